@@ -1,0 +1,29 @@
+#pragma once
+// What the console needs from the machine to show the screen: a terminal, a plain
+// transcript, or a test double.
+
+#include <optional>
+
+#include "console/screen.h"
+
+/// How soon a frame must reach the person.
+enum class Urgency {
+  whenDue,  ///< during processing: may be skipped when a frame went out very lately
+  now,      ///< before a wait for a key, a hand-over, a report or the end: always drawn
+};
+
+class Display {
+ public:
+  virtual ~Display() = default;
+  /// Brings what the person sees up to date with `screen` (cells, colours, cursor, bells).
+  virtual void present(const Screen& screen, Urgency urgency) = 0;
+  /// Where the terminal's own cursor stands, or nullopt when that cannot be learnt in time.
+  virtual std::optional<CellPosition> cursorPosition() = 0;
+  /// Gives the terminal to a child program (normal mode, cursor shown at the model's cursor).
+  virtual void handOver(const Screen& screen) = 0;
+  /// Takes the terminal back after the child ended; what the child drew stays on the screen.
+  virtual void takeBack() = 0;
+  /// Prepares for plain text written to standard output after the model's last frame (the
+  /// error report, the key prompt): drawn up to date, cursor at the model's cursor.
+  virtual void releaseForReport(const Screen& screen) = 0;
+};

@@ -1,0 +1,86 @@
+#pragma once
+// The screen model: 25 rows of 80 cells, a cursor with a pending-wrap column, rows 1 to 24
+// scrolling under a fixed status row 25. Pure state, fed with operations; it never does I/O.
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "console/screen_types.h"
+
+/// One character cell: a code page 437 character code and its colour.
+struct Cell {
+  std::uint8_t code = ' ';
+  std::uint8_t colour = 7;
+  friend constexpr bool operator==(Cell, Cell) = default;
+};
+
+class Screen {
+ public:
+  static constexpr int rows = 25;
+  static constexpr int columns = 80;
+  static constexpr int scrollRows = 24;  ///< rows 1 to 24 scroll; row 25 is the status row
+
+  Screen();
+
+  /// Puts one character through character output: printable codes fill a cell, the codes
+  /// 7, 9 to 13 and 28 to 31 have their effect (bell, tab, line end, home, clear, moves).
+  void putCharacter(std::uint8_t code);
+  /// Puts every byte of `text` through character output, without the item rule.
+  void putText(std::string_view text);
+  /// Writes one item by the item rule: ends the line first when it would not fit the row.
+  void writeText(std::string_view text);
+  /// Writes `value` in number format (" 5 ", "-12 ") as one item.
+  void writeNumber(std::int16_t value);
+  /// Ends the current line: column 1 of the next row, scrolling rows 1 to 24 from row 24 or 25.
+  void endLine();
+  /// Writes spaces up to column n (taken modulo 80), ending the line first when past it.
+  void advanceToColumn(int n);
+  /// Fills all 25 rows with spaces in the current colour; cursor to row 1, column 1.
+  void clearScreen();
+  /// Sets the colour for what is written or cleared next; error 5 outside 0 to 31.
+  void setColour(Colour colour);
+  /// Puts the cursor at row 1..25, column 1..80, dropping a pending wrap; error 5 outside.
+  void moveCursor(Row row, Column column);
+  /// Takes a cursor position the terminal reported (start-up, after a child program) as the
+  /// model's own, clamped to the screen; on row 25 the line is ended (scrolling rows 1 to 24).
+  void adoptCursor(CellPosition position);
+
+  Row row() const { return Row(row_); }
+  Column column() const { return Column(column_); }
+  Colour colour() const { return Colour(colour_); }
+  /// The cursor as a person sees it: the pending-wrap column 81 shows on column 80.
+  CellPosition visibleCursor() const;
+  CursorShape cursorShape() const { return cursorShape_; }
+  void setCursorShape(CursorShape shape) { cursorShape_ = shape; }
+
+  /// The cell at `row`, `column` (1-based).
+  const Cell& cell(Row row, Column column) const;
+  /// The characters of row `row` as 80 bytes (for tests and transcripts).
+  std::string_view rowCodes(Row row, std::array<char, columns>& buffer) const;
+
+  /// How many times rows 1 to 24 have scrolled since the model was made (the renderer uses
+  /// the difference between two frames to scroll the terminal instead of redrawing).
+  std::uint64_t scrollCount() const { return scrollCount_; }
+  /// Bells rung since the last call, and resets the count.
+  int takeBells();
+
+ private:
+  void scrollArea();
+  Cell* rowCells(int row);
+  const Cell* rowCells(int row) const;
+  void putPrintable(std::uint8_t code);
+  void putControl(std::uint8_t code);
+
+  // Rows 1 to 24 live in a ring so that a scroll costs one row's clearing, not a copy of the
+  // whole area; `top_` is the ring index of row 1. Row 25 is kept apart.
+  std::array<std::array<Cell, columns>, scrollRows> area_{};
+  std::array<Cell, columns> status_{};
+  int top_ = 0;
+  int row_ = 1;
+  int column_ = 1;
+  int colour_ = 7;
+  CursorShape cursorShape_ = CursorShape::hidden;
+  std::uint64_t scrollCount_ = 0;
+  int bells_ = 0;
+};

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Set-up and everyday commands: ./dev.sh run | test | bench
+set -euo pipefail
+cd "$(dirname "$0")"
+
+packages=(cmake g++ make pkg-config libtermkey-dev libvterm-dev libgtest-dev libbenchmark-dev)
+
+install_missing() {
+  local missing=()
+  for p in "${packages[@]}"; do
+    dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+  done
+  if ((${#missing[@]})); then
+    echo "Installing: ${missing[*]}"
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+  fi
+}
+
+build() {
+  cmake --preset "$1" >/dev/null
+  cmake --build --preset "$1" -j "$(nproc)"
+}
+
+case "${1:-}" in
+  run)
+    install_missing
+    build default
+    exec build/default/vuzoviraz
+    ;;
+  test)
+    install_missing
+    build ci
+    ctest --preset ci
+    build sanitize
+    ctest --preset sanitize
+    ;;
+  bench)
+    install_missing
+    build bench
+    exec bench/run-benchmark.sh build/bench
+    ;;
+  *)
+    echo "usage: $0 run | test | bench" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,45 @@
+#pragma once
+// The channel table: text files read and written line by line through 512-byte blocks.
+
+#include <array>
+#include <memory>
+
+#include "text/text.h"
+
+/// A channel number, 1 to 255: 1 for the source, 2 for the destination.
+struct ChannelNumber {
+  int value;
+  explicit constexpr ChannelNumber(int v) : value(v) {}
+  friend constexpr bool operator==(ChannelNumber, ChannelNumber) = default;
+};
+
+inline constexpr ChannelNumber sourceChannel{1};
+inline constexpr ChannelNumber destinationChannel{2};
+
+class FileChannel;
+
+class FileChannels {
+ public:
+  FileChannels();
+  ~FileChannels();
+  FileChannels(const FileChannels&) = delete;
+  FileChannels& operator=(const FileChannels&) = delete;
+
+  /// Opens the existing file `name` (as typed by the operator) for reading on a free channel.
+  void openForReading(ChannelNumber channel, const Text& name);
+  /// Opens `name` for writing on a free channel, creating it; its old contents are cut away
+  /// at the first write-out or the close. Error 55 when that file is open on any channel.
+  void openForWriting(ChannelNumber channel, const Text& name);
+  /// True when no byte is left to read on `channel`; consumes nothing.
+  bool atEndOfFile(ChannelNumber channel);
+  /// The next line of `channel`, without its line end.
+  Text readLine(ChannelNumber channel);
+  /// Writes `text` and then carriage return and line feed to `channel`.
+  void writeLine(ChannelNumber channel, const Text& text);
+  /// Writes out and closes every open channel and frees it.
+  void closeAll();
+
+ private:
+  FileChannel& openChannel(ChannelNumber channel);
+  std::array<std::unique_ptr<FileChannel>, 256> table_;
+};

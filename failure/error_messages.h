@@ -1,0 +1,9 @@
+#pragma once
+// The fixed message text of every error number.
+
+#include <string_view>
+
+#include "failure/run_error.h"
+
+/// The message of `number`, or "Unprintable error" for a number without a text.
+std::string_view errorMessage(ErrorNumber number);

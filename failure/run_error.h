@@ -1,0 +1,67 @@
+#pragma once
+// The one exception type of the program: a numbered error raised where it happens.
+
+#include <cstdint>
+#include <exception>
+
+/// An error number, 1 to 255; each has a fixed message text (error_messages.h).
+struct ErrorNumber {
+  int value;
+  explicit constexpr ErrorNumber(int v) : value(v) {}
+  friend constexpr bool operator==(ErrorNumber, ErrorNumber) = default;
+};
+
+/// The numbered line of the program text that a failing step belongs to.
+struct ProgramLine {
+  int value;
+  explicit constexpr ProgramLine(int v) : value(v) {}
+  friend constexpr bool operator==(ProgramLine, ProgramLine) = default;
+};
+
+/// The error numbers the program raises, by name.
+namespace errors {
+inline constexpr ErrorNumber illegalFunctionCall{5};
+inline constexpr ErrorNumber overflow{6};
+inline constexpr ErrorNumber outOfMemory{7};
+inline constexpr ErrorNumber typeMismatch{13};
+inline constexpr ErrorNumber outOfStringSpace{14};
+inline constexpr ErrorNumber deviceTimeout{24};
+inline constexpr ErrorNumber deviceFault{25};
+inline constexpr ErrorNumber outOfPaper{27};
+inline constexpr ErrorNumber badFileNameOrNumber{52};
+inline constexpr ErrorNumber fileNotFound{53};
+inline constexpr ErrorNumber fileAlreadyOpen{55};
+inline constexpr ErrorNumber deviceIoError{57};
+inline constexpr ErrorNumber diskFull{61};
+inline constexpr ErrorNumber inputPastEndOfFile{62};
+inline constexpr ErrorNumber badFileName{64};
+inline constexpr ErrorNumber tooManyFiles{67};
+inline constexpr ErrorNumber deviceUnavailable{68};
+inline constexpr ErrorNumber permissionDenied{70};
+inline constexpr ErrorNumber diskNotReady{71};
+inline constexpr ErrorNumber diskMediaError{72};
+inline constexpr ErrorNumber pathFileAccessError{75};
+inline constexpr ErrorNumber pathNotFound{76};
+}  // namespace errors
+
+/// A raised error: its number and the program line of the step that was running.
+class RunError : public std::exception {
+ public:
+  RunError(ErrorNumber number, ProgramLine line) : number_(number), line_(line) {}
+  ErrorNumber number() const { return number_; }
+  ProgramLine line() const { return line_; }
+  const char* what() const noexcept override { return "run error"; }
+
+ private:
+  ErrorNumber number_;
+  ProgramLine line_;
+};
+
+/// Marks the program line that the following steps belong to (0 before any marked step).
+void enterLine(ProgramLine line);
+
+/// The program line last marked by enterLine.
+ProgramLine currentLine();
+
+/// Raises `number` at the current program line; never returns.
+[[noreturn]] void raiseError(ErrorNumber number);

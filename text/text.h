@@ -1,0 +1,52 @@
+#pragma once
+// Text: the byte string every part of the program passes around.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+/// A byte string of 0 to 32,767 bytes of any value. Building a longer one raises
+/// error 5 "Illegal function call" at the current program line.
+class Text {
+ public:
+  static constexpr std::size_t maxLength = 32767;
+
+  Text() = default;
+  /// The bytes of `bytes`; error 5 when longer than maxLength.
+  Text(std::string_view bytes);  // NOLINT: implicit, texts are written as literals
+  Text(const char* bytes) : Text(std::string_view(bytes)) {}
+  /// `count` spaces; error 5 when `count` is negative or above maxLength.
+  static Text spaces(int count);
+
+  std::size_t size() const { return bytes_.size(); }
+  bool empty() const { return bytes_.empty(); }
+  /// The byte at 0-based `index`, as an unsigned value.
+  unsigned char operator[](std::size_t index) const {
+    return static_cast<unsigned char>(bytes_[index]);
+  }
+  std::string_view view() const { return bytes_; }
+  const std::string& str() const { return bytes_; }
+
+  /// Appends `more`; error 5 when the result would pass maxLength.
+  Text& append(std::string_view more);
+  Text& append(const Text& more) { return append(more.view()); }
+  /// Appends one byte; error 5 when the result would pass maxLength.
+  Text& push(unsigned char byte);
+
+  /// The first `count` bytes (fewer when the text is shorter).
+  Text left(std::size_t count) const { return Text(view().substr(0, count)); }
+  /// From 1-based `start` on, at most `count` bytes; empty when `start` lies beyond the end.
+  Text mid(std::size_t start, std::size_t count = std::string_view::npos) const;
+  /// 1-based position of the first `byte` at or after 1-based `start`, or 0.
+  std::size_t find(unsigned char byte, std::size_t start = 1) const;
+
+  friend bool operator==(const Text& a, const Text& b) { return a.bytes_ == b.bytes_; }
+  /// Byte-by-byte order on unsigned values; a proper prefix sorts first.
+  friend bool operator<(const Text& a, const Text& b);
+
+ private:
+  std::string bytes_;
+};
+
+/// `a` followed by `b`; error 5 when the result would pass maxLength.
+Text operator+(const Text& a, const Text& b);
