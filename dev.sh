@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Set-up and everyday commands: ./dev.sh run | test | bench
 set -euo pipefail
-cd "$(dirname "$0")"
+repo="$(cd "$(dirname "$0")" && pwd)"
 
 packages=(cmake g++ make pkg-config libtermkey-dev libvterm-dev libgtest-dev libbenchmark-dev)
 
@@ -18,27 +18,26 @@ install_missing() {
 }
 
 build() {
-  cmake --preset "$1" >/dev/null
-  cmake --build --preset "$1" -j "$(nproc)"
+  (cd "$repo" && cmake --preset "$1" >/dev/null && cmake --build --preset "$1" -j "$(nproc)")
 }
 
 case "${1:-}" in
   run)
     install_missing
     build default
-    exec build/default/vuzoviraz
+    exec "$repo/build/default/vuzoviraz"  # in the directory it was started from
     ;;
   test)
     install_missing
     build ci
-    ctest --preset ci
+    (cd "$repo" && ctest --preset ci)
     build sanitize
-    ctest --preset sanitize
+    (cd "$repo" && ctest --preset sanitize)
     ;;
   bench)
     install_missing
     build bench
-    exec bench/run-benchmark.sh build/bench
+    exec "$repo/bench/run-benchmark.sh" "$repo/build/bench"
     ;;
   *)
     echo "usage: $0 run | test | bench" >&2

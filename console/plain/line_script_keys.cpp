@@ -1,0 +1,48 @@
+#include "console/plain/line_script_keys.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+namespace {
+/// Reads one byte; false at the end of the input or on a read error. One byte at a time, so
+/// that nothing past the current answer is taken from a child program that shares the input.
+bool readByte(int fd, char& byte) {
+  for (;;) {
+    const ssize_t got = ::read(fd, &byte, 1);
+    if (got == 1) return true;
+    if (got < 0 && errno == EINTR) continue;
+    return false;
+  }
+}
+}  // namespace
+
+bool LineScriptKeys::readLine() {
+  std::string line;
+  char byte = 0;
+  bool any = false;
+  while (readByte(fd_, byte)) {
+    any = true;
+    if (byte == '\n') break;
+    line.push_back(byte);
+  }
+  if (!any) return false;
+  if (!line.empty() && line.back() == '\r') line.pop_back();  // a CR LF line end is one end
+  for (const char c : line) {
+    // A NUL byte has no key of its own (code 0 is the prefix of extended keys).
+    if (c != '\0') pending_.push_back(Key::character(static_cast<std::uint8_t>(c)));
+  }
+  pending_.push_back(Key::character(13));
+  return true;
+}
+
+Key LineScriptKeys::waitKey() {
+  if (pending_.empty() && (ended_ || !readLine())) {
+    ended_ = true;
+    return Key::ctrlBreak();
+  }
+  const Key key = pending_.front();
+  pending_.pop_front();
+  return key;
+}

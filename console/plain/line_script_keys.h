@@ -1,0 +1,27 @@
+#pragma once
+// Keys for a run without a person: each line of a non-terminal standard input answers one
+// question, typed as keys and followed by Enter.
+
+#include <deque>
+#include <optional>
+
+#include "console/key_source.h"
+
+class LineScriptKeys : public KeySource {
+ public:
+  /// Reads answer lines from `fd` (standard input); the descriptor stays the caller's.
+  explicit LineScriptKeys(int fd) : fd_(fd) {}
+
+  /// Never a key: typed-ahead keys do not exist in a script.
+  std::optional<Key> pollKey() override { return std::nullopt; }
+  /// The next byte of the current answer line, Enter at its end; Ctrl-Break when the input
+  /// has ended, which breaks off the question.
+  Key waitKey() override;
+
+ private:
+  bool readLine();
+
+  int fd_;
+  std::deque<Key> pending_;
+  bool ended_ = false;
+};

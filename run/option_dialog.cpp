@@ -1,0 +1,81 @@
+#include "run/option_dialog.h"
+
+#include "console/answer_line.h"
+#include "console/console.h"
+#include "failure/run_error.h"
+#include "run/answer_conversion.h"
+#include "run/run_options.h"
+
+namespace {
+constexpr ProgramLine blankLimitLine{60};
+
+/// The first letter of the answer to `prompt`, with "y" made "Y".
+Text askLetter(Console& console, std::string_view prompt) {
+  Text letter = firstLetter(askAnswer(console, prompt));
+  return letter == Text("y") ? Text("Y") : letter;
+}
+
+bool askBlankLimit(Console& console, RunOptions& options) {
+  const Text answer =
+      askAnswer(console, "How many consecutive blank lines are to be allowed (2=default,-#=quit) ");
+  if (answer.empty()) {
+    options.blankLimit = 2;
+  } else {
+    enterLine(blankLimitLine);
+    options.blankLimit = nearestInteger(numericValue(answer));
+  }
+  if (options.blankLimit < 0) return false;
+  console.endLine();
+  return true;
+}
+
+void askDoubleSpacing(Console& console, RunOptions& options) {
+  if (options.blankLimit != 0) {
+    console.setColour(colours::yellow);
+    console.writeText("Do not select removal of double line spacing unless you know");
+    console.endLine();
+    console.writeText("all or part of the source file is double line spaced.");
+    console.endLine();
+    console.setColour(colours::lightGrey);
+    console.endLine();
+    options.removeDoubleSpacing =
+        firstLetter(askAnswer(console, "Is double line spacing to be removed (y/N=default) "));
+    console.endLine();
+    if (options.removeDoubleSpacing == Text("y")) options.removeDoubleSpacing = "Y";
+  }
+  if (!(options.removeDoubleSpacing == Text("Y"))) {
+    options.removeDoubleSpacing = "N";
+    return;
+  }
+  // The allowance counts the single blank line of double spacing, which is always dropped.
+  enterLine(blankLimitLine);
+  if (options.blankLimit == INT16_MAX) raiseError(errors::overflow);
+  ++options.blankLimit;
+}
+
+void askOutputs(Console& console, RunOptions& options) {
+  const Text letter =
+      askLetter(console, "Is the file to be printed (t/y/N=default - use `t' to test program ) ");
+  console.endLine();
+  if (letter == Text("t") || letter == Text("T")) {
+    options.printMode = "T";
+    return;
+  }
+  if (!(letter == Text("Y"))) {
+    options.printMode = "N";
+    options.writeFile = "Y";  // a run that neither prints nor tests always writes a file
+    return;
+  }
+  options.printMode = "Y";
+  const Text destination = askLetter(console, "Is a destination file to be created (y/N=default) ");
+  console.endLine();
+  options.writeFile = destination == Text("Y") ? "Y" : "N";
+}
+}  // namespace
+
+StageResult runOptionDialog(Console& console, RunOptions& options) {
+  if (!askBlankLimit(console, options)) return StageResult::quit;
+  askDoubleSpacing(console, options);
+  askOutputs(console, options);
+  return StageResult::goOn;
+}

@@ -1,0 +1,151 @@
+#include "run/run_frame.h"
+
+#include "console/answer_line.h"
+#include "console/console.h"
+#include "devices/devices.h"
+#include "failure/failure_trap.h"
+#include "failure/run_error.h"
+#include "run/file_naming.h"
+#include "run/option_dialog.h"
+#include "run/run_options.h"
+#include "text/cleaning_pass.h"
+#include "text/margin_survey.h"
+
+namespace {
+constexpr std::string_view versionText = "Version 3H - 4/12/91";
+constexpr std::string_view quote = "\"";
+constexpr ProgramLine headingLine{340};
+constexpr ProgramLine closingLine{640};
+
+void showTitle(Console& console) {
+  console.setColour(colours::lightGrey);
+  console.clearScreen();
+  console.setColour(colours::yellow);
+  console.advanceToColumn(21);
+  console.writeText("-----===== V U Z O V I R A Z =====-----");
+  console.endLine();
+  console.endLine();
+  console.setColour(colours::lightRed);
+  console.advanceToColumn(51);
+  console.writeText("March to April, 1991");
+  console.endLine();
+  console.advanceToColumn(51);
+  console.writeText(versionText);
+  console.endLine();
+  console.endLine();
+  console.endLine();
+  console.setColour(colours::lightGrey);
+}
+
+/// What the summary line names after the destination, by printMode and writeFile.
+std::string_view summaryTail(const RunOptions& options) {
+  if (options.printMode == Text("T")) return "Test mode - screen only";
+  if (!(options.printMode == Text("Y"))) return "";
+  return options.writeFile == Text("Y") ? " & Printer" : "Printer";
+}
+
+/// Shows what will be done and asks to go on; only "Y" or "y" goes on.
+bool confirmed(Console& console, const RunOptions& options) {
+  console.writeText("Processing: ");
+  console.writeText(quote);
+  console.writeText(options.sourceSpec.view());
+  console.writeText(quote);
+  console.writeText(" -- to --> ");
+  if (options.writeFile == Text("Y")) {
+    console.writeText(quote);
+    console.writeText(options.outputName.view());
+    console.writeText(quote);
+  }
+  const std::string_view tail = summaryTail(options);
+  if (!tail.empty()) console.writeText(tail);
+  console.endLine();
+  console.endLine();
+  const Text answer = askAnswer(console, "Continue (y/N=default) ");
+  console.endLine();
+  return answer == Text("Y") || answer == Text("y");
+}
+
+void showProcessingScreen(Console& console) {
+  console.clearScreen();
+  console.moveCursor(Row(25), Column(1));
+  console.setColour(colours::lightRed);
+  console.writeText("Press [ ESC ] to abort processing");
+  console.setColour(colours::lightGrey);
+  console.moveCursor(Row(1), Column(1));
+  console.discardKeys();  // keys typed before this point never abort the processing
+  console.setColour(colours::lightMagenta);
+  console.writeText("Files OPEN");
+  console.endLine();
+  console.setColour(colours::lightGrey);
+}
+
+void printHeading(Devices& devices, const RunOptions& options) {
+  enterLine(headingLine);
+  devices.printer.printText("Filespec:  ");
+  devices.printer.printLine(options.sourceSpec);
+  devices.printer.printLine(" ");
+}
+
+/// The survey, the margin question and the cleaning pass; true when the operator aborted.
+bool processFiles(Console& console, Devices& devices, const RunOptions& options) {
+  if (options.printMode == Text("Y")) printHeading(devices, options);
+  const SurveyResult survey = surveyMargin(console, devices, options.sourceSpec);
+  if (survey.aborted) return true;
+  const std::int16_t leftMargin = askMargin(console, survey.minimumIndent);
+  return runCleaningPass(console, devices, options, survey.minimumIndent, leftMargin);
+}
+
+/// The processing stage inside the armed trap; an error there runs the trap routine.
+bool runProcessing(Console& console, Devices& devices, FailureTrap& trap,
+                   const RunOptions& options) {
+  trap.armTrap();
+  try {
+    const bool aborted = processFiles(console, devices, options);
+    enterLine(closingLine);
+    devices.closeAllFiles();
+    trap.disarmTrap();
+    return aborted;
+  } catch (const RunError& error) {
+    if (!trap.armed()) throw;
+    throw trap.handle(error, console, devices);
+  }
+}
+
+void showClosing(Console& console, bool aborted) {
+  console.setColour(colours::lightGrey);
+  console.writeText("Files closed");
+  console.endLine();
+  console.endLine();
+  if (aborted) {
+    console.setColour(colours::lightRed);
+    console.writeText("*** Program aborted ***");
+    console.endLine();
+    console.writeText("Files closed");
+    console.endLine();
+    console.endLine();
+  }
+  console.setColour(colours::lightGrey);
+  console.endLine();
+  askAnswer(console, "Press [ ENTER ] to quit");
+}
+
+void normalEnd(Console& console) {
+  console.clearScreen();
+  console.setColour(colours::lightGrey);
+}
+}  // namespace
+
+void runFrame(Console& console, Devices& devices, FailureTrap& trap) {
+  console.startConsole();
+  showTitle(console);
+  RunOptions options;
+  if (runOptionDialog(console, options) == StageResult::quit ||
+      runFileNaming(console, options) == StageResult::quit || !confirmed(console, options)) {
+    normalEnd(console);
+    return;
+  }
+  showProcessingScreen(console);
+  const bool aborted = runProcessing(console, devices, trap, options);
+  showClosing(console, aborted);
+  normalEnd(console);
+}

@@ -1,0 +1,11 @@
+#pragma once
+// The run frame: title screen, dialog, naming, confirmation, processing and the normal end.
+
+class Console;
+struct Devices;
+class FailureTrap;
+
+/// Runs the stages of one run in their fixed order and returns at the normal end, with the
+/// screen cleared in colour 7. Errors leave as RunError (after the trap routine when it was
+/// armed), a break as BreakRequest.
+void runFrame(Console& console, Devices& devices, FailureTrap& trap);

@@ -1,0 +1,4 @@
+#pragma once
+// What a dialog stage tells the run frame.
+
+enum class StageResult { goOn, quit };
