@@ -16,7 +16,10 @@ class Console {
 
   /// Takes over the console: the cursor position comes from the display (row 25 scrolls).
   void startConsole();
-  void clearScreen() { screen_.clearScreen(); }
+  void clearScreen() {
+    display_.beforeClear(screen_);
+    screen_.clearScreen();
+  }
   void setColour(Colour colour) { screen_.setColour(colour); }
   void moveCursor(Row row, Column column) { screen_.moveCursor(row, column); }
   void writeText(std::string_view text) { screen_.writeText(text); }

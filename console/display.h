@@ -26,4 +26,6 @@ class Display {
   /// Prepares for plain text written to standard output after the model's last frame (the
   /// error report, the key prompt): drawn up to date, cursor at the model's cursor.
   virtual void releaseForReport(const Screen& screen) = 0;
+  /// Called just before the whole screen is cleared (a transcript keeps what would be lost).
+  virtual void beforeClear(const Screen& /*screen*/) {}
 };
