@@ -1,0 +1,158 @@
+// The layout's text rules: the characters dropped, the echo, the margin and the single break.
+
+#include "text/layout_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "failure/run_error.h"
+
+namespace {
+
+std::string letters(std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) text.push_back(static_cast<char>('a' + i % 26));
+  return text;
+}
+
+/// `text` with a space put in at 1-based `position`.
+std::string withSpaceAt(std::string text, std::size_t position) {
+  text[position - 1] = ' ';
+  return text;
+}
+
+TEST(IndentDrop, IsTheCommonIndentLessWhatWasPruned) {
+  EXPECT_EQ(indentDrop(4, 0), 4u);
+  EXPECT_EQ(indentDrop(1, 1), 0u);  // one leading tab on every line: nothing more goes
+  EXPECT_EQ(indentDrop(3, 1), 2u);
+  EXPECT_EQ(indentDrop(1, 2), 0u);  // never below 0
+  EXPECT_EQ(indentDrop(256, 0), 256u);
+}
+
+struct EchoCase {
+  const char* name;
+  std::string line;
+  std::size_t drop;
+  std::string echo;
+};
+
+class EchoText : public testing::TestWithParam<EchoCase> {};
+
+TEST_P(EchoText, DropsAndTurnsFormFeedsToSpaces) {
+  const EchoCase& c = GetParam();
+  std::string scratch;
+  EXPECT_EQ(echoText(c.line, c.drop, scratch), c.echo);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, EchoText,
+    testing::Values(EchoCase{"Unchanged", "Text", 0, "Text"},
+                    EchoCase{"FormFeedsInTheMiddle", "a\fb\f\fc\f", 0, "a b  c "},
+                    EchoCase{"SixSpacesLessFour", "      x", 4, "  x"},
+                    EchoCase{"BlankMarkerKept", " ", 0, " "},
+                    EchoCase{"BlankMarkerEmptied", " ", 1, ""},
+                    EchoCase{"DropPastTheEnd", "abc", 256, ""},
+                    // Form feeds inside the dropped part count as characters too.
+                    EchoCase{"FormFeedDropped", "\f\fab\fc", 2, "ab c"},
+                    EchoCase{"OtherControlsStay", "a\tb\x07", 0, "a\tb\x07"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ComposeCase {
+  const char* name;
+  std::string echo;
+  std::int16_t leftMargin;
+  std::string output;
+};
+
+class ComposeOutput : public testing::TestWithParam<ComposeCase> {};
+
+TEST_P(ComposeOutput, PutsTheMarginAndBreaksOnce) {
+  const ComposeCase& c = GetParam();
+  std::string out = "left over from the line before";
+  composeOutput(c.echo, c.leftMargin, out);
+  EXPECT_EQ(out, c.output);
+}
+
+const std::string line75 = letters(75);
+const std::string line76 = letters(76);
+const std::string spaced80 = withSpaceAt(letters(80), 68);  // margin 5: the space at 72
+const std::string spaced200 = withSpaceAt(letters(200), 72);
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ComposeOutput,
+    testing::Values(
+        ComposeCase{"MarginOne", "Text", 1, "Text"},
+        ComposeCase{"MarginTen", "Text", 10, "         Text"},
+        ComposeCase{"BlankMarkerMarginOne", " ", 1, " "},
+        ComposeCase{"BlankMarkerMarginTen", " ", 10, std::string(10, ' ')},
+        ComposeCase{"EmptiedMarkerMarginOne", "", 1, ""},
+        ComposeCase{"EmptiedMarkerMarginTen", "", 10, std::string(9, ' ')},
+        ComposeCase{"EndColumn76NotBroken", line75, 1, line75},
+        ComposeCase{"EndColumn77HardBreak", line76, 1,
+                    line76.substr(0, 75) + "-\r\n -" + line76.substr(75)},
+        ComposeCase{"EndColumn77ByMargin", line75, 2,
+                    " " + line75.substr(0, 74) + "-\r\n  -" + line75.substr(74)},
+        ComposeCase{"SpaceAtSeventy", withSpaceAt(line76, 70), 1,
+                    line76.substr(0, 69) + " \r\n  " + line76.substr(70)},
+        // Spaces before position 70 are not break spaces.
+        ComposeCase{"OnlySpacesBeforeSeventy", withSpaceAt(line76, 69), 1,
+                    withSpaceAt(line76, 69).substr(0, 75) + "-\r\n -" + line76.substr(75)},
+        ComposeCase{"MarginFiveSpaceAt72", spaced80, 5,
+                    "    " + spaced80.substr(0, 68) + "\r\n     " + spaced80.substr(67)},
+        ComposeCase{"BrokenOnceOnly", spaced200, 1,
+                    spaced200.substr(0, 72) + "\r\n " + spaced200.substr(71)},
+        ComposeCase{
+            "FirstSpaceFromSeventyWins", withSpaceAt(withSpaceAt(line76, 74), 71), 1,
+            line76.substr(0, 70) + " \r\n  " + line76.substr(71, 2) + " " + line76.substr(74)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ComposeOutput, BrokenPartsHaveTheirStatedLengths) {
+  std::string out;
+  composeOutput(spaced80, 5, out);
+  const std::size_t joint = out.find("\r\n");
+  EXPECT_EQ(joint, 72u);
+  EXPECT_EQ(out.size() - joint - 2, 5u + 1 + 12);
+  composeOutput(spaced200, 1, out);
+  EXPECT_EQ(out.size() - out.find("\r\n") - 2, 130u);
+}
+
+struct FailureCase {
+  const char* name;
+  std::string echo;
+  std::int16_t leftMargin;
+  int programLine;
+};
+
+class ComposeFailure : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(ComposeFailure, IsIllegalFunctionCallAtItsLine) {
+  const FailureCase& c = GetParam();
+  std::string out;
+  try {
+    composeOutput(c.echo, c.leftMargin, out);
+    FAIL() << "no error raised";
+  } catch (const RunError& error) {
+    EXPECT_EQ(error.number(), errors::illegalFunctionCall);
+    EXPECT_EQ(error.line(), ProgramLine(c.programLine));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ComposeFailure,
+    testing::Values(FailureCase{"MarginZero", "Text", 0, 600},
+                    FailureCase{"MarginZeroEmptyLine", "", 0, 600},
+                    FailureCase{"MarginZeroLongLine", letters(90), 0, 600},
+                    FailureCase{"MarginPastLongestText", letters(32767), 2, 600},
+                    FailureCase{"SpaceBreakPastLongestText", withSpaceAt(letters(32766), 100), 2,
+                                603},
+                    FailureCase{"HardBreakPastLongestText", letters(32766), 1, 606}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ComposeOutput, LongestTextStillFits) {
+  std::string out;
+  composeOutput(letters(32762), 1, out);  // 32762 + "-\r\n" + " -" = 32767
+  EXPECT_EQ(out.size(), 32767u);
+}
+
+}  // namespace

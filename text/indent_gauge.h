@@ -1,0 +1,30 @@
+#pragma once
+// The margin survey's measure of indentation, line by line, free of the screen and the files.
+
+#include <cstdint>
+#include <string_view>
+
+/// What one source line did to the survey.
+enum class IndentStep : std::uint8_t {
+  notMeasured,  ///< shorter than 3 characters
+  measured,     ///< measured, no smaller than the smallest so far
+  newMinimum,   ///< measured and smaller than every line before it
+};
+
+/// Keeps the smallest indentation seen: the count of characters in front of a line's first
+/// visible one. A measured line with no visible character counts as the one measured before.
+class IndentGauge {
+ public:
+  static constexpr std::int16_t noMeasure = 256;  ///< the start, kept when nothing is smaller
+
+  /// Measures `line` (lines shorter than 3 characters are left out).
+  IndentStep measure(std::string_view line);
+
+  std::int16_t minimumIndent() const { return minimumIndent_; }
+  /// True once the smallest indentation is 0: no line can make it smaller.
+  bool settled() const { return minimumIndent_ == 0; }
+
+ private:
+  std::int16_t lineIndent_ = 0;
+  std::int16_t minimumIndent_ = noMeasure;
+};

@@ -1,0 +1,72 @@
+#include "text/layout_rules.h"
+
+#include <algorithm>
+
+#include "failure/run_error.h"
+#include "text/characters.h"
+#include "text/text.h"
+
+namespace {
+constexpr ProgramLine marginLine{600};
+constexpr ProgramLine spaceBreakLine{603};
+constexpr ProgramLine hardBreakLine{606};
+constexpr std::string_view hyphenJoint = "-\r\n";
+
+void requireTextLength(std::size_t length) {
+  if (length > Text::maxLength) raiseError(errors::illegalFunctionCall);
+}
+
+/// Breaks `out` after the space at 0-based `space`; the continuation starts with that same
+/// space again, behind its margin.
+void breakAfterSpace(std::string& out, std::size_t space, std::size_t margin) {
+  enterLine(spaceBreakLine);
+  requireTextLength(out.size() + layout::lineBreak.size() + margin + 1);
+  const std::size_t joint = space + 1;
+  out.insert(joint, margin + 1, ' ');
+  out.insert(joint, layout::lineBreak);
+}
+
+/// Breaks `out` after 75 characters, a hyphen closing the first part and opening the second.
+void breakHard(std::string& out, std::size_t margin) {
+  enterLine(hardBreakLine);
+  requireTextLength(out.size() + hyphenJoint.size() + margin + 1);
+  const std::size_t joint = layout::hardBreakLength;
+  out.insert(joint, 1, '-');
+  out.insert(joint, margin, ' ');
+  out.insert(joint, hyphenJoint);
+}
+}  // namespace
+
+std::size_t indentDrop(std::int16_t minimumIndent, std::int16_t prunedCount) {
+  return static_cast<std::size_t>(std::max(0, minimumIndent - prunedCount));
+}
+
+std::string_view echoText(std::string_view line, std::size_t drop, std::string& scratch) {
+  const std::string_view kept = line.substr(std::min(drop, line.size()));
+  if (kept.find(static_cast<char>(characters::formFeed)) == std::string_view::npos) return kept;
+  scratch.assign(kept);
+  std::replace(scratch.begin(), scratch.end(), static_cast<char>(characters::formFeed),
+               static_cast<char>(characters::space));
+  return scratch;
+}
+
+int endColumn(std::string_view echo, std::int16_t leftMargin) {
+  return static_cast<int>(echo.size()) + leftMargin;
+}
+
+void composeOutput(std::string_view echo, std::int16_t leftMargin, std::string& out) {
+  enterLine(marginLine);
+  // The margin is made of leftMargin - 1 spaces: a count below 0 is an illegal call.
+  if (leftMargin < 1) raiseError(errors::illegalFunctionCall);
+  const auto margin = static_cast<std::size_t>(leftMargin);
+  requireTextLength(margin - 1 + echo.size());
+  out.assign(margin - 1, ' ');
+  out.append(echo);
+  if (endColumn(echo, leftMargin) < layout::wrapColumn) return;
+  const std::size_t space = out.find(' ', layout::breakSearchStart - 1);
+  if (space != std::string::npos) {
+    breakAfterSpace(out, space, margin);
+  } else {
+    breakHard(out, margin);
+  }
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The line layout's text rules, free of the screen: which characters are dropped, where a
+// long line is broken, and the output text that results.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace layout {
+/// A line whose endColumn reaches this is reported "- wrapped" and broken once.
+inline constexpr int wrapColumn = 77;
+/// 1-based position of the output line from which the break space is searched.
+inline constexpr std::size_t breakSearchStart = 70;
+/// Characters before the hyphen mark when no break space is found.
+inline constexpr std::size_t hardBreakLength = 75;
+/// The joint between the two parts of a broken line, and the line end of files and paper.
+inline constexpr std::string_view lineBreak = "\r\n";
+}  // namespace layout
+
+/// How many leading characters the layout drops: the common indentation less what the
+/// cleaning pass already pruned from this line, never below 0.
+std::size_t indentDrop(std::int16_t minimumIndent, std::int16_t prunedCount);
+
+/// The line as echoed: its first `drop` characters gone and every form feed a space. Views
+/// `line` itself when it holds no form feed, otherwise a copy in `scratch`.
+std::string_view echoText(std::string_view line, std::size_t drop, std::string& scratch);
+
+/// The echo's length plus the left margin: one past the last column of the output line.
+int endColumn(std::string_view echo, std::int16_t leftMargin);
+
+/// Puts `leftMargin` - 1 spaces in front of `echo` into `out` and, when endColumn reaches the
+/// wrap column, breaks it once: after the first space from position 70 on, otherwise after
+/// 75 characters with hyphen marks; the continuation takes `leftMargin` spaces in front.
+/// Error 5 at line 600 for a margin below 1 or an output line past 32,767 bytes, at line 603
+/// or 606 when the broken text would pass 32,767 bytes.
+void composeOutput(std::string_view echo, std::int16_t leftMargin, std::string& out);

@@ -1,0 +1,37 @@
+#include "text/line_classifier.h"
+
+#include <limits>
+
+#include "text/characters.h"
+
+namespace {
+// A line this short whose first byte is not visible is blank without a scan.
+constexpr std::size_t shortLine = 3;
+}  // namespace
+
+LineClass classifyLine(std::string_view line) {
+  if (line.empty()) return LineClass{.blank = true};
+  const auto first = static_cast<unsigned char>(line.front());
+  if (!characters::isVisible(first) && line.size() < shortLine) return LineClass{.blank = true};
+  LineClass found;
+  for (const char c : line) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (characters::isVisible(byte)) return found;
+    if (characters::isControl(byte)) ++found.controlCount;
+  }
+  return LineClass{.blank = true};
+}
+
+std::string_view prunedLine(std::string_view line, LineClass lineClass) {
+  return line.substr(static_cast<std::size_t>(lineClass.controlCount));
+}
+
+bool BlankRule::deletes(const LineClass& lineClass) {
+  if (!lineClass.blank) {
+    blankRun_ = 0;
+  } else if (blankRun_ < std::numeric_limits<std::int16_t>::max()) {
+    // Held at its top: a run of 32,768 blank lines must not wrap round to a kept one.
+    ++blankRun_;
+  }
+  return blankRun_ > blankLimit_ || (removeDoubleSpacing_ && blankRun_ == 1);
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The cleaning pass's decisions about one source line, free of the screen and the files:
+// is it blank, how many leading characters are pruned, and is it kept or deleted.
+
+#include <cstdint>
+#include <string_view>
+
+/// What the classification found in one source line.
+struct LineClass {
+  bool blank = false;             ///< replaced by the blank marker
+  std::int16_t controlCount = 0;  ///< control characters before the first visible one
+  friend constexpr bool operator==(LineClass, LineClass) = default;
+};
+
+/// Classifies `line`: blank when empty, when shorter than 3 with a first byte that is not
+/// visible, or when it holds no visible byte; otherwise counts its leading control bytes.
+LineClass classifyLine(std::string_view line);
+
+/// The part of a non-blank `line` that is kept: without its first `controlCount` bytes.
+std::string_view prunedLine(std::string_view line, LineClass lineClass);
+
+/// The blank-line rule across the lines of one pass: counts the blank lines since the last
+/// line with a visible character and decides which lines are deleted.
+class BlankRule {
+ public:
+  BlankRule(std::int16_t blankLimit, bool removeDoubleSpacing)
+      : blankLimit_(blankLimit), removeDoubleSpacing_(removeDoubleSpacing) {}
+
+  /// Takes the next classified line; true when that line is deleted.
+  bool deletes(const LineClass& lineClass);
+
+  std::int16_t blankRun() const { return blankRun_; }
+
+ private:
+  std::int16_t blankLimit_;
+  bool removeDoubleSpacing_;
+  std::int16_t blankRun_ = 0;
+};
