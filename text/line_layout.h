@@ -3,6 +3,8 @@
 // put in front, and a line of 76 characters or more broken once.
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "text/text.h"
 
@@ -15,6 +17,17 @@ struct LayoutRequest {
   std::int16_t prunedCount = 0;  ///< leading characters the cleaning pass already removed
 };
 
-/// Writes the "- wrapped" report and the echo, and returns the output text (one line, or two
-/// joined by CR LF). Error 5 at line 600 for a margin of 0, after the report and the echo.
+/// Lays out line after line, reusing its working buffers from one line to the next.
+class LineLayout {
+ public:
+  /// Writes the "- wrapped" report and the echo, and returns the output text (one line, or
+  /// two joined by CR LF). Error 5 at line 600 for a margin of 0, after the report and echo.
+  Text layOut(Console& console, std::string_view line, const LayoutRequest& request);
+
+ private:
+  std::string echo_;
+  std::string output_;
+};
+
+/// Lays out one line with buffers of its own; see LineLayout::layOut.
 Text layOutLine(Console& console, const Text& line, const LayoutRequest& request);

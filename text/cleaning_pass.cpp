@@ -1,0 +1,98 @@
+#include "text/cleaning_pass.h"
+
+#include "console/console.h"
+#include "devices/devices.h"
+#include "failure/run_error.h"
+#include "run/run_options.h"
+#include "text/characters.h"
+#include "text/line_classifier.h"
+#include "text/line_layout.h"
+#include "text/line_report.h"
+
+namespace {
+constexpr ProgramLine passOpenLine{460};
+constexpr ProgramLine destinationOpenLine{470};
+constexpr ProgramLine passReadLine{480};
+constexpr ProgramLine fileWriteLine{610};
+constexpr ProgramLine printingLine{620};
+constexpr std::string_view escapeKey = "\x1b";
+
+/// One pass over the source: the options it reads, its blank rule and its layout buffers.
+class CleaningPass {
+ public:
+  CleaningPass(Console& console, Devices& devices, const RunOptions& options,
+               std::int16_t minimumIndent, std::int16_t leftMargin)
+      : console_(console),
+        devices_(devices),
+        writeFile_(options.writeFile == Text("Y")),
+        printLines_(options.printMode == Text("Y")),
+        minimumIndent_(minimumIndent),
+        leftMargin_(leftMargin),
+        blankRule_(options.blankLimit, options.removeDoubleSpacing == Text("Y")) {}
+
+  /// Reads and handles every line; true when Esc ended the pass.
+  bool run() {
+    while (true) {
+      enterLine(passReadLine);
+      if (devices_.files.atEndOfFile(sourceChannel)) return false;
+      const Text line = devices_.files.readLine(sourceChannel);
+      lineNumber_ = nextLineNumber(lineNumber_);
+      if (console_.pollKey() == escapeKey) return true;  // the line just read is left alone
+      handle(line);
+    }
+  }
+
+ private:
+  void handle(const Text& line) {
+    const LineClass found = classifyLine(line.view());
+    const std::string_view kept = found.blank ? blankMarker : prunedLine(line.view(), found);
+    if (found.controlCount > 0) {
+      showLineReport(console_, lineNumber_, tags::pruned, colours::lightMagenta);
+    }
+    if (blankRule_.deletes(found)) {
+      showLineReport(console_, lineNumber_, tags::deleted, colours::yellow);
+      return;
+    }
+    if (found.blank) {
+      console_.setColour(colours::lightGrey);
+      writeLineReport(console_, lineNumber_, tags::blank);  // the echo ends this screen line
+    }
+    const LayoutRequest request{leftMargin_, minimumIndent_, lineNumber_, found.controlCount};
+    send(layout_.layOut(console_, kept, request));
+  }
+
+  /// Writes the output text to the destination and the printer, as the options ask.
+  void send(const Text& output) {
+    if (writeFile_) {
+      enterLine(fileWriteLine);
+      devices_.files.writeLine(destinationChannel, output);
+    }
+    if (printLines_) {
+      enterLine(printingLine);
+      devices_.printer.printLine(output);
+    }
+  }
+
+  Console& console_;
+  Devices& devices_;
+  bool writeFile_;
+  bool printLines_;
+  std::int16_t minimumIndent_;
+  std::int16_t leftMargin_;
+  BlankRule blankRule_;
+  LineLayout layout_;
+  std::int16_t lineNumber_ = 0;
+};
+}  // namespace
+
+bool runCleaningPass(Console& console, Devices& devices, const RunOptions& options,
+                     std::int16_t minimumIndent, std::int16_t leftMargin) {
+  enterLine(passOpenLine);
+  devices.files.openForReading(sourceChannel, options.sourceSpec);
+  console.endLine();
+  if (options.writeFile == Text("Y")) {
+    enterLine(destinationOpenLine);
+    devices.files.openForWriting(destinationChannel, options.outputName);
+  }
+  return CleaningPass(console, devices, options, minimumIndent, leftMargin).run();
+}

@@ -1,0 +1,29 @@
+#include "text/line_layout.h"
+
+#include "console/console.h"
+#include "failure/run_error.h"
+#include "text/layout_rules.h"
+#include "text/line_report.h"
+
+namespace {
+constexpr ProgramLine echoLine{600};
+}  // namespace
+
+Text LineLayout::layOut(Console& console, std::string_view line, const LayoutRequest& request) {
+  enterLine(echoLine);
+  const std::size_t drop = indentDrop(request.minimumIndent, request.prunedCount);
+  const std::string_view echo = echoText(line, drop, echo_);
+  if (endColumn(echo, request.leftMargin) >= layout::wrapColumn) {
+    showLineReport(console, request.lineNumber, tags::wrapped, colours::lightMagenta);
+  }
+  console.setColour(colours::cyan);
+  console.writeText(echo);  // control characters still in the line act on the screen
+  console.endLine();
+  console.setColour(colours::lightGrey);
+  composeOutput(echo, request.leftMargin, output_);
+  return Text(output_);
+}
+
+Text layOutLine(Console& console, const Text& line, const LayoutRequest& request) {
+  return LineLayout().layOut(console, line.view(), request);
+}

@@ -1,0 +1,79 @@
+#include "text/margin_survey.h"
+
+#include "console/answer_line.h"
+#include "console/console.h"
+#include "devices/devices.h"
+#include "failure/run_error.h"
+#include "run/answer_conversion.h"
+#include "text/characters.h"
+#include "text/indent_gauge.h"
+
+namespace {
+constexpr ProgramLine surveyOpenLine{350};
+constexpr ProgramLine surveyReadLine{360};
+constexpr ProgramLine surveyCloseLine{430};
+constexpr ProgramLine marginAnswerLine{440};
+constexpr std::int16_t defaultMargin = 1;
+constexpr std::int16_t largestMargin = 20;
+constexpr std::string_view escapeKey = "\x1b";
+constexpr std::string_view marginPrompt =
+    "What should the left margin be set to (default=1,max.=20) ";
+
+/// "Line 3 finds left margin to be 5  ", left open for the progress marks.
+void reportNewMinimum(Console& console, std::int16_t lineCount, std::int16_t minimumIndent) {
+  console.endLine();
+  console.writeText("Line");
+  console.writeNumber(lineCount);
+  console.writeText("finds left margin to be");
+  console.writeNumber(static_cast<std::int16_t>(minimumIndent + 1));
+  console.writeText(" ");
+}
+
+/// Reads the source to its end, or until the indentation is 0, or until Esc.
+SurveyResult measureLines(Console& console, FileChannels& files) {
+  IndentGauge gauge;
+  std::int16_t lineCount = 0;
+  while (true) {
+    enterLine(surveyReadLine);
+    if (files.atEndOfFile(sourceChannel)) break;
+    const Text line = files.readLine(sourceChannel);
+    lineCount = nextLineNumber(lineCount);
+    if (console.pollKey() == escapeKey) return SurveyResult{gauge.minimumIndent(), true};
+    const IndentStep step = gauge.measure(line.view());
+    if (step == IndentStep::notMeasured) continue;
+    if (step == IndentStep::newMinimum) reportNewMinimum(console, lineCount, gauge.minimumIndent());
+    if (gauge.settled()) break;
+    console.writeText(".");
+  }
+  return SurveyResult{gauge.minimumIndent(), false};
+}
+}  // namespace
+
+SurveyResult surveyMargin(Console& console, Devices& devices, const Text& sourceSpec) {
+  enterLine(surveyOpenLine);
+  devices.files.openForReading(sourceChannel, sourceSpec);
+  console.endLine();
+  console.writeText("Determining left margin: ");
+  const SurveyResult result = measureLines(console, devices.files);
+  if (result.aborted) return result;  // the run frame closes the files on its way out
+  enterLine(surveyCloseLine);
+  devices.closeAllFiles();
+  return result;
+}
+
+std::int16_t askMargin(Console& console, std::int16_t minimumIndent) {
+  console.endLine();
+  console.endLine();
+  console.writeText("The current left margin is");
+  console.writeNumber(static_cast<std::int16_t>(minimumIndent + 1));
+  console.endLine();
+  const Text answer = askAnswer(console, marginPrompt);
+  if (answer.empty()) return defaultMargin;
+  enterLine(marginAnswerLine);
+  const std::int16_t margin = marginFromValue(numericValue(answer));
+  if (margin <= largestMargin) return margin;
+  console.writeText("Left margin set to 20");
+  console.endLine();
+  console.endLine();
+  return largestMargin;
+}
