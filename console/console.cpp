@@ -3,7 +3,6 @@
 void Console::startConsole() {
   // Without an answer from the terminal the model starts at the top-left corner.
   screen_.adoptCursor(display_.cursorPosition().value_or(CellPosition{Row(1), Column(1)}));
-  display_.present(screen_, Urgency::now);
 }
 
 KeyEvent Console::pollKey() {

@@ -1,5 +1,7 @@
 #include "run/run_frame.h"
 
+#include <new>
+
 #include "console/answer_line.h"
 #include "console/console.h"
 #include "devices/devices.h"
@@ -106,8 +108,10 @@ bool runProcessing(Console& console, Devices& devices, FailureTrap& trap,
     trap.disarmTrap();
     return aborted;
   } catch (const RunError& error) {
-    if (!trap.armed()) throw;
     throw trap.handle(error, console, devices);
+  } catch (const std::bad_alloc&) {
+    // Memory for texts ran out: the error of an exhausted string space.
+    throw trap.handle(RunError(errors::outOfStringSpace, currentLine()), console, devices);
   }
 }
 
