@@ -1,0 +1,74 @@
+// The line layout on the real screen model: the wrap report, the echo and the output text.
+
+#include "text/line_layout.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../support/test_console.h"
+#include "failure/run_error.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const std::string long76 =
+    "Seventy-six characters make an output line that is broken once near the edge";
+
+class LineLayoutOnScreen : public testing::Test {
+ protected:
+  Text layOut(const std::string& line, std::int16_t leftMargin, std::int16_t minimumIndent = 0,
+              std::int16_t prunedCount = 0) {
+    return layout.layOut(screen.console, line, {leftMargin, minimumIndent, 12, prunedCount});
+  }
+  int colourAt(int row, int column) const {
+    return screen.console.screen().cell(Row(row), Column(column)).colour;
+  }
+
+  TestConsole screen;
+  LineLayout layout;
+};
+
+TEST_F(LineLayoutOnScreen, WrappedLineIsReportedThenEchoedWhole) {
+  const Text output = layOut(long76, 1);
+  EXPECT_EQ(output.view(), long76.substr(0, 72) + "\r\n " + long76.substr(71));
+  EXPECT_EQ(screen.rows(), (Lines{"Line 12 - wrapped", long76}));
+  EXPECT_EQ(colourAt(1, 1), 13);
+  EXPECT_EQ(colourAt(2, 1), 3);
+  EXPECT_EQ(screen.console.screen().colour(), colours::lightGrey);
+}
+
+TEST_F(LineLayoutOnScreen, EchoHasNoMarginAndItsControlsActOnTheScreen) {
+  const Text output = layOut("  a\tb\x07", 5, 2);
+  EXPECT_EQ(output.view(), "    a\tb\x07");
+  EXPECT_EQ(screen.rows(), (Lines{"a       b"}));
+  EXPECT_EQ(screen.console.screen().takeBells(), 1);
+}
+
+TEST_F(LineLayoutOnScreen, PrunedCharactersCountAgainstTheDrop) {
+  // The cleaning pass already took one tab from "\tText"; the survey measured 1.
+  EXPECT_EQ(layOut("Text", 1, 1, 1).view(), "Text");
+  EXPECT_EQ(layOut("  Text", 1, 3, 1).view(), "Text");
+}
+
+TEST_F(LineLayoutOnScreen, MarginZeroFailsAfterTheReportAndTheEcho) {
+  try {
+    layOut(long76 + "!", 0);
+    FAIL() << "margin 0 was accepted";
+  } catch (const RunError& error) {
+    EXPECT_EQ(error.number(), errors::illegalFunctionCall);
+    EXPECT_EQ(error.line(), ProgramLine(600));
+  }
+  EXPECT_EQ(screen.rows(), (Lines{"Line 12 - wrapped", long76 + "!"}));
+}
+
+TEST_F(LineLayoutOnScreen, BuffersCarryNothingToTheNextLine) {
+  EXPECT_EQ(layOut("a\fb", 1).view(), "a b");
+  EXPECT_EQ(layOut(long76, 2).view(), " " + long76.substr(0, 72) + "\r\n  " + long76.substr(71));
+  EXPECT_EQ(layOut("c", 1).view(), "c");
+  EXPECT_EQ(layOutLine(screen.console, Text("\fd"), {3, 0, 1}).view(), "   d");
+}
+
+}  // namespace
