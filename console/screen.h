@@ -66,11 +66,27 @@ class Screen {
   int takeBells();
 
  private:
+  using Effect = void (Screen::*)();
+  /// The effect of each control code 0 to 31; null for the codes written as glyphs.
+  static const std::array<Effect, 32>& controlEffects();
+  /// The effect of `code`, or null when `code` is printable.
+  static Effect effectOf(std::uint8_t code);
+
   void scrollArea();
+  void fillRow(Cell* cells);
   Cell* rowCells(int row);
   const Cell* rowCells(int row) const;
   void putPrintable(std::uint8_t code);
-  void putControl(std::uint8_t code);
+  void putRun(std::string_view run);
+
+  void ringBell();
+  void tab();
+  void home();
+  void clearArea();
+  void cursorRight();
+  void cursorLeft();
+  void cursorUp();
+  void cursorDown();
 
   // Rows 1 to 24 live in a ring so that a scroll costs one row's clearing, not a copy of the
   // whole area; `top_` is the ring index of row 1. Row 25 is kept apart.

@@ -1,0 +1,28 @@
+#pragma once
+// Test helpers: rows of a Screen as strings, so that screens compare as text.
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "console/screen.h"
+
+/// Row `row` of `screen` with its trailing spaces removed.
+inline std::string rowText(const Screen& screen, int row) {
+  std::array<char, Screen::columns> buffer{};
+  std::string text(screen.rowCodes(Row(row), buffer));
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+/// Rows `first` to `last` of `screen`, each without its trailing spaces.
+inline std::vector<std::string> rowsText(const Screen& screen, int first, int last) {
+  std::vector<std::string> rows;
+  for (int row = first; row <= last; ++row) rows.push_back(rowText(screen, row));
+  return rows;
+}
+
+/// A row as it shows: `column` - 1 spaces, then `text`.
+inline std::string at(int column, const std::string& text) {
+  return std::string(static_cast<std::size_t>(column - 1), ' ') + text;
+}
