@@ -1,0 +1,163 @@
+// Google Benchmark runs of the parts that carry every source line: the source reader, the
+// line layout and the screen model's text writes. Each works on the benchmark's sample text.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/screen.h"
+#include "devices/file_channels.h"
+#include "sample_text.h"
+#include "text/line_layout.h"
+
+namespace {
+
+/// A display that draws nothing, so that only the model's own work is measured.
+class NullDisplay : public Display {
+ public:
+  void present(const Screen&, Urgency) override {}
+  std::optional<CellPosition> cursorPosition() override { return std::nullopt; }
+  void handOver(const Screen&) override {}
+  void takeBack() override {}
+  void releaseForReport(const Screen&) override {}
+};
+
+/// A keyboard on which nobody types.
+class NoKeys : public KeySource {
+ public:
+  std::optional<Key> pollKey() override { return std::nullopt; }
+  Key waitKey() override { return Key::character(13); }
+};
+
+constexpr std::uint64_t sampleBytes = 10'000'000;
+
+/// A directory of its own under /tmp holding the sample file "sample.txt"; the process works
+/// in it so that the file is named as an operator would type it.
+class SampleDirectory {
+ public:
+  SampleDirectory() {
+    char pattern[] = "/tmp/vuzoviraz-inprocess-XXXXXX";
+    if (mkdtemp(pattern) == nullptr || chdir(pattern) != 0) std::abort();
+    path_ = pattern;
+    std::FILE* file = std::fopen("sample.txt", "wb");
+    if (file == nullptr || !sample::writeSampleText(file, sampleBytes)) std::abort();
+    std::fclose(file);
+  }
+  ~SampleDirectory() {
+    std::remove((path_ + "/sample.txt").c_str());
+    rmdir(path_.c_str());
+  }
+
+ private:
+  std::string path_;
+};
+
+/// The lines of the sample text without their line ends and common indentation, as the line
+/// layout gets them.
+const std::vector<std::string>& sampleLines() {
+  static const std::vector<std::string> lines = [] {
+    std::string text;
+    sample::Random random(7);
+    while (text.size() < 2'000'000) sample::appendParagraph(text, random);
+    std::vector<std::string> result;
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t end = text.find(sample::lineEnd, at);
+      result.push_back(text.substr(at, end - at));
+      at = end + sample::lineEnd.size();
+    }
+    return result;
+  }();
+  return lines;
+}
+
+std::size_t totalBytes(const std::vector<std::string>& lines) {
+  std::size_t bytes = 0;
+  for (const auto& line : lines) bytes += line.size();
+  return bytes;
+}
+
+/// The source reader: open, read every line to the end, close.
+void readWholeFile(benchmark::State& state) {
+  static SampleDirectory directory;
+  FileChannels channels;
+  std::size_t lines = 0;
+  for (auto _ : state) {
+    channels.openForReading(sourceChannel, "SAMPLE.TXT");
+    while (!channels.atEndOfFile(sourceChannel)) {
+      benchmark::DoNotOptimize(channels.readLine(sourceChannel));
+      ++lines;
+    }
+    channels.closeAll();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * sampleBytes));
+  state.counters["lines"] =
+      benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
+}
+BENCHMARK(readWholeFile)->Unit(benchmark::kMillisecond);
+
+constexpr LayoutRequest layoutRequest{.leftMargin = 1, .minimumIndent = 4, .lineNumber = 1};
+
+/// The line layout with its buffers reused from line to line, as the cleaning pass uses it.
+void layOutReused(benchmark::State& state) {
+  NullDisplay display;
+  NoKeys keys;
+  Console console(display, keys);
+  LineLayout layout;
+  const auto& lines = sampleLines();
+  std::size_t next = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(layout.layOut(console, lines[next], layoutRequest));
+    if (++next == lines.size()) next = 0;
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetBytesProcessed(static_cast<std::int64_t>(static_cast<double>(state.iterations()) *
+                                                    totalBytes(lines) / lines.size()));
+}
+BENCHMARK(layOutReused);
+
+/// layOutLine: the line layout with buffers of its own for every line.
+void layOutOneLine(benchmark::State& state) {
+  NullDisplay display;
+  NoKeys keys;
+  Console console(display, keys);
+  std::vector<Text> lines;
+  for (const auto& line : sampleLines()) lines.emplace_back(line);
+  std::size_t next = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(layOutLine(console, lines[next], layoutRequest));
+    if (++next == lines.size()) next = 0;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(layOutOneLine);
+
+/// The screen model: one 60 to 80 character item and its line end per iteration, scrolling.
+void writeTextLines(benchmark::State& state) {
+  std::vector<std::string> lines;
+  sample::Random random(11);
+  for (int i = 0; i < 1024; ++i) {
+    std::string line;
+    sample::appendWords(line, random, static_cast<std::size_t>(random.between(60, 72)));
+    lines.push_back(line.substr(0, 80));
+  }
+  Screen screen;
+  std::size_t next = 0;
+  for (auto _ : state) {
+    screen.writeText(lines[next]);
+    screen.endLine();
+    next = (next + 1) % lines.size();
+  }
+  benchmark::DoNotOptimize(screen.scrollCount());
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(writeTextLines);
+
+}  // namespace
+
+BENCHMARK_MAIN();
