@@ -89,7 +89,7 @@ std::string glyphOf(const VTermScreenCell& c) {
 }
 
 CellColour colourOf(const VTermColor& colour) {
-  if (VTERM_COLOR_IS_DEFAULT_FG(&colour)) return CellColour{};
+  if (VTERM_COLOR_IS_DEFAULT_FG(&colour) || VTERM_COLOR_IS_DEFAULT_BG(&colour)) return {};
   if (VTERM_COLOR_IS_INDEXED(&colour)) {
     return CellColour{CellColour::Kind::indexed, colour.indexed.idx, 0, 0, 0};
   }
@@ -448,8 +448,8 @@ Cell PtySession::cell(int row, int column) const {
   std::lock_guard lock(mutex_);
   VTermScreenCell c{};
   vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &c);
-  return Cell{glyphOf(c), colourOf(c.fg), c.attrs.bold != 0, c.attrs.blink != 0,
-              c.attrs.reverse != 0};
+  return Cell{glyphOf(c),        colourOf(c.fg),     colourOf(c.bg),
+              c.attrs.bold != 0, c.attrs.blink != 0, c.attrs.reverse != 0};
 }
 
 CursorState PtySession::cursor() const {

@@ -50,8 +50,9 @@ struct PtyOptions {
   std::vector<std::string> arguments;
   /// Variables set on top of the test's own environment; TERM and LANG by default.
   std::map<std::string, std::string> environment{{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}};
-  /// Variables removed from the environment (those that would override LANG or the size).
-  std::vector<std::string> unset{"LC_ALL", "LC_CTYPE", "LINES", "COLUMNS"};
+  /// Variables removed from the environment: those that would override LANG, the size or
+  /// the colours.
+  std::vector<std::string> unset{"LC_ALL", "LC_CTYPE", "LINES", "COLUMNS", "NO_COLOR", "COLORTERM"};
   /// Working directory of the program; empty keeps the test's own.
   std::filesystem::path workingDirectory;
   int rows = 25;
@@ -75,6 +76,7 @@ struct CellColour {
 struct Cell {
   std::string glyph;  ///< UTF-8, " " for an empty cell
   CellColour foreground;
+  CellColour background;
   bool bold = false;
   bool blink = false;
   bool reverse = false;

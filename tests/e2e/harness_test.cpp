@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <filesystem>
 
 namespace e2e {
@@ -18,7 +20,7 @@ PtyOptions shell(std::string script) {
 }
 
 TEST(PtySession, ShowsTextColoursAndAttributesAsTheTerminalDrawsThem) {
-  PtySession s(shell(R"(printf 'plain\033[33mY\033[1;31mR\033[0;5;94mB\033[0m \342\226\222')"));
+  PtySession s(shell(R"(printf 'plain\033[33mY\033[1;31;40mR\033[0;5;94mB\033[0m \342\226\222')"));
   ASSERT_EQ(s.waitForExit(), 0);
   EXPECT_EQ(s.rowText(1), "plainYRB ▒");
   EXPECT_EQ(s.cell(1, 1).foreground.kind, CellColour::Kind::defaultColour);
@@ -33,6 +35,8 @@ TEST(PtySession, ShowsTextColoursAndAttributesAsTheTerminalDrawsThem) {
   EXPECT_TRUE(boldRed.bold);
   EXPECT_EQ(boldRed.foreground.index, 1);
   EXPECT_EQ(boldRed.shownIndex(), 9);
+  EXPECT_EQ(boldRed.background, (CellColour{CellColour::Kind::indexed, 0}));
+  EXPECT_EQ(yellow.background.kind, CellColour::Kind::defaultColour);
 
   const Cell blinkingBlue = s.cell(1, 8);
   EXPECT_TRUE(blinkingBlue.blink);
@@ -144,10 +148,13 @@ TEST(PtySession, GivesTheTerminalItsSizeEnvironmentAndDirectory) {
   EXPECT_EQ(s.rowText(3), std::filesystem::canonical(dir.path()).string());
 }
 
-TEST(PtySession, RemovesLocaleOverridesByDefault) {
-  PtySession s(shell(R"(printf '%s|%s|%s' "${LC_ALL-unset}" "$TERM" "$LANG")"));
+TEST(PtySession, RemovesLocaleAndColourOverridesByDefault) {
+  ::setenv("NO_COLOR", "1", 1);
+  PtySession s(shell(R"(printf '%s|%s|%s|%s' "${LC_ALL-unset}" "${NO_COLOR-unset}" "$TERM")"
+                     R"( "$LANG")"));
+  ::unsetenv("NO_COLOR");
   ASSERT_EQ(s.waitForExit(), 0);
-  EXPECT_EQ(s.rowText(1), "unset|xterm-256color|C.UTF-8");
+  EXPECT_EQ(s.rowText(1), "unset|unset|xterm-256color|C.UTF-8");
 }
 
 TEST(PtySession, KeepsTheTerminalModeReadableAfterTheProgramEnds) {
