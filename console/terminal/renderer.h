@@ -1,0 +1,74 @@
+#pragma once
+// Brings a terminal up to date with the screen model by the smallest set of changes. Keeps
+// a copy of what the terminal shows; builds each frame's bytes in memory, does no I/O.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "console/screen.h"
+#include "console/terminal/sgr_colours.h"
+
+/// How the terminal shows code page 437 glyphs.
+enum class GlyphSet { utf8, ascii };
+
+/// The size of the terminal window in character cells.
+struct TerminalSize {
+  int rows;
+  int columns;
+};
+
+class Renderer {
+ public:
+  Renderer(ColourMode colours, GlyphSet glyphs);
+
+  /// Appends to `out` what brings the terminal to `screen`: a scroll of rows 1 to 24 when
+  /// the model scrolled, the cells that differ, the cursor with its shape, and one bell
+  /// when `bells` > 0. A terminal smaller than 80 by 25 gets a one-line message instead.
+  void frame(const Screen& screen, int bells, std::string& out);
+
+  /// The window has a new size: the next frame clears it and draws the model afresh.
+  void resize(TerminalSize size);
+  /// The model is about to be cleared: the next frame starts by clearing the terminal.
+  void clearComing() { clearPending_ = true; }
+  /// The terminal shows something the program did not draw (at the start, after a child
+  /// program): its cells are taken to hold what `screen` holds, except that blank cells of
+  /// the model do not wipe them out; they stay until written or cleared. The cursor, the
+  /// colour and the scroll region are unknown until the next frame sets them.
+  void adoptForeign(const Screen& screen);
+  /// The sequence that leaves the terminal as a plain text stream: colours reset and the
+  /// cursor shown at its place (what is written next appears there normally).
+  std::string releaseSequence();
+
+ private:
+  struct Shown {
+    Cell cell;
+    bool foreign = true;  ///< may show a child's output: a blank model cell leaves it
+  };
+  using Rows = std::array<std::array<Shown, Screen::columns>, Screen::rows>;
+
+  bool tooSmall(std::string& out);
+  void setRegion(std::string& out);
+  void clearAll(const Screen& screen, std::string& out);
+  void scroll(const Screen& screen, std::string& out);
+  void drawCells(const Screen& screen, std::string& out);
+  void drawCell(int row, int column, Cell cell, std::string& out);
+  void moveTo(int row, int column, std::string& out);
+  void setColour(int colour, std::string& out);
+  void placeCursor(const Screen& screen, std::string& out);
+  void appendGlyph(std::uint8_t code, std::string& out) const;
+
+  GlyphSet glyphs_;
+  std::array<std::string, 32> sgr_;    ///< the SGR sequence of each colour
+  std::array<std::uint8_t, 32> look_;  ///< the first colour with the same SGR sequence
+  Rows shown_{};
+  TerminalSize size_{Screen::rows, Screen::columns};
+  std::uint64_t scrollCount_ = 0;  ///< the model's scroll count the terminal has followed
+  bool clearPending_ = false;
+  bool regionSet_ = false;
+  bool tooSmallShown_ = false;
+  int colour_ = -1;    ///< the colour the terminal writes in; -1 unknown
+  int cursorRow_ = 0;  ///< where the terminal's cursor stands; 0 unknown
+  int cursorColumn_ = 0;
+  int cursorShape_ = -1;  ///< the CursorShape the terminal shows; -1 unknown
+};

@@ -1,0 +1,66 @@
+#include "console/terminal/sgr_colours.h"
+
+#include <array>
+#include <cstdlib>
+#include <string_view>
+
+namespace {
+/// ANSI foreground codes of the 16 palette colours in CGA order (blue is 1, red is 4).
+constexpr std::array<int, 16> ansiForeground = {30, 34, 32, 36, 31, 35, 33, 37,
+                                                90, 94, 92, 96, 91, 95, 93, 97};
+
+struct Rgb {
+  int r, g, b;
+};
+/// The VGA text palette.
+constexpr std::array<Rgb, 16> vgaPalette = {{
+    {0x00, 0x00, 0x00},
+    {0x00, 0x00, 0xAA},
+    {0x00, 0xAA, 0x00},
+    {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00},
+    {0xAA, 0x00, 0xAA},
+    {0xAA, 0x55, 0x00},
+    {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55},
+    {0x55, 0x55, 0xFF},
+    {0x55, 0xFF, 0x55},
+    {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55},
+    {0xFF, 0x55, 0xFF},
+    {0xFF, 0xFF, 0x55},
+    {0xFF, 0xFF, 0xFF},
+}};
+
+std::string foreground(int index, ColourMode mode) {
+  switch (mode) {
+    case ColourMode::none:
+      return "";
+    case ColourMode::ansi16:
+      return ";" + std::to_string(ansiForeground[index]) + ";40";
+    case ColourMode::trueColour: {
+      const Rgb c = vgaPalette[index];
+      return ";38;2;" + std::to_string(c.r) + ";" + std::to_string(c.g) + ";" +
+             std::to_string(c.b) + ";48;2;0;0;0";
+    }
+  }
+  return "";
+}
+}  // namespace
+
+ColourMode colourModeFor(const char* noColor, const char* colorTerm) {
+  if (noColor && *noColor) return ColourMode::none;
+  const std::string_view term = colorTerm ? colorTerm : "";
+  if (term == "truecolor" || term == "24bit") return ColourMode::trueColour;
+  return ColourMode::ansi16;
+}
+
+ColourMode colourModeFromEnvironment() {
+  return colourModeFor(std::getenv("NO_COLOR"), std::getenv("COLORTERM"));
+}
+
+std::string colourSgr(Colour colour, ColourMode mode) {
+  const int value = colour.value & 31;
+  const std::string blink = value >= 16 ? ";5" : "";
+  return "\x1b[0" + blink + foreground(value & 15, mode) + "m";  // SGR: reset, then set
+}
