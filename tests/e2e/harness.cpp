@@ -232,6 +232,7 @@ void PtySession::start(const PtyOptions& options) {
   vterm_output_set_callback(vterm_, TerminalCallbacks::output, this);
   screen_ = vterm_obtain_screen(vterm_);
   vterm_screen_set_callbacks(screen_, &TerminalCallbacks::screen, this);
+  vterm_screen_enable_altscreen(screen_, 1);  // as xterm: what is drawn there goes with it
   vterm_screen_reset(screen_, 1);
 
   std::vector<std::string> argv{options.program};

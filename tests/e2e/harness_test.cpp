@@ -60,6 +60,13 @@ TEST(PtySession, FollowsCursorMovesVisibilityAndShape) {
   EXPECT_FALSE(c.blinking);
 }
 
+TEST(PtySession, HasAnAlternateScreenThatTakesItsTextAwayWhenLeft) {
+  PtySession s(shell(R"(printf 'main\033[?1049h\033[Halt'; sleep 0.2; printf '\033[?1049l')"));
+  s.waitForRow(1, "alt");
+  EXPECT_EQ(s.waitForExit(), 0);
+  EXPECT_EQ(s.rowText(1), "main");
+}
+
 TEST(PtySession, StartsWithAVisibleBlinkingBlockCursorAtHome) {
   PtySession s(shell("exit 0"));
   ASSERT_EQ(s.waitForExit(), 0);
