@@ -64,7 +64,7 @@ void Screen::putText(std::string_view text) {
       return effectOf(static_cast<std::uint8_t>(c)) != nullptr;
     });
     const auto runLength = static_cast<std::size_t>(printable - text.begin());
-    putRun(text.substr(0, runLength));
+    putGlyphs(text.substr(0, runLength));
     if (runLength == text.size()) return;
     putCharacter(static_cast<std::uint8_t>(text[runLength]));
     text.remove_prefix(runLength + 1);
@@ -169,9 +169,9 @@ void Screen::putPrintable(std::uint8_t code) {
   ++column_;
 }
 
-// Bytes without an effect, copied row piece by row piece; each row end leaves the pending
-// wrap, and the next byte ends the line first.
-void Screen::putRun(std::string_view run) {
+// Copied row piece by row piece; each row end leaves the pending wrap, and the next byte
+// ends the line first.
+void Screen::putGlyphs(std::string_view run) {
   const auto colour = static_cast<std::uint8_t>(colour_);
   while (!run.empty()) {
     if (column_ == pendingWrap) endLine();

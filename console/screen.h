@@ -28,6 +28,8 @@ class Screen {
   void putCharacter(std::uint8_t code);
   /// Puts every byte of `text` through character output, without the item rule.
   void putText(std::string_view text);
+  /// Puts every byte of `text` as a glyph, none interpreted (the echo of an answer).
+  void putGlyphs(std::string_view text);
   /// Writes one item by the item rule: ends the line first when it would not fit the row.
   void writeText(std::string_view text);
   /// Writes `value` in number format (" 5 ", "-12 ") as one item.
@@ -77,7 +79,6 @@ class Screen {
   Cell* rowCells(int row);
   const Cell* rowCells(int row) const;
   void putPrintable(std::uint8_t code);
-  void putRun(std::string_view run);
 
   void ringBell();
   void tab();

@@ -35,6 +35,10 @@ struct LayoutCase {
   int column;
 };
 
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class ScreenLayout : public testing::TestWithParam<LayoutCase> {};
 
 TEST_P(ScreenLayout, LeavesTheRowsAndCursor) {
