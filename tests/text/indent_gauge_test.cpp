@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ struct GaugeCase {
   std::vector<std::string> lines;
   std::vector<IndentStep> steps;
   int minimumIndent;
+  friend void PrintTo(const GaugeCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class IndentGaugeLines : public testing::TestWithParam<GaugeCase> {};

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "failure/run_error.h"
@@ -35,6 +36,7 @@ struct EchoCase {
   std::string line;
   std::size_t drop;
   std::string echo;
+  friend void PrintTo(const EchoCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class EchoText : public testing::TestWithParam<EchoCase> {};
@@ -63,6 +65,7 @@ struct ComposeCase {
   std::string echo;
   std::int16_t leftMargin;
   std::string output;
+  friend void PrintTo(const ComposeCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ComposeOutput : public testing::TestWithParam<ComposeCase> {};
@@ -122,6 +125,7 @@ struct FailureCase {
   std::string echo;
   std::int16_t leftMargin;
   int programLine;
+  friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ComposeFailure : public testing::TestWithParam<FailureCase> {};

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@ struct ClassCase {
   bool blank;
   int controlCount;
   std::string kept;  // the line after pruning (unused for blank lines)
+  friend void PrintTo(const ClassCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ClassifyLine : public testing::TestWithParam<ClassCase> {};
@@ -76,6 +78,7 @@ struct RuleCase {
   bool removeDoubleSpacing;
   std::vector<bool> lines;
   std::vector<bool> deleted;
+  friend void PrintTo(const RuleCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class BlankRuleRuns : public testing::TestWithParam<RuleCase> {};
