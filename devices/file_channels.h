@@ -3,6 +3,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 
 #include "text/text.h"
 
@@ -17,6 +18,7 @@ inline constexpr ChannelNumber sourceChannel{1};
 inline constexpr ChannelNumber destinationChannel{2};
 
 class FileChannel;
+struct FileIdentity;
 
 class FileChannels {
  public:
@@ -36,10 +38,15 @@ class FileChannels {
   Text readLine(ChannelNumber channel);
   /// Writes `text` and then carriage return and line feed to `channel`.
   void writeLine(ChannelNumber channel, const Text& text);
-  /// Writes out and closes every open channel and frees it.
+  /// Writes out and closes every open channel and frees it; the first failure is raised
+  /// after all of them are closed.
   void closeAll();
 
  private:
+  std::unique_ptr<FileChannel>& slot(ChannelNumber channel);
   FileChannel& openChannel(ChannelNumber channel);
+  std::unique_ptr<FileChannel>& freeSlot(ChannelNumber channel);
+  bool isOpenAnywhere(const std::string& fullName) const;
+  bool isOpenAnywhere(const FileIdentity& identity) const;
   std::array<std::unique_ptr<FileChannel>, 256> table_;
 };

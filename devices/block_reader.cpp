@@ -1,0 +1,90 @@
+#include "devices/block_reader.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "devices/host_faults.h"
+#include "failure/run_error.h"
+
+namespace {
+constexpr std::uint8_t carriageReturn = 13;
+constexpr std::uint8_t lineFeed = 10;
+constexpr std::uint8_t zeroByte = 0;
+constexpr std::uint8_t endOfDataByte = 26;  // Ctrl+Z
+
+/// The bytes that stop the copying of a run of ordinary bytes into a line.
+constexpr std::array<bool, 256> specialBytes = [] {
+  std::array<bool, 256> special{};
+  for (const std::uint8_t byte : {carriageReturn, lineFeed, zeroByte, endOfDataByte}) {
+    special[byte] = true;
+  }
+  return special;
+}();
+}  // namespace
+
+bool BlockReader::fillBlock() {
+  ssize_t got = 0;
+  do {
+    got = ::read(fd_, block_.data(), block_.size());
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) raiseError(hostFault(HostOperation::reading, errno));
+  held_ = static_cast<std::size_t>(got);
+  next_ = 0;
+  endOfData_ = got == 0;
+  return !endOfData_;
+}
+
+bool BlockReader::haveByte() {
+  if (endOfData_) return false;
+  if (next_ == held_ && !fillBlock()) return false;
+  if (block_[next_] == endOfDataByte) endOfData_ = true;
+  return !endOfData_;
+}
+
+std::size_t BlockReader::runLength(std::uint8_t byte) const {
+  const auto* start = block_.data() + next_;
+  return static_cast<std::size_t>(
+      std::find_if(start, block_.data() + held_, [byte](std::uint8_t b) { return b != byte; }) -
+      start);
+}
+
+std::string_view BlockReader::take(std::size_t count) {
+  const std::string_view bytes(reinterpret_cast<const char*>(block_.data() + next_), count);
+  next_ += count;
+  return bytes;
+}
+
+void BlockReader::appendLineFeeds(Text& line) {
+  while (haveByte() && block_[next_] == lineFeed) line.append(take(runLength(lineFeed)));
+  // A carriage return right behind line feeds is data, not a line end.
+  if (haveByte() && block_[next_] == carriageReturn) line.append(take(1));
+}
+
+Text BlockReader::readLine() {
+  if (!haveByte()) raiseError(errors::inputPastEndOfFile);
+  Text line;
+  while (haveByte()) {
+    const std::uint8_t* start = block_.data() + next_;
+    const std::uint8_t* stop = std::find_if(start, start + (held_ - next_),
+                                            [](std::uint8_t b) { return specialBytes[b]; });
+    line.append(take(static_cast<std::size_t>(stop - start)));  // error 5 before it grows
+    if (next_ == held_) continue;
+    switch (block_[next_]) {
+      case carriageReturn:
+        ++next_;
+        if (haveByte() && block_[next_] == lineFeed) ++next_;
+        return line;
+      case lineFeed:
+        appendLineFeeds(line);
+        break;
+      case zeroByte:
+        ++next_;
+        break;
+      default:  // byte 26: haveByte ends the data
+        break;
+    }
+  }
+  return line;
+}

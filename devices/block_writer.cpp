@@ -1,0 +1,45 @@
+#include "devices/block_writer.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "devices/host_faults.h"
+#include "failure/run_error.h"
+
+namespace {
+[[noreturn]] void raiseWriteFault(int err) {
+  raiseError(hostFault(HostOperation::writingOut, err));
+}
+}  // namespace
+
+void BlockWriter::write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const std::size_t piece = std::min(bytes.size(), block_.size() - held_);
+    std::copy_n(bytes.data(), piece, block_.data() + held_);
+    held_ += piece;
+    bytes.remove_prefix(piece);
+    if (held_ == block_.size()) writeOut();
+  }
+}
+
+void BlockWriter::cutIfPending() {
+  if (!truncatePending_) return;
+  // A device or a pipe has no length to cut (EINVAL): it starts empty anyway.
+  if (::ftruncate(fd_, 0) != 0 && errno != EINVAL) raiseWriteFault(errno);
+  truncatePending_ = false;
+}
+
+void BlockWriter::writeOut() {
+  cutIfPending();
+  std::size_t done = 0;
+  while (done < held_) {
+    const ssize_t put = ::write(fd_, block_.data() + done, held_ - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put == 0) raiseWriteFault(ENOSPC);  // fewer bytes taken than asked
+    if (put < 0) raiseWriteFault(errno);
+    done += static_cast<std::size_t>(put);
+  }
+  held_ = 0;
+}

@@ -1,0 +1,84 @@
+#include "devices/file_channel.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "devices/host_faults.h"
+#include "failure/run_error.h"
+
+namespace {
+constexpr ErrorNumber badFileMode{54};
+
+bool isDirectory(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+/// Opens `name` with `flags`; a refusal becomes the error of `operation`.
+UniqueFd openHost(const HostName& name, int flags, HostOperation operation) {
+  int fd = -1;
+  do {
+    fd = ::open(name.path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    const int err = errno;
+    raiseError(hostFault(operation, err, !isDirectory(parentDirectory(name.path))));
+  }
+  return UniqueFd(fd);
+}
+
+struct stat describe(const UniqueFd& fd, HostOperation operation) {
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) raiseError(hostFault(operation, errno));
+  return info;
+}
+
+FileIdentity identityOf(const struct stat& info) {
+  return FileIdentity{info.st_dev, info.st_ino};
+}
+}  // namespace
+
+FileChannel::FileChannel(UniqueFd fd, const HostName& name, FileIdentity identity)
+    : fd_(std::move(fd)), fullName_(name.fullName), identity_(identity) {}
+
+std::unique_ptr<FileChannel> FileChannel::openForReading(const HostName& name) {
+  UniqueFd fd = openHost(name, O_RDONLY, HostOperation::openingForReading);
+  const struct stat info = describe(fd, HostOperation::openingForReading);
+  if (S_ISDIR(info.st_mode)) raiseError(errors::pathFileAccessError);
+  std::unique_ptr<FileChannel> channel(new FileChannel(std::move(fd), name, identityOf(info)));
+  channel->reader_.emplace(channel->fd_.get());
+  return channel;
+}
+
+std::unique_ptr<FileChannel> FileChannel::openForWriting(const HostName& name) {
+  UniqueFd fd = openHost(name, O_WRONLY | O_CREAT, HostOperation::openingForWriting);
+  const struct stat info = describe(fd, HostOperation::openingForWriting);
+  std::unique_ptr<FileChannel> channel(new FileChannel(std::move(fd), name, identityOf(info)));
+  channel->writer_.emplace(channel->fd_.get(), true);
+  return channel;
+}
+
+BlockReader& FileChannel::reader() {
+  if (!reader_) raiseError(badFileMode);
+  return *reader_;
+}
+
+BlockWriter& FileChannel::writer() {
+  if (!writer_) raiseError(badFileMode);
+  return *writer_;
+}
+
+void FileChannel::close() {
+  if (writer_) {
+    try {
+      writer_->writeOut();
+    } catch (const RunError&) {
+      fd_.reset();
+      throw;
+    }
+  }
+  const int err = fd_.closeReportingError();
+  if (err != 0 && writer_) raiseError(hostFault(HostOperation::writingOut, err));
+}

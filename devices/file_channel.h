@@ -1,0 +1,49 @@
+#pragma once
+// One open text file of the channel table: its descriptor, its identity and its buffer.
+
+#include <sys/types.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "devices/block_reader.h"
+#include "devices/block_writer.h"
+#include "devices/host_names.h"
+#include "devices/unique_fd.h"
+#include "text/text.h"
+
+/// The host's identity of a file, the same for every name and link that leads to it.
+struct FileIdentity {
+  dev_t device;
+  ino_t inode;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+class FileChannel {
+ public:
+  /// Opens the existing file `name` for reading; errors 53, 70, 75, 76 and the medium's.
+  static std::unique_ptr<FileChannel> openForReading(const HostName& name);
+  /// Opens or creates `name` for writing without cutting it yet; errors 67, 70, 75, 76.
+  static std::unique_ptr<FileChannel> openForWriting(const HostName& name);
+
+  bool isReading() const { return reader_.has_value(); }
+  const std::string& fullName() const { return fullName_; }
+  FileIdentity identity() const { return identity_; }
+
+  /// Error 52 unless the channel reads, as for every operation of the other mode.
+  BlockReader& reader();
+  /// Error 52 unless the channel writes.
+  BlockWriter& writer();
+  /// Writes out what is buffered and closes; the descriptor is released even on error.
+  void close();
+
+ private:
+  FileChannel(UniqueFd fd, const HostName& name, FileIdentity identity);
+
+  UniqueFd fd_;
+  std::string fullName_;
+  FileIdentity identity_;
+  std::optional<BlockReader> reader_;
+  std::optional<BlockWriter> writer_;
+};

@@ -1,0 +1,93 @@
+#include "devices/file_channels.h"
+
+#include <optional>
+
+#include "devices/file_channel.h"
+#include "devices/host_names.h"
+#include "failure/run_error.h"
+
+namespace {
+constexpr std::string_view lineEnd = "\r\n";
+}  // namespace
+
+FileChannels::FileChannels() = default;
+FileChannels::~FileChannels() = default;
+
+std::unique_ptr<FileChannel>& FileChannels::slot(ChannelNumber channel) {
+  if (channel.value < 1 || channel.value > 255) raiseError(errors::badFileNameOrNumber);
+  return table_[static_cast<std::size_t>(channel.value)];
+}
+
+FileChannel& FileChannels::openChannel(ChannelNumber channel) {
+  const std::unique_ptr<FileChannel>& open = slot(channel);
+  if (!open) raiseError(errors::badFileNameOrNumber);
+  return *open;
+}
+
+std::unique_ptr<FileChannel>& FileChannels::freeSlot(ChannelNumber channel) {
+  std::unique_ptr<FileChannel>& free = slot(channel);
+  if (free) raiseError(errors::fileAlreadyOpen);
+  return free;
+}
+
+bool FileChannels::isOpenAnywhere(const std::string& fullName) const {
+  for (const auto& open : table_) {
+    if (open && open->fullName() == fullName) return true;
+  }
+  return false;
+}
+
+bool FileChannels::isOpenAnywhere(const FileIdentity& identity) const {
+  for (const auto& open : table_) {
+    if (open && open->identity() == identity) return true;
+  }
+  return false;
+}
+
+void FileChannels::openForReading(ChannelNumber channel, const Text& name) {
+  std::unique_ptr<FileChannel>& free = freeSlot(channel);
+  free = FileChannel::openForReading(mapOperatorName(name));
+}
+
+void FileChannels::openForWriting(ChannelNumber channel, const Text& name) {
+  std::unique_ptr<FileChannel>& free = freeSlot(channel);
+  const HostName hostName = mapOperatorName(name);
+  if (isOpenAnywhere(hostName.fullName)) raiseError(errors::fileAlreadyOpen);
+  // Opening cuts nothing, so a file found open under another name or link is left untouched.
+  std::unique_ptr<FileChannel> opened = FileChannel::openForWriting(hostName);
+  if (isOpenAnywhere(opened->identity())) raiseError(errors::fileAlreadyOpen);
+  free = std::move(opened);
+}
+
+bool FileChannels::atEndOfFile(ChannelNumber channel) {
+  return openChannel(channel).reader().atEndOfData();
+}
+
+Text FileChannels::readLine(ChannelNumber channel) {
+  return openChannel(channel).reader().readLine();
+}
+
+void FileChannels::writeLine(ChannelNumber channel, const Text& text) {
+  BlockWriter& writer = openChannel(channel).writer();
+  try {
+    writer.write(text.view());
+    writer.write(lineEnd);
+  } catch (const RunError& error) {
+    if (error.number() == errors::diskFull) slot(channel).reset();  // closed and freed
+    throw;
+  }
+}
+
+void FileChannels::closeAll() {
+  std::optional<RunError> firstError;
+  for (auto& open : table_) {
+    if (!open) continue;
+    const std::unique_ptr<FileChannel> closing = std::move(open);
+    try {
+      closing->close();
+    } catch (const RunError& error) {
+      if (!firstError) firstError = error;
+    }
+  }
+  if (firstError) throw *firstError;
+}

@@ -1,0 +1,163 @@
+#include "devices/host_names.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "failure/run_error.h"
+
+namespace {
+// Characters no name may hold; the colon is allowed only as the drive's separator.
+constexpr std::string_view forbiddenCharacters = "*?\"+,;<=>[]|";
+
+constexpr std::string_view operatorSeparators = "\\/";
+
+bool isSeparator(char c) {
+  return operatorSeparators.find(c) != std::string_view::npos;
+}
+bool isLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+char lowerLetter(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+char upperLetter(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+std::string lowerCase(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = lowerLetter(c);
+  return out;
+}
+
+std::string upperCase(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = upperLetter(c);
+  return out;
+}
+
+void checkCharacters(std::string_view name) {
+  if (name.empty()) raiseError(errors::badFileNameOrNumber);
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    const bool driveColon = c == ':' && i == 1 && isLetter(name[0]);
+    if (c < 32 || forbiddenCharacters.find(static_cast<char>(c)) != std::string_view::npos ||
+        (c == ':' && !driveColon)) {
+      raiseError(errors::badFileName);
+    }
+  }
+}
+
+/// The name without its drive ("X:"), which says nothing on this host.
+std::string_view withoutDrive(std::string_view name) {
+  if (name.size() >= 2 && name[1] == ':' && isLetter(name[0])) name.remove_prefix(2);
+  return name;
+}
+
+/// The non-empty parts of `rest` between the bytes of `separators`.
+std::vector<std::string_view> components(std::string_view rest, std::string_view separators) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= rest.size(); ++i) {
+    if (i < rest.size() && separators.find(rest[i]) == std::string_view::npos) continue;
+    if (i > start) parts.push_back(rest.substr(start, i - start));
+    start = i + 1;
+  }
+  return parts;
+}
+
+std::string join(const std::string& directory, std::string_view component) {
+  if (directory.empty()) return std::string(component);
+  if (directory.back() == '/') return directory + std::string(component);
+  return directory + "/" + std::string(component);
+}
+
+struct DirCloser {
+  void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+/// The first entry of `directory`, in byte order, that equals `component` without regard
+/// to case; nullopt when none does or the directory cannot be listed.
+std::optional<std::string> firstCaseVariant(const std::string& directory,
+                                            std::string_view component) {
+  const std::unique_ptr<DIR, DirCloser> dir(::opendir(directory.c_str()));
+  if (!dir) return std::nullopt;
+  std::optional<std::string> best;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    const std::string_view name = entry->d_name;
+    if (equalIgnoringCase(name, component) && (!best || name < *best)) best = std::string(name);
+  }
+  return best;
+}
+
+/// The host name of the entry `component` of `directory`: the exact spelling when it exists,
+/// else its first case variant, else (a file still to be made) the component in lower case.
+std::string lookUp(const std::string& directory, std::string_view component) {
+  if (component == "." || component == "..") return std::string(component);
+  const std::string searched = directory.empty() ? "." : directory;
+  struct stat info {};
+  if (::fstatat(AT_FDCWD, join(searched, component).c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+    return std::string(component);
+  }
+  return firstCaseVariant(searched, component).value_or(lowerCase(component));
+}
+
+std::string mapPath(std::string_view spelling) {
+  const std::string_view rest = withoutDrive(spelling);
+  std::string path = !rest.empty() && isSeparator(rest[0]) ? "/" : "";
+  for (const std::string_view component : components(rest, operatorSeparators)) {
+    path = join(path, lookUp(path, component));
+  }
+  return path.empty() ? "." : path;
+}
+
+/// `path` made absolute and rid of "." and ".." by its spelling alone, in capitals.
+std::string absoluteFullName(const std::string& path) {
+  std::error_code error;
+  const std::string base = path[0] == '/' ? "" : std::filesystem::current_path(error).string();
+  std::vector<std::string_view> kept;
+  const std::string absolute = base + "/" + path;
+  for (const std::string_view component : components(absolute, "/")) {
+    if (component == ".") continue;
+    if (component != "..") {
+      kept.push_back(component);
+    } else if (!kept.empty()) {
+      kept.pop_back();
+    }
+  }
+  std::string full;
+  for (const std::string_view component : kept) full += "/" + std::string(component);
+  return upperCase(full.empty() ? "/" : full);
+}
+}  // namespace
+
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (upperLetter(a[i]) != upperLetter(b[i])) return false;
+  }
+  return true;
+}
+
+HostName mapOperatorName(const Text& name) {
+  checkCharacters(name.view());
+  std::string path = mapPath(name.view());
+  std::string fullName = absoluteFullName(path);
+  return HostName{std::move(path), std::move(fullName)};
+}
+
+std::string mapOperatorDirectory(std::string_view directory) {
+  return mapPath(directory);
+}
+
+std::string parentDirectory(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
