@@ -138,12 +138,9 @@ bool AnswerEditor::perform(Action action, Key key) {
       moveTo(editPosition_ + 1);
       return true;
     case Action::backspace:
-      if (editPosition_ > 0) {
-        --editPosition_;
-        remove(editPosition_, 1);
-      } else if (length > 0) {
-        remove(0, 1);
-      }
+      // At position 0 the first character goes, if there is one.
+      if (editPosition_ > 0) --editPosition_;
+      if (editPosition_ < length) remove(editPosition_, 1);
       return true;
     case Action::deleteHere:
       if (editPosition_ < length) remove(editPosition_, 1);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
@@ -11,6 +10,7 @@
 #include "console/break_request.h"
 #include "console/console.h"
 #include "tests/console/screen_text.h"
+#include "tests/support/test_console.h"
 
 namespace {
 
@@ -78,22 +78,10 @@ class RecordingDisplay : public Display {
   std::vector<Frame> frames;  // the frames drawn before each wait for a key
 };
 
-class ScriptedKeys : public KeySource {
- public:
-  std::optional<Key> pollKey() override {
-    if (keys.empty()) return std::nullopt;
-    const Key key = keys.front();
-    keys.pop_front();
-    return key;
-  }
-  Key waitKey() override {
-    if (keys.empty()) throw std::runtime_error("the script ran out of keys");
-    return *pollKey();
-  }
-  void type(const std::vector<Key>& more) { keys.insert(keys.end(), more.begin(), more.end()); }
-
-  std::deque<Key> keys;
-};
+/// Types `keys` into `script`, one key after the other.
+void type(ScriptedKeys& script, const std::vector<Key>& keys) {
+  for (Key key : keys) script.press(key);
+}
 
 struct AnswerLine : testing::Test {
   RecordingDisplay display;
@@ -102,7 +90,7 @@ struct AnswerLine : testing::Test {
   Screen& screen = console.screen();
 
   Text ask(std::string_view prompt, std::initializer_list<Piece> typed) {
-    keys.type(typing(typed));
+    type(keys, typing(typed));
     return askAnswer(console, prompt);
   }
 };
@@ -393,7 +381,7 @@ TEST_F(AnswerLine, EnterEndsTheLineFromTheEditingPosition) {
 
 TEST_F(AnswerLine, EchoAtColumn80MovesTheCursorToTheNextRowAtOnce) {
   screen.moveCursor(Row(1), Column(70));
-  keys.type(typing({std::string(8, 'a'), enter}));  // "Q? " at 70..72, answer at 73..80
+  type(keys, typing({std::string(8, 'a'), enter}));  // "Q? " at 70..72, answer at 73..80
   askAnswer(console, "Q");
   ASSERT_EQ(display.frames.size(), 9u);
   EXPECT_EQ(display.frames[7].cursor, (CellPosition{Row(1), Column(80)}));
@@ -410,8 +398,8 @@ TEST_F(AnswerLine, EchoThatScrollsIsErasedWhereItNowStands) {
   screen.moveCursor(Row(23), Column(1));
   screen.writeText("above");
   screen.moveCursor(Row(24), Column(1));
-  keys.type(typing({std::string(240, 'e'), esc}));            // four rows of echo
-  EXPECT_THROW(askAnswer(console, "Q"), std::runtime_error);  // the script ran out of keys
+  type(keys, typing({std::string(240, 'e'), esc}));         // four rows of echo
+  EXPECT_THROW(askAnswer(console, "Q"), std::logic_error);  // the script ran out of keys
   EXPECT_EQ(screen.scrollCount(), 3u);
   EXPECT_EQ(rowsText(screen, 20, 25),
             (std::vector<std::string>{"above", "Q?", "", "", "", "Esc hint"}));
@@ -420,7 +408,7 @@ TEST_F(AnswerLine, EchoThatScrollsIsErasedWhereItNowStands) {
 
 TEST_F(AnswerLine, EchoThatFillsRow24ExactlyScrollsOnlyForTheNextPlace) {
   screen.moveCursor(Row(24), Column(1));
-  keys.type(typing({std::string(77, 'e'), enter}));
+  type(keys, typing({std::string(77, 'e'), enter}));
   askAnswer(console, "Q");
   EXPECT_EQ(display.frames.back().cursor, (CellPosition{Row(24), Column(1)}));
   EXPECT_EQ(rowText(screen, 22), "Q? " + std::string(77, 'e'));
@@ -432,16 +420,16 @@ TEST_F(AnswerLine, AnswerOnTheStatusRowContinuesOnRow24) {
   screen.moveCursor(Row(24), Column(1));
   screen.writeText("row 24");
   screen.moveCursor(Row(25), Column(1));
-  keys.type(typing({std::string(80, 'e')}));
-  EXPECT_THROW(askAnswer(console, "Q"), std::runtime_error);
+  type(keys, typing({std::string(80, 'e')}));
+  EXPECT_THROW(askAnswer(console, "Q"), std::logic_error);
   EXPECT_EQ(rowsText(screen, 23, 25),
             (std::vector<std::string>{"row 24", "eee", "Q? " + std::string(77, 'e')}));
 }
 
 TEST_F(AnswerLine, EraseOfAnAnswerBegunOnTheStatusRow) {
   screen.moveCursor(Row(25), Column(1));
-  keys.type(typing({std::string(80, 'e'), backspace, home, "X", esc}));
-  EXPECT_THROW(askAnswer(console, "Q"), std::runtime_error);
+  type(keys, typing({std::string(80, 'e'), backspace, home, "X", esc}));
+  EXPECT_THROW(askAnswer(console, "Q"), std::logic_error);
   EXPECT_EQ(rowsText(screen, 23, 25), (std::vector<std::string>{"", "", "Q?"}));
   EXPECT_EQ(display.frames.back().cursor, (CellPosition{Row(25), Column(4)}));
 }
@@ -463,18 +451,18 @@ TEST_F(AnswerLine, BreakWritesBreakAtTheEditingPositionAndDiscardsKeys) {
   };
   for (const Case& c : cases) {
     screen.clearScreen();
-    keys.type(c.typed);
-    keys.type(typing({"typed ahead", enter}));
+    type(keys, c.typed);
+    type(keys, typing({"typed ahead", enter}));
     EXPECT_THROW(askAnswer(console, "Q"), BreakRequest);
     EXPECT_EQ(rowText(screen, 1), c.row);
     EXPECT_EQ(rowText(screen, 2), "");
-    EXPECT_TRUE(keys.keys.empty());
+    EXPECT_FALSE(keys.pollKey().has_value());
     EXPECT_EQ(screen.cursorShape(), CursorShape::hidden);
   }
 }
 
 TEST_F(AnswerLine, KeysTypedAheadAnswerTheQuestion) {
-  keys.type(typing({"first", enter, "second", enter}));
+  type(keys, typing({"first", enter, "second", enter}));
   EXPECT_EQ(askAnswer(console, "A"), Text("first"));
   EXPECT_EQ(askAnswer(console, "B"), Text("second"));
   EXPECT_EQ(rowsText(screen, 1, 3), (std::vector<std::string>{"A? first", "B? second", ""}));
