@@ -4,6 +4,7 @@
 #include "devices/devices.h"
 #include "failure/run_error.h"
 #include "run/run_options.h"
+#include "text/abort_key.h"
 #include "text/characters.h"
 #include "text/line_classifier.h"
 #include "text/line_layout.h"
@@ -15,7 +16,6 @@ constexpr ProgramLine destinationOpenLine{470};
 constexpr ProgramLine passReadLine{480};
 constexpr ProgramLine fileWriteLine{610};
 constexpr ProgramLine printingLine{620};
-constexpr std::string_view escapeKey = "\x1b";
 
 /// One pass over the source: the options it reads, its blank rule and its layout buffers.
 class CleaningPass {
@@ -37,7 +37,7 @@ class CleaningPass {
       if (devices_.files.atEndOfFile(sourceChannel)) return false;
       const Text line = devices_.files.readLine(sourceChannel);
       lineNumber_ = nextLineNumber(lineNumber_);
-      if (console_.pollKey() == escapeKey) return true;  // the line just read is left alone
+      if (isAbortKey(console_.pollKey())) return true;  // the line just read is left alone
       handle(line);
     }
   }

@@ -5,6 +5,7 @@
 #include "devices/devices.h"
 #include "failure/run_error.h"
 #include "run/answer_conversion.h"
+#include "text/abort_key.h"
 #include "text/characters.h"
 #include "text/indent_gauge.h"
 
@@ -15,7 +16,6 @@ constexpr ProgramLine surveyCloseLine{430};
 constexpr ProgramLine marginAnswerLine{440};
 constexpr std::int16_t defaultMargin = 1;
 constexpr std::int16_t largestMargin = 20;
-constexpr std::string_view escapeKey = "\x1b";
 constexpr std::string_view marginPrompt =
     "What should the left margin be set to (default=1,max.=20) ";
 
@@ -38,7 +38,7 @@ SurveyResult measureLines(Console& console, FileChannels& files) {
     if (files.atEndOfFile(sourceChannel)) break;
     const Text line = files.readLine(sourceChannel);
     lineCount = nextLineNumber(lineCount);
-    if (console.pollKey() == escapeKey) return SurveyResult{gauge.minimumIndent(), true};
+    if (isAbortKey(console.pollKey())) return SurveyResult{gauge.minimumIndent(), true};
     const IndentStep step = gauge.measure(line.view());
     if (step == IndentStep::notMeasured) continue;
     if (step == IndentStep::newMinimum) reportNewMinimum(console, lineCount, gauge.minimumIndent());
