@@ -33,6 +33,13 @@ class Console {
   void discardKeys();
   /// Waits for one key with the screen brought up to date first (the answer line).
   Key waitKey();
+  /// Drops every typed-ahead key without drawing (the display is released for a report).
+  void discardKeysQuietly() {
+    while (keys_.pollKey()) {
+    }
+  }
+  /// Waits for one key without drawing, so that plain text on standard output stays.
+  Key waitKeyQuietly() { return keys_.waitKey(); }
   /// Shows the cursor at the model's cursor for a child program that shares the console.
   void handOverConsole();
   /// Takes the cursor position the child left as the model's own and hides the cursor.

@@ -8,11 +8,14 @@
 class Console;
 
 /// The report's text: CR LF, message, " in line N of module KORVA3H  at address XXXX:XXXX", CR LF.
+/// The code location of program line N is the fixed base 0F3A and the offset N, in hexadecimal.
 std::string formatErrorReport(ErrorNumber number, ProgramLine line);
 
-/// Writes the report of `error` to standard output (after the console's last frame).
+/// Writes the report of `error` to standard output, after the console's last frame; the
+/// console is not drawn again.
 void writeErrorReport(Console& console, const RunError& error);
 
 /// The key prompt: when neither standard input nor output is redirected, CR LF, "Hit any key
 /// to return to system", a short pause, typed-ahead keys discarded, one key awaited, CR LF.
+/// Shows the console's last frame first unless the report already did.
 void keyPrompt(Console& console);

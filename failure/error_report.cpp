@@ -1,0 +1,84 @@
+#include "failure/error_report.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+#include <thread>
+
+#include "console/console.h"
+#include "failure/error_messages.h"
+
+namespace {
+constexpr std::string_view lineEnd = "\r\n";
+// The module field is written whole: the name and its trailing blank.
+constexpr std::string_view moduleName = "KORVA3H ";
+// The code location of a failing step: this fixed base, and the step's program line as the
+// offset, so that every step has its own location and a run repeats it exactly.
+constexpr std::uint16_t codeBase = 0x0F3A;
+constexpr std::string_view promptText = "Hit any key to return to system";
+// Long enough for keys still bouncing from the last answer to arrive and be discarded.
+constexpr auto promptPause = std::chrono::milliseconds(300);
+
+// The console whose last frame has gone out before plain text on standard output, from the
+// report until the key prompt ends the program. Drawing it again would move the cursor back
+// over that text.
+const Console* releasedConsole = nullptr;
+
+void releaseConsole(Console& console) {
+  if (releasedConsole == &console) return;
+  console.flush();
+  console.display().releaseForReport(console.screen());
+  releasedConsole = &console;
+}
+
+// Hands `bytes` to standard output; nothing can be done about a failure at the very end.
+void writeOut(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+std::string hex4(std::uint16_t value) {
+  char digits[5];
+  std::snprintf(digits, sizeof digits, "%04X", static_cast<unsigned>(value));
+  return digits;
+}
+}  // namespace
+
+std::string formatErrorReport(ErrorNumber number, ProgramLine line) {
+  const auto offset = static_cast<std::uint16_t>(line.value);
+  std::string report(lineEnd);
+  report += errorMessage(number);
+  report += " in ";
+  report += "line " + std::to_string(offset) + " of ";
+  report += "module ";
+  report += moduleName;
+  report += " at address " + hex4(codeBase) + ":" + hex4(offset);
+  report += lineEnd;
+  return report;
+}
+
+void writeErrorReport(Console& console, const RunError& error) {
+  releaseConsole(console);
+  writeOut(formatErrorReport(error.number(), error.line()));
+}
+
+void keyPrompt(Console& console) {
+  releaseConsole(console);
+  if (::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)) {
+    writeOut(lineEnd);
+    writeOut(promptText);
+    std::this_thread::sleep_for(promptPause);
+    console.discardKeysQuietly();
+    console.waitKeyQuietly();
+    writeOut(lineEnd);
+  }
+  releasedConsole = nullptr;
+}
