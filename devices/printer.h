@@ -15,7 +15,10 @@ class PrinterSink {
   virtual void open() = 0;
   /// Sends one byte; error 68 (27, 24 or 25 where the host tells those apart) on failure.
   virtual void send(std::uint8_t byte) = 0;
+  /// Ends this opening; a spooler's job goes on until finishJob.
   virtual void close() = 0;
+  /// Ends the print job of the run (a spooler is told the end of its input and waited for).
+  virtual void finishJob() {}
 };
 
 /// The sink the environment names: LPT1 unset means /dev/lp0; a value starting with "|" is a
@@ -33,10 +36,13 @@ class Printer {
   void printLine(const Text& text);
   /// Closes the sink if open; the next printed byte opens it again.
   void close();
+  /// Closes the sink and ends the run's print job; called at the end of the program (and by
+  /// the destructor).
+  void finishJob();
 
  private:
   void fitCheck(const Text& text);
-  void writeByte(std::uint8_t byte, bool lineEndFeed);
+  void writeByte(std::uint8_t byte, bool lineEndFeed = false);
   void endPrinterLine();
 
   std::unique_ptr<PrinterSink> sink_;

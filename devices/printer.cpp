@@ -1,0 +1,72 @@
+#include "devices/printer.h"
+
+#include "failure/run_error.h"
+
+namespace {
+constexpr std::uint8_t printerWidth = 80;
+constexpr std::size_t longestPiece = 255;  // a text longer than this never fits a line
+constexpr std::uint8_t backspace = 8;
+constexpr std::uint8_t lineFeed = 10;
+constexpr std::uint8_t carriageReturn = 13;
+constexpr std::uint8_t space = 32;
+}  // namespace
+
+Printer::Printer(std::unique_ptr<PrinterSink> sink) : sink_(std::move(sink)) {}
+
+Printer::~Printer() {
+  try {
+    finishJob();
+  } catch (const RunError&) {
+  }
+}
+
+void Printer::printText(const Text& text) {
+  fitCheck(text);
+  for (std::size_t i = 0; i < text.size(); ++i) writeByte(text[i]);
+}
+
+void Printer::printLine(const Text& text) {
+  printText(text);
+  endPrinterLine();
+}
+
+void Printer::close() {
+  if (!opened_) return;
+  opened_ = false;
+  sink_->close();
+}
+
+void Printer::finishJob() {
+  close();
+  sink_->finishJob();
+}
+
+void Printer::fitCheck(const Text& text) {
+  if (column_ > 0 &&
+      (text.size() > std::size_t{printerWidth} - column_ || text.size() > longestPiece)) {
+    endPrinterLine();
+  }
+}
+
+void Printer::endPrinterLine() {
+  writeByte(carriageReturn);
+  writeByte(lineFeed, true);  // dropped: the carriage return brought its own
+}
+
+void Printer::writeByte(std::uint8_t byte, bool lineEndFeed) {
+  if (!opened_) {
+    sink_->open();
+    opened_ = true;
+  }
+  if (byte >= space) {
+    ++column_;
+  } else if (byte == carriageReturn) {
+    column_ = 0;
+  } else if (byte == backspace && column_ > 0) {
+    --column_;
+  }
+  if (!(lineEndFeed && byte == lineFeed && lastWasCarriageReturn_)) sink_->send(byte);
+  lastWasCarriageReturn_ = byte == carriageReturn;
+  if (lastWasCarriageReturn_) sink_->send(lineFeed);
+  if (byte >= space && column_ >= printerWidth) writeByte(carriageReturn);
+}

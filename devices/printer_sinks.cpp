@@ -1,0 +1,112 @@
+#include "devices/printer_sinks.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+
+#include "devices/child_process.h"
+#include "devices/host_faults.h"
+#include "failure/run_error.h"
+
+namespace {
+constexpr const char* defaultPrinterDevice = "/dev/lp0";
+constexpr const char* printerVariable = "LPT1";
+constexpr unsigned parallelPrinterMajor = 6;  // the host's lp driver
+
+/// Writes one byte to `fd` with SIGPIPE held back, so that a reader that went away is a
+/// failed write (EPIPE) and not the end of the program. Answers the errno, or 0.
+int writeByteWithoutSigpipe(int fd, std::uint8_t byte) {
+  sigset_t pipeSignal;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  sigset_t previous;
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+  sigset_t pending;
+  sigpending(&pending);
+  const bool alreadyPending = sigismember(&pending, SIGPIPE) == 1;
+  ssize_t put = 0;
+  do {
+    put = ::write(fd, &byte, 1);
+  } while (put < 0 && errno == EINTR);
+  const int err = put == 1 ? 0 : (put < 0 ? errno : EIO);
+  if (err == EPIPE && !alreadyPending) {
+    const timespec noWait{};
+    sigtimedwait(&pipeSignal, nullptr, &noWait);  // the SIGPIPE this write raised
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return err;
+}
+}  // namespace
+
+DeviceSink::DeviceSink(std::string path, bool createIfMissing)
+    : path_(std::move(path)), createIfMissing_(createIfMissing) {}
+
+void DeviceSink::open() {
+  const int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | (createIfMissing_ ? O_CREAT : 0);
+  int fd = -1;
+  do {
+    fd = ::open(path_.c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) raiseError(errors::deviceUnavailable);
+  fd_ = UniqueFd(fd);
+  struct stat info {};
+  printerDevice_ = ::fstat(fd, &info) == 0 && S_ISCHR(info.st_mode) &&
+                   major(info.st_rdev) == parallelPrinterMajor;
+}
+
+void DeviceSink::send(std::uint8_t byte) {
+  const int err = writeByteWithoutSigpipe(fd_.get(), byte);
+  if (err == 0) return;
+  // Only a printer port tells paper, timeouts and faults apart.
+  raiseError(printerDevice_ ? hostFault(HostOperation::printingToDevice, err)
+                            : errors::deviceUnavailable);
+}
+
+void SpoolerSink::open() {
+  if (child_ > 0) return;  // the job of this run goes on
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) raiseError(errors::deviceUnavailable);
+  UniqueFd readEnd(ends[0]);
+  UniqueFd writeEnd(ends[1]);
+  const StartedChild started = startChild(command_, true, ChildStreams{readEnd.get(), true});
+  if (started.pid < 0) raiseError(errors::deviceUnavailable);
+  child_ = started.pid;
+  input_ = std::move(writeEnd);
+}
+
+void SpoolerSink::send(std::uint8_t byte) {
+  if (writeByteWithoutSigpipe(input_.get(), byte) != 0) raiseError(errors::deviceUnavailable);
+}
+
+void SpoolerSink::finishJob() {
+  input_.reset();
+  if (child_ > 0) waitForChild(child_);
+  child_ = -1;
+}
+
+std::vector<std::string> splitOnBlanks(std::string_view command) {
+  std::vector<std::string> words;
+  std::size_t start = 0;
+  while ((start = command.find_first_not_of(" \t", start)) != std::string_view::npos) {
+    const std::size_t end = std::min(command.find_first_of(" \t", start), command.size());
+    words.emplace_back(command.substr(start, end - start));
+    start = end;
+  }
+  return words;
+}
+
+std::unique_ptr<PrinterSink> printerSinkFromEnvironment() {
+  const char* named = std::getenv(printerVariable);
+  if (named == nullptr || *named == '\0') {
+    return std::make_unique<DeviceSink>(defaultPrinterDevice, false);
+  }
+  if (*named == '|') return std::make_unique<SpoolerSink>(splitOnBlanks(named + 1));
+  return std::make_unique<DeviceSink>(named, true);
+}
