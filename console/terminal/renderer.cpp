@@ -58,17 +58,22 @@ void Renderer::adoptForeign(const Screen& screen) {
   cursorShape_ = -1;
 }
 
-std::string Renderer::releaseSequence() {
+void Renderer::release(const Screen& screen, std::string& out) {
+  const CellPosition at = screen.visibleCursor();
+  moveTo(at.row.value, at.column.value, out);
+  out += "\x1b[0m";  // SGR: default colours for plain text
+  for (auto& row : shown_) {
+    for (Shown& shown : row) shown.foreign = true;
+  }
   colour_ = -1;
   cursorRow_ = 0;
-  return "\x1b[0m";  // SGR: default colours for plain text
 }
 
 bool Renderer::tooSmall(std::string& out) {
   if (size_.rows >= Screen::rows && size_.columns >= Screen::columns) return false;
   if (tooSmallShown_) return true;
-  std::string message = "Please make this window at least 80 columns by 25 rows (it is " +
-                        number(size_.columns) + " by " + number(size_.rows) + ").";
+  std::string message = "Please enlarge the window to 80 x 25 (now " + number(size_.columns) +
+                        " x " + number(size_.rows) + ").";
   message.resize(std::min<std::size_t>(message.size(), std::max(size_.columns - 1, 0)));
   out += "\x1b[0m";    // SGR: default colours
   out += "\x1b[r";     // DECSTBM: the whole window scrolls

@@ -36,9 +36,10 @@ class Renderer {
   /// the model do not wipe them out; they stay until written or cleared. The cursor, the
   /// colour and the scroll region are unknown until the next frame sets them.
   void adoptForeign(const Screen& screen);
-  /// The sequence that leaves the terminal as a plain text stream: colours reset and the
-  /// cursor shown at its place (what is written next appears there normally).
-  std::string releaseSequence();
+  /// Appends what leaves the terminal to plain text written after the last frame: the
+  /// cursor at the model's cursor, colours reset. What is written then is foreign to the
+  /// shadow, so a later frame does not wipe it out with blanks.
+  void release(const Screen& screen, std::string& out);
 
  private:
   struct Shown {

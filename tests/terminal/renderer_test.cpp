@@ -140,7 +140,7 @@ TEST_F(RendererTest, ATooSmallWindowGetsAMessageThenTheScreenComesBack) {
   draw();
   renderer.resize({24, 100});
   std::string out = draw();
-  EXPECT_NE(out.find("at least 80 columns by 25 rows (it is 100 by 24)"), std::string::npos);
+  EXPECT_NE(out.find("enlarge the window to 80 x 25 (now 100 x 24)"), std::string::npos);
   screen.writeText(" more");
   EXPECT_EQ(draw(), "") << "nothing is drawn while the window is too small";
   renderer.resize({25, 80});

@@ -1,0 +1,219 @@
+#include "console/terminal/terminal_host.h"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <utility>
+
+#include "console/terminal/terminal_signals.h"
+
+namespace {
+/// Whether the locale (set by the program from the environment) speaks UTF-8.
+bool localeIsUtf8() {
+  return std::string_view(nl_langinfo(CODESET)) == "UTF-8";
+}
+
+/// The window size, or 80 by 25 when the terminal does not say.
+TerminalSize windowSize(int fd) {
+  winsize size{};
+  if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
+    return {Screen::rows, Screen::columns};
+  }
+  return {size.ws_row, size.ws_col};
+}
+
+int millisecondsUntil(std::optional<TerminalHost::Clock::time_point> until) {
+  if (!until) return -1;
+  const auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(*until - TerminalHost::Clock::now());
+  return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+}
+}  // namespace
+
+TerminalHost::TerminalHost(int fd, bool ownsFd)
+    : fd_(fd),
+      ownsFd_(ownsFd),
+      raw_(fd),
+      decoder_(std::getenv("TERM"), localeIsUtf8()),
+      renderer_(colourModeFromEnvironment(), localeIsUtf8() ? GlyphSet::utf8 : GlyphSet::ascii) {
+  installTerminalSignals();
+  raw_.enter();
+  applyWindowSize();
+}
+
+TerminalHost::~TerminalHost() {
+  restore();
+}
+
+void TerminalHost::applyWindowSize() {
+  const TerminalSize size = windowSize(fd_);
+  if (size.rows < Screen::rows || size.columns < Screen::columns) renderer_.resize(size);
+}
+
+void TerminalHost::serviceSignals() {
+  checkTermination();
+  for (int n = takeInterrupts(); n > 0 && !handedOver_; --n) keys_.push_back(Key::ctrlBreak());
+  if (takeResize()) {
+    renderer_.resize(windowSize(fd_));
+    if (lastScreen_ && !handedOver_ && !released_) draw(*lastScreen_, 0);
+  }
+}
+
+void TerminalHost::present(const Screen& screen, Urgency urgency) {
+  if (handedOver_ || released_ || restored_) return;
+  serviceSignals();
+  const Clock::time_point now = Clock::now();
+  if (urgency == Urgency::whenDue && now - lastFrame_ < frameInterval) return;
+  // The bells belong to the frame that rings them: taking them is part of showing the model.
+  draw(screen, const_cast<Screen&>(screen).takeBells());
+  lastFrame_ = now;
+  if (urgency == Urgency::now) readNext_ = true;
+}
+
+void TerminalHost::draw(const Screen& screen, int bells) {
+  std::string out;
+  renderer_.frame(screen, bells, out);
+  writeAll(out);
+  lastScreen_ = screen;
+}
+
+void TerminalHost::writeAll(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t done = ::write(fd_, bytes.data(), bytes.size());
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return;  // the terminal is gone; the next key read will tell
+    bytes.remove_prefix(static_cast<std::size_t>(done));
+  }
+}
+
+void TerminalHost::readAvailable() {
+  char buffer[4096];
+  pollfd p{fd_, POLLIN, 0};
+  while (::poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) {
+    const ssize_t got = ::read(fd_, buffer, sizeof buffer);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) break;
+    if (got <= 0) throw TerminationRequest(SIGHUP);  // end of input: the terminal is gone
+    decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(got)), Clock::now());
+    if (static_cast<std::size_t>(got) < sizeof buffer) break;
+  }
+  lastRead_ = Clock::now();
+  collect();
+}
+
+void TerminalHost::collect() {
+  while (auto input = decoder_.next(Clock::now())) {
+    if (const Key* key = std::get_if<Key>(&*input)) {
+      keys_.push_back(*key);
+    } else {
+      reportedPosition_ = std::get<CellPosition>(*input);
+    }
+  }
+}
+
+bool TerminalHost::waitReadable(std::optional<Clock::time_point> until) {
+  pollfd p{fd_, POLLIN, 0};
+  const int ready = ::poll(&p, 1, millisecondsUntil(until));
+  if (ready < 0) return false;  // EINTR: the caller looks at the signals
+  // Hang-up or error without data: the terminal is gone, as if SIGHUP had come.
+  if (ready > 0 && !(p.revents & POLLIN)) throw TerminationRequest(SIGHUP);
+  return ready > 0;
+}
+
+std::optional<Key> TerminalHost::pollKey() {
+  serviceSignals();
+  if (readNext_ || Clock::now() - lastRead_ >= std::chrono::milliseconds(1)) {
+    readNext_ = false;
+    readAvailable();
+  } else {
+    collect();  // an Esc whose wait has run out
+  }
+  if (keys_.empty()) return std::nullopt;
+  const Key key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+Key TerminalHost::waitKey() {
+  for (;;) {
+    serviceSignals();
+    readAvailable();
+    if (!keys_.empty()) break;
+    waitReadable(decoder_.deadline());
+  }
+  readNext_ = true;
+  const Key key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+std::optional<CellPosition> TerminalHost::cursorPosition() {
+  reportedPosition_.reset();
+  decoder_.expectPositionReport();
+  writeAll("\x1b[6n");  // DSR: report the cursor position (answer ESC [ row ; column R)
+  const Clock::time_point until = Clock::now() + positionTimeout;
+  while (!reportedPosition_ && Clock::now() < until) {
+    serviceSignals();
+    if (waitReadable(until)) readAvailable();
+  }
+  readNext_ = true;
+  return std::exchange(reportedPosition_, std::nullopt);
+}
+
+void TerminalHost::handOver(const Screen& screen) {
+  present(screen, Urgency::now);
+  writeAll("\x1b[0m");  // SGR: the child writes in the terminal's own colours
+  raw_.leave();
+  handedOver_ = true;
+}
+
+void TerminalHost::takeBack() {
+  if (!handedOver_) return;
+  raw_.enter();
+  handedOver_ = false;
+  takeInterrupts();  // a Ctrl-C typed for the child was the child's
+  if (lastScreen_) renderer_.adoptForeign(*lastScreen_);
+  readNext_ = true;
+}
+
+void TerminalHost::releaseForReport(const Screen& screen) {
+  if (released_ || restored_) return;
+  present(screen, Urgency::now);
+  std::string out;
+  renderer_.release(screen, out);
+  writeAll(out);
+  released_ = true;
+}
+
+void TerminalHost::beforeClear(const Screen& /*screen*/) {
+  renderer_.clearComing();
+}
+
+void TerminalHost::restore() {
+  if (restored_) return;
+  restored_ = true;
+  std::string out;
+  if (lastScreen_ && !released_ && !handedOver_) renderer_.release(*lastScreen_, out);
+  out += terminalRestoreSequence;
+  writeAll(out);
+  raw_.leave();
+  restoreDefaultSignals();
+  if (ownsFd_) ::close(fd_);
+}
+
+std::unique_ptr<TerminalHost> openTerminalHost() {
+  const int mode = ::fcntl(STDOUT_FILENO, F_GETFL);
+  if (::isatty(STDOUT_FILENO) && mode >= 0 && (mode & O_ACCMODE) == O_RDWR) {
+    return std::make_unique<TerminalHost>(STDOUT_FILENO, false);
+  }
+  const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  return std::make_unique<TerminalHost>(fd, true);
+}

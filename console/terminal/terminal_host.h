@@ -1,0 +1,91 @@
+#pragma once
+// The real terminal as the console's display and key source: raw mode, the renderer, the
+// key decoder and the signals, on one terminal file descriptor.
+
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "console/display.h"
+#include "console/key_source.h"
+#include "console/terminal/key_decoder.h"
+#include "console/terminal/raw_mode.h"
+#include "console/terminal/renderer.h"
+#include "console/terminal/termination_request.h"
+
+class TerminalHost : public Display, public KeySource {
+ public:
+  using Clock = std::chrono::steady_clock;
+  /// Frames asked for with Urgency::whenDue closer together than this are skipped.
+  static constexpr std::chrono::milliseconds frameInterval{16};
+  /// How long cursorPosition waits for the terminal's answer.
+  static constexpr std::chrono::milliseconds positionTimeout{300};
+
+  /// Takes over the terminal on `fd`: raw mode, the signal handlers, the window size.
+  /// `ownsFd`: the descriptor is closed by restore. Nothing is drawn before the first frame.
+  TerminalHost(int fd, bool ownsFd);
+  /// Restores the terminal when restore has not been called.
+  ~TerminalHost() override;
+  TerminalHost(const TerminalHost&) = delete;
+  TerminalHost& operator=(const TerminalHost&) = delete;
+
+  /// Draws the changes since the last frame in one write; whenDue frames may be skipped;
+  /// takes the model's bells. Does nothing while handed over or after releaseForReport.
+  void present(const Screen& screen, Urgency urgency) override;
+  /// Asks the terminal (DSR 6, ESC [ 6 n) and waits up to positionTimeout for the answer;
+  /// keys typed meanwhile stay queued, in order.
+  std::optional<CellPosition> cursorPosition() override;
+  /// Draws `screen` with its cursor, then gives the terminal its own settings back (the
+  /// scroll region stays, so the child's output scrolls rows 1 to 24 only).
+  void handOver(const Screen& screen) override;
+  /// Raw mode again; what the child drew stays until the program writes or clears there.
+  void takeBack() override;
+  /// Draws `screen`, then leaves the cursor at the model's cursor with colours reset for
+  /// plain text on standard output. Frames after it are not drawn: the text owns the screen.
+  void releaseForReport(const Screen& screen) override;
+  /// The next frame clears the terminal before it draws.
+  void beforeClear(const Screen& screen) override;
+
+  /// The next typed-ahead key without waiting. Reads the terminal at most once a
+  /// millisecond, and always on the first call after a wait or an urgent frame. SIGINT
+  /// gives Ctrl-Break. Throws TerminationRequest after SIGTERM or SIGHUP.
+  std::optional<Key> pollKey() override;
+  /// The next key, waiting as long as it takes; redraws on a new window size. Throws
+  /// TerminationRequest after SIGTERM or SIGHUP, or when the terminal is gone.
+  Key waitKey() override;
+
+  /// Gives the terminal back as it was: cursor at the model's cursor, colours, scroll
+  /// region, cursor shape and line settings restored; closes an owned descriptor. Any
+  /// number of calls; the first does it.
+  void restore();
+
+ private:
+  void serviceSignals();
+  void applyWindowSize();
+  void readAvailable();
+  void collect();
+  bool waitReadable(std::optional<Clock::time_point> until);
+  void draw(const Screen& screen, int bells);
+  void writeAll(std::string_view bytes);
+
+  int fd_;
+  bool ownsFd_;
+  RawMode raw_;
+  KeyDecoder decoder_;
+  Renderer renderer_;
+  std::deque<Key> keys_;
+  std::optional<CellPosition> reportedPosition_;
+  std::optional<Screen> lastScreen_;  ///< the model as last drawn, for a redraw while waiting
+  Clock::time_point lastFrame_{};
+  Clock::time_point lastRead_{};
+  bool readNext_ = true;
+  bool handedOver_ = false;
+  bool released_ = false;
+  bool restored_ = false;
+};
+
+/// The terminal host for this run: on standard output when it is a terminal open for
+/// reading and writing, else on /dev/tty; nullptr when there is no terminal at all.
+std::unique_ptr<TerminalHost> openTerminalHost();
