@@ -8,9 +8,15 @@ struct Devices {
   FileChannels files;
   Printer printer;
 
-  /// Closes every open channel, writing out what is buffered, then the printer.
+  /// Closes every open channel, writing out what is buffered, then the printer. The printer
+  /// is closed even when writing out a file fails; that error is raised after it.
   void closeAllFiles() {
-    files.closeAll();
+    try {
+      files.closeAll();
+    } catch (...) {
+      printer.close();
+      throw;
+    }
     printer.close();
   }
 };
