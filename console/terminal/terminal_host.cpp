@@ -61,6 +61,10 @@ void TerminalHost::applyWindowSize() {
 void TerminalHost::serviceSignals() {
   checkTermination();
   for (int n = takeInterrupts(); n > 0 && !handedOver_; --n) keys_.push_back(Key::ctrlBreak());
+  serviceResize();
+}
+
+void TerminalHost::serviceResize() {
   if (takeResize()) {
     renderer_.resize(windowSize(fd_));
     if (lastScreen_ && !handedOver_ && !released_) draw(*lastScreen_, 0);
@@ -69,7 +73,7 @@ void TerminalHost::serviceSignals() {
 
 void TerminalHost::present(const Screen& screen, Urgency urgency) {
   if (handedOver_ || released_ || restored_) return;
-  serviceSignals();
+  serviceResize();  // no end request from here: the last frames of an ending run are drawn
   const Clock::time_point now = Clock::now();
   if (urgency == Urgency::whenDue && now - lastFrame_ < frameInterval) return;
   // The bells belong to the frame that rings them: taking them is part of showing the model.

@@ -62,7 +62,10 @@ class TerminalHost : public Display, public KeySource {
   void restore();
 
  private:
+  /// At a key read: an end request, interrupts as Ctrl-Break, a new window size.
   void serviceSignals();
+  /// At a frame: a new window size only.
+  void serviceResize();
   void applyWindowSize();
   void readAvailable();
   void collect();

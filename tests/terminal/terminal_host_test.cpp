@@ -208,6 +208,10 @@ TEST_F(TerminalHostTest, TerminationSignalEndsTheKeyWait) {
         try {
           host.waitKey();
         } catch (const TerminationRequest& request) {
+          Screen screen;
+          screen.writeText("last frame");
+          host.present(screen, Urgency::now);  // an ending run still draws its last frame
+          host.restore();
           std::_Exit(request.signalNumber() == SIGTERM ? 42 : 1);
         }
         std::_Exit(2);
