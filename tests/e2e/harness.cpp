@@ -322,6 +322,11 @@ void PtySession::type(std::string_view bytes) {
   writeAll(master_, bytes);
 }
 
+void PtySession::typeAlone(std::string_view key) {
+  type(key);
+  std::this_thread::sleep_for(keyGap);
+}
+
 void PtySession::waitFor(std::string_view what, const std::function<bool()>& condition,
                          milliseconds timeout, std::source_location where) {
   const Clock::time_point deadline = Clock::now() + timeout;

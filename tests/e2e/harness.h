@@ -34,6 +34,9 @@ using std::chrono::milliseconds;
 
 /// How long a wait lasts before it fails, unless the test says otherwise.
 inline constexpr milliseconds defaultTimeout{5000};
+/// The gap a person leaves after a key such as Esc, longer than a key decoder waits for the
+/// rest of an escape sequence; keys sent closer together may be read as one.
+inline constexpr milliseconds keyGap{150};
 
 /// The path of the vuzoviraz binary under test.
 std::string vuzovirazBinary();
@@ -131,6 +134,8 @@ class PtySession {
 
   /// Sends `bytes` to the program as typed keys.
   void type(std::string_view bytes);
+  /// Sends `key`, then lets keyGap pass, so that nothing typed next is read as part of it.
+  void typeAlone(std::string_view key);
 
   /// Waits until `text` appears anywhere on the screen (within one row).
   void waitForText(std::string_view text, milliseconds timeout = defaultTimeout,
