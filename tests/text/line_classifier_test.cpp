@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "text/characters.h"
+
 namespace {
 
 struct ClassCase {
@@ -117,6 +119,12 @@ TEST(BlankRule, RunIsHeldAtItsTopInsteadOfWrappingToKept) {
   EXPECT_EQ(rule.blankRun(), 32767);
   EXPECT_FALSE(rule.deletes(LineClass{}));
   EXPECT_EQ(rule.blankRun(), 0);
+}
+
+TEST(LineNumber, WrapsFromTheTopToTheBottomOfTheRange) {
+  EXPECT_EQ(nextLineNumber(0), 1);
+  EXPECT_EQ(nextLineNumber(32767), -32768);
+  EXPECT_EQ(nextLineNumber(-1), 0);
 }
 
 }  // namespace
