@@ -1,0 +1,23 @@
+#pragma once
+// The entries of a directory that match a mask, for the built-in DIR command.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+/// One listed entry: its name in capitals, whether it is a directory, its size in bytes.
+struct ListedEntry {
+  std::string name;
+  bool directory = false;
+  std::uint64_t size = 0;
+};
+
+/// True when `name` matches `pattern`: "*" any run, "?" any one byte, letters without
+/// regard to case; a pattern ending in ".*" also matches the name without an extension.
+bool matchesMask(std::string_view pattern, std::string_view name);
+
+/// The entries that mask `mask` (as typed: "d:\path\pattern", the path mapped like file
+/// names, no path meaning the working directory) names, sorted by name; "." and ".." left
+/// out, control bytes of names shown as "?". Empty when nothing matches or no such path.
+std::vector<ListedEntry> listDirectory(std::string_view mask);
