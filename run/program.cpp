@@ -1,0 +1,84 @@
+#include "run/program.h"
+
+#include <unistd.h>
+
+#include <clocale>
+#include <csignal>
+#include <memory>
+
+#include "console/break_request.h"
+#include "console/console.h"
+#include "console/plain/line_script_keys.h"
+#include "console/plain/transcript_display.h"
+#include "console/terminal/terminal_host.h"
+#include "devices/devices.h"
+#include "failure/error_report.h"
+#include "failure/failure_trap.h"
+#include "run/run_frame.h"
+
+namespace {
+/// The display and the keys of this run: the terminal when there is one, else a plain
+/// transcript on standard output; keys from a script when standard input is no terminal.
+class HostConsole {
+ public:
+  HostConsole() : terminal_(openTerminalHost()) {
+    if (!terminal_) transcript_ = std::make_unique<TranscriptDisplay>(STDOUT_FILENO);
+    if (!terminal_ || !::isatty(STDIN_FILENO)) {
+      script_ = std::make_unique<LineScriptKeys>(STDIN_FILENO);
+    }
+  }
+  Display& display() { return terminal_ ? static_cast<Display&>(*terminal_) : *transcript_; }
+  KeySource& keys() { return script_ ? static_cast<KeySource&>(*script_) : *terminal_; }
+  void restore() {
+    if (terminal_) terminal_->restore();
+  }
+
+ private:
+  std::unique_ptr<TerminalHost> terminal_;
+  std::unique_ptr<TranscriptDisplay> transcript_;
+  std::unique_ptr<LineScriptKeys> script_;
+};
+
+/// Closes what is still open at an end where no error can be reported any more.
+void closeQuietly(Devices& devices) {
+  try {
+    devices.closeAllFiles();
+  } catch (const RunError&) {
+  }
+}
+
+/// Ends the process the way the signal that asked for the end would have ended it.
+[[noreturn]] void endBySignal(int signalNumber) {
+  std::signal(signalNumber, SIG_DFL);
+  std::raise(signalNumber);
+  _exit(128 + signalNumber);
+}
+}  // namespace
+
+int runProgram() {
+  std::setlocale(LC_ALL, "");
+  HostConsole host;
+  Console console(host.display(), host.keys());
+  Devices devices{{}, Printer(printerSinkFromEnvironment())};
+  FailureTrap trap;
+  int signalNumber = 0;
+  try {
+    runFrame(console, devices, trap);
+    devices.closeAllFiles();
+    console.flush();
+  } catch (const BreakRequest&) {
+    closeQuietly(devices);
+    keyPrompt(console);
+  } catch (const RunError& error) {
+    writeErrorReport(console, error);
+    closeQuietly(devices);
+    keyPrompt(console);
+  } catch (const TerminationRequest& request) {
+    closeQuietly(devices);
+    console.flush();
+    signalNumber = request.signalNumber();
+  }
+  host.restore();
+  if (signalNumber != 0) endBySignal(signalNumber);
+  return 0;
+}
