@@ -16,24 +16,10 @@
 #include "devices/file_channels.h"
 
 namespace {
-/// Sets or removes COMSPEC for one test and puts the old value back.
-class InterpreterVariable {
- public:
-  explicit InterpreterVariable(const std::optional<std::string>& value) {
-    if (const char* old = std::getenv("COMSPEC")) old_ = old;
-    set(value);
-  }
-  ~InterpreterVariable() { set(old_); }
-
- private:
-  static void set(const std::optional<std::string>& value) {
-    if (value) {
-      ::setenv("COMSPEC", value->c_str(), 1);
-    } else {
-      ::unsetenv("COMSPEC");
-    }
-  }
-  std::optional<std::string> old_;
+/// COMSPEC set (or removed) for one test.
+struct InterpreterVariable : ScopedVariable {
+  explicit InterpreterVariable(const std::optional<std::string>& value)
+      : ScopedVariable("COMSPEC", value) {}
 };
 
 std::vector<std::string> linesOf(const std::string& text) {
@@ -64,14 +50,13 @@ class CommandShell : public DeviceFixture {
 
 TEST_F(CommandShell, InterpreterGetsSlashCAndTheCommandWithNoShellBetween) {
   const InterpreterVariable variable(recordingInterpreter());
-  ::setenv("VZ_MARK", "inherited", 1);
+  const ScopedVariable mark("VZ_MARK", "inherited");
   writeFile("source.txt", "x\r\n");
   FileChannels files;
   files.openForReading(sourceChannel, "SOURCE.TXT");
   const std::string command = "DIR *.TXT; touch pwned $(touch pwned2) /w/p";
   EXPECT_EQ(raisedError([&] { runCommand(t.console, Text(command)); }), 0) << "status unseen";
   files.closeAll();
-  ::unsetenv("VZ_MARK");
   EXPECT_EQ(linesOf(readFile("args")), (std::vector<std::string>{"/C", command}));
   EXPECT_EQ(readFile("env"), "inherited\n");
   EXPECT_EQ(readFile("fds").find("source.txt"), std::string::npos) << readFile("fds");

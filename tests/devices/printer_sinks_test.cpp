@@ -12,27 +12,10 @@
 #include "device_fixture.h"
 
 namespace {
-/// Sets LPT1 for one test and puts the old value back.
-class PrinterVariable {
- public:
-  explicit PrinterVariable(const std::optional<std::string>& value) {
-    if (const char* old = std::getenv("LPT1")) old_ = old;
-    if (value) {
-      ::setenv("LPT1", value->c_str(), 1);
-    } else {
-      ::unsetenv("LPT1");
-    }
-  }
-  ~PrinterVariable() {
-    if (old_) {
-      ::setenv("LPT1", old_->c_str(), 1);
-    } else {
-      ::unsetenv("LPT1");
-    }
-  }
-
- private:
-  std::optional<std::string> old_;
+/// LPT1 set for one test.
+struct PrinterVariable : ScopedVariable {
+  explicit PrinterVariable(const std::optional<std::string>& value)
+      : ScopedVariable("LPT1", value) {}
 };
 
 using PrinterSinks = DeviceFixture;
