@@ -196,7 +196,6 @@ class PtySession {
   [[noreturn]] void timedOut(std::string_view what, milliseconds timeout,
                              const std::source_location& where) const;
   std::string rowTextLocked(int row) const;
-  std::string screenTextLocked() const;
   friend struct TerminalCallbacks;
 
   int rows_;
