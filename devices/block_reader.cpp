@@ -13,6 +13,11 @@ constexpr std::uint8_t carriageReturn = 13;
 constexpr std::uint8_t lineFeed = 10;
 constexpr std::uint8_t zeroByte = 0;
 constexpr std::uint8_t endOfDataByte = 26;  // Ctrl+Z
+// Zero bytes are dropped from a line and so do not count towards the longest text; without a
+// bound of their own, a source of endless zero bytes (such as /dev/zero) would be read forever
+// without a line ever ending. A line that takes more bytes than this from the file is error 5,
+// like a line too long to hold.
+constexpr std::size_t mostZeroBytesInLine = std::size_t{1} << 20;
 
 /// The bytes that stop the copying of a run of ordinary bytes into a line.
 constexpr std::array<bool, 256> specialBytes = [] {
@@ -65,6 +70,7 @@ void BlockReader::appendLineFeeds(Text& line) {
 Text BlockReader::readLine() {
   if (!haveByte()) raiseError(errors::inputPastEndOfFile);
   Text line;
+  std::size_t dropped = 0;  // zero bytes left out of this line
   while (haveByte()) {
     const std::uint8_t* start = block_.data() + next_;
     const std::uint8_t* stop = std::find_if(start, start + (held_ - next_),
@@ -80,7 +86,8 @@ Text BlockReader::readLine() {
         appendLineFeeds(line);
         break;
       case zeroByte:
-        ++next_;
+        dropped += take(runLength(zeroByte)).size();
+        if (dropped > mostZeroBytesInLine) raiseError(errors::illegalFunctionCall);
         break;
       default:  // byte 26: haveByte ends the data
         break;

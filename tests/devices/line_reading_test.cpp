@@ -92,6 +92,11 @@ TEST_F(LineReading, LongestLineAndOneByteMore) {
   files.openForReading(sourceChannel, "LONG.TXT");
   EXPECT_EQ(raisedError([&] { files.readLine(sourceChannel); }), 5);
   files.closeAll();
+
+  // Endless zero bytes (a source such as /dev/zero) end the reading instead of running forever.
+  files.openForReading(sourceChannel, "/dev/zero");
+  EXPECT_EQ(raisedError([&] { files.readLine(sourceChannel); }), 5);
+  files.closeAll();
 }
 
 /// The number of read calls this process has made so far, from /proc/self/io.
