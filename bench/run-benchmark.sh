@@ -112,6 +112,7 @@ row "ratio vuzoviraz / (cat -s | fold)" "$peer_ratio (target <= $max_peer_ratio:
 row "terminal bytes during processing" "${fig[terminal_bytes_processing]} (target < $max_terminal_bytes: $(verdict "${fig[terminal_bytes_processing]}" $((max_terminal_bytes - 1))))"
 row "terminal bytes, whole run" "${fig[terminal_bytes_total]}"
 row "peak memory" "${fig[peak_memory_kb]} KB (target < $max_memory_kb KB: $(verdict "${fig[peak_memory_kb]}" $((max_memory_kb - 1))))"
+row "vuzoviraz CPU: user + system" "${fig[user_seconds]} s + ${fig[system_seconds]} s"
 row "exit status" "${fig[exit_status]}"
 row "big.kvp identical to peer.awk output" "$same"
 

@@ -266,11 +266,17 @@ int exitStatusOf(int status) {
   return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
 }
 
+double seconds(const timeval& time) {
+  return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+}
+
 void printFigures(const Run& run, const rusage& usage, int status, double totalSeconds) {
   std::printf("processing_seconds %.3f\n", run.processingSeconds());
   std::printf("terminal_bytes_processing %zu\n", run.bytesProcessing());
   std::printf("terminal_bytes_total %zu\n", run.bytesTotal());
   std::printf("peak_memory_kb %ld\n", usage.ru_maxrss);
+  std::printf("user_seconds %.3f\n", seconds(usage.ru_utime));
+  std::printf("system_seconds %.3f\n", seconds(usage.ru_stime));
   std::printf("exit_status %d\n", exitStatusOf(status));
   std::printf("total_seconds %.3f\n", totalSeconds);
 }
