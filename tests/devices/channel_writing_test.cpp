@@ -94,6 +94,10 @@ TEST_F(ChannelWriting, FileSizeLimitIsDiskFull) {
 }
 
 TEST_F(ChannelWriting, NoHandleLeftIsTooManyFiles) {
+#ifdef __SANITIZE_ADDRESS__
+  // The sanitizer runtime needs descriptors of its own to check the child's run.
+  GTEST_SKIP() << "not with AddressSanitizer";
+#endif
   const int number = raisedErrorInChild([] {
     int lowestFree = 0;
     while (::fcntl(lowestFree, F_GETFD) != -1) ++lowestFree;
