@@ -132,7 +132,10 @@ std::string absoluteFullName(const std::string& path) {
     }
   }
   std::string full;
-  for (const std::string_view component : kept) full += "/" + std::string(component);
+  for (const std::string_view component : kept) {
+    full += '/';
+    full += component;
+  }
   return upperCase(full.empty() ? "/" : full);
 }
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdlib>
+#include <initializer_list>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -32,16 +34,23 @@ constexpr std::array<Rgb, 16> vgaPalette = {{
     {0xFF, 0xFF, 0xFF},
 }};
 
+/// The parts one after another.
+std::string joined(std::initializer_list<std::string_view> parts) {
+  std::string whole;
+  for (const std::string_view part : parts) whole += part;
+  return whole;
+}
+
 std::string foreground(int index, ColourMode mode) {
   switch (mode) {
     case ColourMode::none:
       return "";
     case ColourMode::ansi16:
-      return ";" + std::to_string(ansiForeground[index]) + ";40";
+      return joined({";", std::to_string(ansiForeground[index]), ";40"});
     case ColourMode::trueColour: {
       const Rgb c = vgaPalette[index];
-      return ";38;2;" + std::to_string(c.r) + ";" + std::to_string(c.g) + ";" +
-             std::to_string(c.b) + ";48;2;0;0;0";
+      return joined({";38;2;", std::to_string(c.r), ";", std::to_string(c.g), ";",
+                     std::to_string(c.b), ";48;2;0;0;0"});
     }
   }
   return "";
@@ -61,6 +70,6 @@ ColourMode colourModeFromEnvironment() {
 
 std::string colourSgr(Colour colour, ColourMode mode) {
   const int value = colour.value & 31;
-  const std::string blink = value >= 16 ? ";5" : "";
-  return "\x1b[0" + blink + foreground(value & 15, mode) + "m";  // SGR: reset, then set
+  const std::string_view blink = value >= 16 ? ";5" : "";
+  return joined({"\x1b[0", blink, foreground(value & 15, mode), "m"});  // SGR: reset, then set
 }
