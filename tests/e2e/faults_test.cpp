@@ -1,0 +1,359 @@
+// vuzoviraz under faults and at every way out, on a real terminal: Esc, a full disk, a file
+// size limit, a printer that stops taking bytes, termination signals and a terminal that goes
+// away. The source is never changed, the destination holds exactly the lines handled before
+// the fault, no process is left behind and the terminal mode is as the program found it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e/harness.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+/// The questions of a run as the screen shows them, each with its "?".
+namespace question {
+constexpr std::string_view blankLines = "(2=default,-#=quit) ?";
+constexpr std::string_view doubleSpacing = "Is double line spacing to be removed (y/N=default) ?";
+constexpr std::string_view printing = "use `t' to test program ) ?";
+constexpr std::string_view destinationFile = "Is a destination file to be created (y/N=default) ?";
+constexpr std::string_view source = "else quit ?";
+constexpr std::string_view destination = "for DIRectory) ?";
+constexpr std::string_view confirm = "Continue (y/N=default) ?";
+constexpr std::string_view margin = "What should the left margin be set to (default=1,max.=20) ?";
+constexpr std::string_view quit = "Press [ ENTER ] to quit?";
+}  // namespace question
+
+constexpr std::string_view banner = "***** ERROR detected ****";
+constexpr std::string_view keyPrompt = "Hit any key to return to system";
+/// Long enough for a run of the large source to be under way when a test steps in.
+constexpr milliseconds longWait{20000};
+/// Longer than the pause before the key prompt takes its key (keys typed earlier are lost).
+constexpr milliseconds afterThePause{800};
+
+struct Answer {
+  std::string_view question;
+  std::string text;
+};
+
+/// Waits for each question in turn and answers it with its text and Enter.
+void answerInTurn(PtySession& s, const std::vector<Answer>& answers) {
+  for (const Answer& a : answers) {
+    s.waitForText(a.question);
+    s.type(a.text);
+    s.type(keys::enter);
+  }
+}
+
+/// The answers of a run that cleans `source` into a destination file with the defaults,
+/// printing too when `print` is set, up to the margin question.
+std::vector<Answer> cleaningRun(std::string_view source, bool print = false) {
+  std::vector<Answer> answers{{question::blankLines, "2"}, {question::doubleSpacing, "n"}};
+  answers.push_back({question::printing, print ? "y" : "n"});
+  if (print) answers.push_back({question::destinationFile, "y"});
+  answers.insert(answers.end(), {{question::source, std::string(source)},
+                                 {question::destination, ""},
+                                 {question::confirm, "y"},
+                                 {question::margin, "1"}});
+  return answers;
+}
+
+// The large source: a first line at column 1 (so the survey stops there with margin 1 and
+// the cleaning pass keeps every indent), then groups of four lines: an indented text line
+// that names its group, two blank lines that are kept and a third that is deleted.
+constexpr std::string_view crlf = "\r\n";
+constexpr std::string_view firstLine = "Large source";
+constexpr int groupLines = 4;
+
+std::string textOfGroup(int group) {
+  std::array<char, 80> text{};
+  std::snprintf(text.data(), text.size(), "    line %07d of the large source, words to fill it",
+                group);
+  return text.data();
+}
+
+/// The source with `groups` groups after the first line.
+std::string largeSource(int groups) {
+  std::string source = std::string(firstLine) + std::string(crlf);
+  for (int g = 0; g < groups; ++g) source += textOfGroup(g) + "\r\n\r\n\r\n\r\n";
+  return source;
+}
+
+/// What the cleaning pass writes for the first `lines` lines of the large source with the
+/// defaults and margin 1: a blank line kept is the blank marker, one space.
+std::string cleanedLines(int lines) {
+  std::string result;
+  for (int line = 1; line <= lines; ++line) {
+    const int place = (line - 2) % groupLines;
+    if (line == 1) {
+      result += std::string(firstLine) + std::string(crlf);
+    } else if (place == 0) {
+      result += textOfGroup((line - 2) / groupLines) + std::string(crlf);
+    } else if (place < 3) {
+      result += " \r\n";
+    }
+  }
+  return result;
+}
+
+/// A group number from an echoed text line of the large source.
+std::optional<int> groupOfEcho(std::string_view row) {
+  constexpr std::string_view head = "    line ";
+  if (!row.starts_with(head)) return std::nullopt;
+  int group = 0;
+  const char* digits = row.data() + head.size();
+  if (std::from_chars(digits, digits + 7, group).ec != std::errc()) return std::nullopt;
+  return group;
+}
+
+/// A line number from a line report ("Line 12 - deleted"), as the 16-bit counter shows it.
+std::optional<int> numberOfReport(std::string_view row) {
+  if (!row.starts_with("Line ")) return std::nullopt;
+  row.remove_prefix(5);
+  int number = 0;
+  if (std::from_chars(row.data(), row.data() + row.size(), number).ec != std::errc()) {
+    return std::nullopt;
+  }
+  return number;
+}
+
+/// How many source lines of the large source the cleaning pass had handled, read from the
+/// screen rows above row `below`: the last row names a group or reports a line of it, and the
+/// line report's number, counted in 16 bits, places it inside the group above.
+int linesHandledOnScreen(const PtySession& s, int below) {
+  int lastRow = below - 1;
+  while (lastRow > 0 && s.rowText(lastRow).empty()) --lastRow;
+  for (int row = lastRow; row > 0; --row) {
+    const std::optional<int> group = groupOfEcho(s.rowText(row));
+    if (!group) continue;
+    const int textLine = 2 + *group * groupLines;
+    if (row == lastRow) return textLine;
+    const std::optional<int> reported = numberOfReport(s.rowText(lastRow));
+    if (!reported) break;
+    const int after = ((*reported - textLine) % 65536 + 65536) % 65536;
+    if (after < 1 || after >= groupLines) break;
+    return textLine + after;
+  }
+  ADD_FAILURE() << "no handled line of the large source above row " << below << ":\n"
+                << s.screenText();
+  return -1;
+}
+
+/// The first row that contains `text`, or 0.
+int rowWith(const PtySession& s, std::string_view text) {
+  for (int row = 1; row <= s.rows(); ++row) {
+    if (s.rowText(row).find(text) != std::string::npos) return row;
+  }
+  return 0;
+}
+
+/// Whether `result` is made of whole output lines from the start of `full`.
+::testing::AssertionResult isWholeLinePrefix(const std::string& result, const std::string& full) {
+  if (full.compare(0, result.size(), result) != 0 || result.size() > full.size()) {
+    return ::testing::AssertionFailure() << "the destination is not a prefix of the full result";
+  }
+  if (!result.empty() && !result.ends_with(crlf)) {
+    return ::testing::AssertionFailure() << "the destination ends inside a line";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+/// Whether every process of the group `group` has gone, waiting up to two seconds.
+bool processGroupGone(pid_t group) {
+  const Clock::time_point deadline = Clock::now() + milliseconds{2000};
+  while (::kill(-group, 0) == 0 || errno != ESRCH) {
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(milliseconds{10});
+  }
+  return true;
+}
+
+/// vuzoviraz in `dir`, started through the shell with `prelude` run first; the shell writes
+/// its process number to the file "pid" and becomes the program, so that the number is the
+/// program's and names the process group of its session.
+PtyOptions throughShell(const TempDir& dir, std::string_view prelude = "") {
+  PtyOptions options;
+  options.program = "/bin/sh";
+  options.arguments = {"-c",
+                       "echo $$ > pid; "s + std::string(prelude) + "exec " + vuzovirazBinary()};
+  options.workingDirectory = dir.path();
+  return options;
+}
+
+/// The process number the shell of throughShell wrote.
+pid_t programPid(const TempDir& dir) {
+  return static_cast<pid_t>(std::stol(dir.read("pid")));
+}
+
+/// A fixture with a temporary directory holding the source; every test checks at its end
+/// that the source is byte for byte as it was.
+class Faults : public ::testing::Test {
+ protected:
+  void useSource(std::string name, std::string content) {
+    sourceName_ = std::move(name);
+    source_ = std::move(content);
+    dir.write(sourceName_, source_);
+  }
+  void TearDown() override {
+    if (!sourceName_.empty()) {
+      EXPECT_TRUE(dir.read(sourceName_) == source_) << sourceName_ << " was changed";
+    }
+  }
+  TempDir dir;
+
+ private:
+  std::string sourceName_;
+  std::string source_;
+};
+
+// ---- Esc and the termination signals while the large source is being cleaned ----
+
+struct Interruption {
+  const char* name;
+  /// Steps in while the line reports scroll.
+  std::function<void(PtySession&, pid_t)> act;
+  int exitStatus;
+  /// Whether the run ends through its closing stage (Files closed, the abort message).
+  bool closes;
+};
+void PrintTo(const Interruption& i, std::ostream* out) {
+  *out << i.name;
+}
+
+class Interrupted : public Faults, public ::testing::WithParamInterface<Interruption> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, Interrupted,
+    ::testing::Values(Interruption{"Esc", [](PtySession& s, pid_t) { s.typeAlone(keys::esc); }, 0,
+                                   true},
+                      Interruption{"SIGTERM", [](PtySession&, pid_t pid) { ::kill(pid, SIGTERM); },
+                                   128 + SIGTERM, false},
+                      Interruption{"SIGHUP", [](PtySession&, pid_t pid) { ::kill(pid, SIGHUP); },
+                                   128 + SIGHUP, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(Interrupted, TheDestinationHoldsExactlyTheLinesHandledAndTheTerminalIsRestored) {
+  constexpr int groups = 100000;
+  useSource("large.txt", largeSource(groups));
+  PtySession s(throughShell(dir));
+  answerInTurn(s, cleaningRun("large.txt"));
+  s.waitForText(" - deleted", longWait);  // under way, far from the end
+  const pid_t pid = programPid(dir);
+  GetParam().act(s, pid);
+  int handled = 0;
+  if (GetParam().closes) {
+    s.waitForText(question::quit);
+    EXPECT_NE(rowWith(s, "*** Program aborted ***"), 0);
+    handled = linesHandledOnScreen(s, rowWith(s, "Files closed"));
+    s.type(keys::enter);
+  }
+  EXPECT_EQ(s.waitForExit(), GetParam().exitStatus);
+  EXPECT_TRUE(processGroupGone(pid));
+  EXPECT_EQ(s.terminalMode(), s.initialMode());
+  if (!GetParam().closes) handled = linesHandledOnScreen(s, s.rows());
+  EXPECT_LT(handled, 1 + groups * groupLines) << "the run was not stopped";
+  const std::string written = dir.read("large.kvp");
+  EXPECT_TRUE(isWholeLinePrefix(written, cleanedLines(1 + groups * groupLines)));
+  EXPECT_TRUE(written == cleanedLines(handled))
+      << "written " << written.size() << " bytes, handled lines " << handled << " make "
+      << cleanedLines(handled).size();
+}
+
+// ---- A destination or a printer that stops taking bytes ----
+
+constexpr std::string_view printerScript = "#!/bin/sh\nhead -c 100 > printed\n";
+
+struct SinkFault {
+  const char* name;
+  int groups;
+  /// Run by the shell before it becomes the program.
+  std::string_view prelude;
+  /// Makes the destination fail: a link to the full device instead of a file.
+  bool destinationFull;
+  /// Prints through a spooler that takes 100 bytes and goes away.
+  bool printer;
+  std::string_view report;
+};
+void PrintTo(const SinkFault& f, std::ostream* out) {
+  *out << f.name;
+}
+
+class SinkFails : public Faults, public ::testing::WithParamInterface<SinkFault> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, SinkFails,
+    ::testing::Values(
+        SinkFault{"DiskFullAtTheLastBlock", 2, "", true, false,
+                  "Disk full in line 640 of module KORVA3H  at address 0F3A:0280"},
+        SinkFault{"DiskFullWhileWriting", 1000, "", true, false,
+                  "Disk full in line 610 of module KORVA3H  at address 0F3A:0262"},
+        SinkFault{"FileSizeLimit", 1000, "ulimit -f 8; trap '' XFSZ; ", false, false,
+                  "Disk full in line 610 of module KORVA3H  at address 0F3A:0262"},
+        SinkFault{"PrinterGoneMidRun", 20000, "", false, true,
+                  "Device unavailable in line 620 of module KORVA3H  at address 0F3A:026C"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(SinkFails, BannerAndReportEndTheRunAndTheDestinationKeepsWhatWasWritten) {
+  const SinkFault& fault = GetParam();
+  useSource("large.txt", largeSource(fault.groups));
+  if (fault.destinationFull) fs::create_symlink("/dev/full", dir.path() / "large.kvp");
+  PtyOptions options = throughShell(dir, fault.prelude);
+  if (fault.printer) {
+    const fs::path spooler = dir.write("spool.sh", printerScript);
+    fs::permissions(spooler, fs::perms::owner_all);
+    options.environment["LPT1"] = "|" + spooler.string();
+  }
+  PtySession s(options);
+  answerInTurn(s, cleaningRun("large.txt", fault.printer));
+  s.waitForText(keyPrompt, longWait);
+  const int bannerRow = rowWith(s, banner);
+  ASSERT_NE(bannerRow, 0) << s.screenText();
+  EXPECT_EQ(s.rowText(bannerRow), banner);
+  EXPECT_EQ(s.rowText(bannerRow + 1), "Files closed");
+  EXPECT_EQ(s.rowText(bannerRow + 2), "");
+  EXPECT_EQ(s.rowText(bannerRow + 3), fault.report);
+  EXPECT_EQ(s.rowText(bannerRow + 4), "");
+  EXPECT_EQ(s.rowText(bannerRow + 5), keyPrompt);
+  const int handled = linesHandledOnScreen(s, bannerRow);
+  std::this_thread::sleep_for(afterThePause);
+  s.type("x");
+  EXPECT_EQ(s.waitForExit(), 0);
+  EXPECT_TRUE(processGroupGone(programPid(dir)));
+  EXPECT_EQ(s.terminalMode(), s.initialMode());
+
+  const std::string full = cleanedLines(1 + fault.groups * groupLines);
+  if (!fault.destinationFull) {
+    const std::string written = dir.read("large.kvp");
+    if (fault.printer) {
+      // The line whose printing failed went to the file first.
+      EXPECT_TRUE(written == cleanedLines(handled)) << "written " << written.size() << " bytes";
+      EXPECT_TRUE(dir.read("printed").starts_with("Filespec:  LARGE.TXT\r\n \r\nLarge source"));
+    } else {
+      // Every block the limit let through, and nothing after them.
+      EXPECT_TRUE(written == full.substr(0, 4096)) << "written " << written.size() << " bytes";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace e2e
