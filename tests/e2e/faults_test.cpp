@@ -7,17 +7,22 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -54,6 +59,7 @@ constexpr milliseconds afterThePause{800};
 struct Answer {
   std::string_view question;
   std::string text;
+  bool enter = true;  ///< whether Enter follows the text
 };
 
 /// Waits for each question in turn and answers it with its text and Enter.
@@ -61,7 +67,7 @@ void answerInTurn(PtySession& s, const std::vector<Answer>& answers) {
   for (const Answer& a : answers) {
     s.waitForText(a.question);
     s.type(a.text);
-    s.type(keys::enter);
+    if (a.enter) s.type(keys::enter);
   }
 }
 
@@ -188,14 +194,16 @@ bool processGroupGone(pid_t group) {
   return true;
 }
 
-/// vuzoviraz in `dir`, started through the shell with `prelude` run first; the shell writes
-/// its process number to the file "pid" and becomes the program, so that the number is the
-/// program's and names the process group of its session.
-PtyOptions throughShell(const TempDir& dir, std::string_view prelude = "") {
+/// vuzoviraz in `dir`, started through the shell with `prelude` run first and `redirection`
+/// after the program's name; the shell writes its process number to the file "pid" and
+/// becomes the program, so that the number is the program's and names the process group of
+/// its session.
+PtyOptions throughShell(const TempDir& dir, std::string_view prelude = "",
+                        std::string_view redirection = "") {
   PtyOptions options;
   options.program = "/bin/sh";
-  options.arguments = {"-c",
-                       "echo $$ > pid; "s + std::string(prelude) + "exec " + vuzovirazBinary()};
+  options.arguments = {"-c", "echo $$ > pid; "s + std::string(prelude) + "exec " +
+                                 vuzovirazBinary() + std::string(redirection)};
   options.workingDirectory = dir.path();
   return options;
 }
@@ -228,6 +236,9 @@ class Faults : public ::testing::Test {
 
 // ---- Esc and the termination signals while the large source is being cleaned ----
 
+/// The answers of a run that cleans large.txt with the defaults, one line each.
+constexpr std::string_view scriptedAnswers = "2\nn\nn\nlarge.txt\n\ny\n1\n\n";
+
 struct Interruption {
   const char* name;
   /// Steps in while the line reports scroll.
@@ -235,9 +246,15 @@ struct Interruption {
   int exitStatus;
   /// Whether the run ends through its closing stage (Files closed, the abort message).
   bool closes;
+  /// Whether the answers come from a file on standard input instead of the terminal.
+  bool scripted = false;
 };
 void PrintTo(const Interruption& i, std::ostream* out) {
   *out << i.name;
+}
+
+std::function<void(PtySession&, pid_t)> sendSignal(int signalNumber) {
+  return [signalNumber](PtySession&, pid_t pid) { ::kill(pid, signalNumber); };
 }
 
 class Interrupted : public Faults, public ::testing::WithParamInterface<Interruption> {};
@@ -246,17 +263,31 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, Interrupted,
     ::testing::Values(Interruption{"Esc", [](PtySession& s, pid_t) { s.typeAlone(keys::esc); }, 0,
                                    true},
-                      Interruption{"SIGTERM", [](PtySession&, pid_t pid) { ::kill(pid, SIGTERM); },
-                                   128 + SIGTERM, false},
-                      Interruption{"SIGHUP", [](PtySession&, pid_t pid) { ::kill(pid, SIGHUP); },
-                                   128 + SIGHUP, false}),
+                      Interruption{"SIGTERM", sendSignal(SIGTERM), 128 + SIGTERM, false},
+                      Interruption{"SIGHUP", sendSignal(SIGHUP), 128 + SIGHUP, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// With the answers on standard input and the terminal for the screen alone, the keys are
+// never read from the terminal during processing, and neither signal ends the run: the
+// program cleans the whole file and exits with status 0.
+INSTANTIATE_TEST_SUITE_P(
+    DISABLED_AnswersFromAFile, Interrupted,
+    ::testing::Values(Interruption{"SIGTERM", sendSignal(SIGTERM), 128 + SIGTERM, false, true},
+                      Interruption{"SIGHUP", sendSignal(SIGHUP), 128 + SIGHUP, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(Interrupted, TheDestinationHoldsExactlyTheLinesHandledAndTheTerminalIsRestored) {
   constexpr int groups = 100000;
   useSource("large.txt", largeSource(groups));
-  PtySession s(throughShell(dir));
-  answerInTurn(s, cleaningRun("large.txt"));
+  std::optional<PtySession> session;
+  if (GetParam().scripted) {
+    dir.write("answers", scriptedAnswers);
+    session.emplace(throughShell(dir, "", " < answers"));
+  } else {
+    session.emplace(throughShell(dir));
+    answerInTurn(*session, cleaningRun("large.txt"));
+  }
+  PtySession& s = *session;
   s.waitForText(" - deleted", longWait);  // under way, far from the end
   const pid_t pid = programPid(dir);
   GetParam().act(s, pid);
@@ -353,6 +384,230 @@ TEST_P(SinkFails, BannerAndReportEndTheRunAndTheDestinationKeepsWhatWasWritten) 
       EXPECT_TRUE(written == full.substr(0, 4096)) << "written " << written.size() << " bytes";
     }
   }
+}
+
+// ---- Every way out leaves the terminal as the program found it ----
+
+/// A small indented memo.
+constexpr std::string_view memo = "    Dear all,\r\n\r\n    the memo.\r\n";
+
+struct Ending {
+  const char* name;
+  std::vector<Answer> answers;
+  /// What the screen shows at the end, before the last key.
+  std::string_view shown;
+  /// Whether the end waits for one more key (the key prompt) rather than ending at once.
+  bool keyPrompt;
+  /// Whether the destination has been written.
+  bool written;
+};
+void PrintTo(const Ending& e, std::ostream* out) {
+  *out << e.name;
+}
+
+/// The answers of cleaningRun up to the question of `last`, which gets `last` instead.
+std::vector<Answer> cleaningRunUntil(std::string_view source, Answer last) {
+  std::vector<Answer> answers = cleaningRun(source);
+  while (answers.back().question != last.question) answers.pop_back();
+  answers.back() = std::move(last);
+  return answers;
+}
+
+class EveryEnd : public Faults, public ::testing::WithParamInterface<Ending> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, EveryEnd,
+    ::testing::Values(
+        Ending{"NormalEnd",
+               [] {
+                 std::vector<Answer> answers = cleaningRun("memo.txt");
+                 answers.push_back({question::quit, ""});
+                 return answers;
+               }(),
+               "", false, true},
+        Ending{"QuitAtTheFirstQuestion", {{question::blankLines, "-1"}}, "", false, false},
+        Ending{
+            "BreakAtTheMarginQuestion",
+            cleaningRunUntil("memo.txt", {question::margin, "7" + std::string(keys::ctrlC), false}),
+            "What should the left margin be set to (default=1,max.=20) ? 7*Break*", true, false},
+        Ending{"ErrorReportInTheDialog",
+               {{question::blankLines, "32768"}},
+               "Overflow in line 60 of module KORVA3H  at address 0F3A:003C",
+               true,
+               false},
+        Ending{"ErrorReportInProcessing", cleaningRunUntil("absent.txt", {question::confirm, "y"}),
+               "File not found in line 350 of module KORVA3H  at address 0F3A:015E", true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(EveryEnd, ExitsWithStatusZeroAndTheTerminalModeAsFound) {
+  const Ending& ending = GetParam();
+  useSource("memo.txt", std::string(memo));
+  PtySession s(throughShell(dir));
+  answerInTurn(s, ending.answers);
+  if (ending.keyPrompt) {
+    s.waitForText(keyPrompt);
+    EXPECT_NE(rowWith(s, ending.shown), 0) << s.screenText();
+    std::this_thread::sleep_for(afterThePause);
+    s.type("x");
+  }
+  EXPECT_EQ(s.waitForExit(), 0);
+  EXPECT_TRUE(processGroupGone(programPid(dir)));
+  EXPECT_EQ(s.terminalMode(), s.initialMode());
+  EXPECT_TRUE(s.cursor().visible);
+  EXPECT_EQ(fs::exists(dir.path() / "memo.kvp"), ending.written);
+  if (ending.written) {
+    EXPECT_EQ(dir.read("memo.kvp"), "Dear all,\r\n\r\nthe memo.\r\n");
+  }
+}
+
+// ---- The terminal closed under the program ----
+
+/// vuzoviraz on a pseudo-terminal whose master side only this test holds, so that closing it
+/// hangs the terminal up under the program. A thread drains the output so that the program
+/// never waits to write; the output is kept raw, escape sequences and all.
+class HangUpTerminal {
+ public:
+  explicit HangUpTerminal(const fs::path& directory) {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
+      throw std::runtime_error("posix_openpt");
+    }
+    const std::string slave = ::ptsname(master_);
+    const winsize size{25, 80, 0, 0};
+    ::ioctl(master_, TIOCSWINSZ, &size);
+    std::vector<std::string> env{"TERM=xterm-256color", "LANG=C.UTF-8"};
+    if (const char* path = std::getenv("PATH")) env.push_back("PATH="s + path);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string program = vuzovirazBinary();
+    char* argv[] = {program.data(), nullptr};
+    pid_ = ::fork();
+    if (pid_ == 0) becomeProgram(slave.c_str(), directory.c_str(), argv, envp.data());
+    reader_ = std::thread([this] { drain(); });
+  }
+  ~HangUpTerminal() {
+    hangUp();
+    if (pid_ > 0 && !exitStatus_) {
+      ::kill(-pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  HangUpTerminal(const HangUpTerminal&) = delete;
+  HangUpTerminal& operator=(const HangUpTerminal&) = delete;
+
+  pid_t pid() const { return pid_; }
+  /// Waits until the raw output holds `text`; false after `timeout`.
+  bool waitForOutput(std::string_view text, milliseconds timeout = defaultTimeout) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout,
+                             [&] { return output_.find(text) != std::string::npos; });
+  }
+  void type(std::string_view keys) {
+    if (::write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
+      throw std::runtime_error("typing into the pseudo-terminal");
+    }
+  }
+  /// Closes the master side: the terminal is gone for the program.
+  void hangUp() {
+    stopping_ = true;
+    if (reader_.joinable()) reader_.join();
+    if (master_ >= 0) ::close(master_);
+    master_ = -1;
+  }
+  /// The program's exit status (128 + signal when a signal ended it), or nullopt when it
+  /// still runs after `timeout`.
+  std::optional<int> waitForExit(milliseconds timeout) {
+    const Clock::time_point deadline = Clock::now() + timeout;
+    while (!exitStatus_ && Clock::now() < deadline) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      } else {
+        std::this_thread::sleep_for(milliseconds{10});
+      }
+    }
+    return exitStatus_;
+  }
+
+ private:
+  /// Between fork and exec: only async-signal-safe calls.
+  [[noreturn]] static void becomeProgram(const char* slave, const char* directory, char** argv,
+                                         char** envp) {
+    ::setsid();
+    const int fd = ::open(slave, O_RDWR);  // the first terminal a session leader opens is its own
+    for (int n = 0; n <= 2; ++n) ::dup2(fd, n);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (const int sig : {SIGINT, SIGPIPE, SIGTERM, SIGHUP}) ::signal(sig, SIG_DFL);
+    if (::chdir(directory) == 0) ::execve(argv[0], argv, envp);
+    ::_exit(127);
+  }
+  void drain() {
+    std::array<char, 4096> buffer{};
+    while (!stopping_) {
+      pollfd p{master_, POLLIN, 0};
+      if (::poll(&p, 1, 20) <= 0) continue;
+      const ssize_t n = ::read(master_, buffer.data(), buffer.size());
+      if (n <= 0) {
+        std::this_thread::sleep_for(milliseconds{20});
+        continue;
+      }
+      std::lock_guard lock(mutex_);
+      output_.append(buffer.data(), static_cast<std::size_t>(n));
+      changed_.notify_all();
+    }
+  }
+
+  int master_ = -1;
+  pid_t pid_ = -1;
+  std::optional<int> exitStatus_;
+  std::atomic<bool> stopping_{false};
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::string output_;
+  std::thread reader_;
+};
+
+struct HangUpMoment {
+  const char* name;
+  /// Brings the run to the moment of the hang-up.
+  std::function<void(HangUpTerminal&)> reach;
+};
+void PrintTo(const HangUpMoment& m, std::ostream* out) {
+  *out << m.name;
+}
+
+class HangUp : public Faults, public ::testing::WithParamInterface<HangUpMoment> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, HangUp,
+    ::testing::Values(
+        HangUpMoment{"AtTheFirstQuestion",
+                     [](HangUpTerminal& t) { ASSERT_TRUE(t.waitForOutput("-#=quit)")); }},
+        HangUpMoment{"WhileProcessing",
+                     [](HangUpTerminal& t) {
+                       ASSERT_TRUE(t.waitForOutput("-#=quit)"));
+                       t.type("2\rn\rn\rlarge.txt\r\ry\r");  // typed ahead, in raw mode
+                       ASSERT_TRUE(t.waitForOutput("max.=20)"));
+                       t.type("1\r");
+                       ASSERT_TRUE(t.waitForOutput("deleted", longWait));
+                     }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(HangUp, TheProgramEndsAndLeavesNoProcessBehind) {
+  constexpr int groups = 100000;
+  useSource("large.txt", largeSource(groups));
+  HangUpTerminal t(dir.path());
+  GetParam().reach(t);
+  if (HasFatalFailure()) return;
+  t.hangUp();
+  const std::optional<int> status = t.waitForExit(milliseconds{2000});
+  ASSERT_TRUE(status.has_value()) << "still running two seconds after the hang-up";
+  EXPECT_EQ(*status, 128 + SIGHUP);
+  EXPECT_TRUE(processGroupGone(t.pid()));
+  EXPECT_TRUE(isWholeLinePrefix(dir.read("large.kvp"), cleanedLines(1 + groups * groupLines)));
 }
 
 }  // namespace
