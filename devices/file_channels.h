@@ -1,5 +1,5 @@
 #pragma once
-// The channel table: text files read and written line by line through 512-byte blocks.
+// The channel table: text files read and written line by line through blocks of blockSize.
 
 #include <array>
 #include <memory>

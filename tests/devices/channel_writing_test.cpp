@@ -12,6 +12,7 @@
 #include <string>
 
 #include "device_fixture.h"
+#include "devices/block_size.h"
 #include "devices/file_channels.h"
 
 namespace {
@@ -46,11 +47,14 @@ TEST_F(ChannelWriting, OldContentsStayUntilTheFirstWriteOut) {
   files.closeAll();
   EXPECT_EQ(readFile("memo.kvp"), "");
 
-  // A full block is written out at once, after the cut.
+  // A full block is written out at once, after the cut: two lines that fill it exactly.
   writeFile("memo.kvp", std::string(2000, 'o'));
   files.openForWriting(destinationChannel, "MEMO.KVP");
-  files.writeLine(destinationChannel, Text(std::string(510, 'n')));
-  EXPECT_EQ(readFile("memo.kvp"), std::string(510, 'n') + "\r\n");
+  const std::string halfBlock(blockSize / 2 - 2, 'n');
+  files.writeLine(destinationChannel, Text(halfBlock));
+  EXPECT_EQ(readFile("memo.kvp"), std::string(2000, 'o')) << "half a block is still buffered";
+  files.writeLine(destinationChannel, Text(halfBlock));
+  EXPECT_EQ(readFile("memo.kvp"), halfBlock + "\r\n" + halfBlock + "\r\n");
   files.closeAll();
 }
 
@@ -67,8 +71,10 @@ TEST_F(ChannelWriting, DiskFullClosesAndFreesTheChannel) {
   FileChannels files;
   files.openForWriting(destinationChannel, "FULL.KVP");
   files.writeLine(destinationChannel, "fits in the buffer");
-  EXPECT_EQ(raisedError([&] { files.writeLine(destinationChannel, Text(std::string(600, 'x'))); }),
-            61);
+  const Text longest(std::string(Text::maxLength, 'x'));
+  files.writeLine(destinationChannel, longest);
+  EXPECT_EQ(raisedError([&] { files.writeLine(destinationChannel, longest); }), 61)
+      << "the block fills and is written out";
   EXPECT_EQ(raisedError([&] { files.writeLine(destinationChannel, "x"); }), 52) << "freed";
   EXPECT_EQ(raisedError([&] { files.closeAll(); }), 0);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,34 @@ struct LineCase {
   Lines lines;
 };
 
+/// Whole CR LF lines taking exactly `count` bytes (2 or more), none of them near the longest,
+/// so that what follows them starts at a chosen place of a block.
+struct Lead {
+  std::string bytes;
+  Lines lines;
+};
+Lead leadOf(std::size_t count) {
+  Lead lead;
+  while (lead.bytes.size() < count) {
+    const std::size_t left = count - lead.bytes.size();
+    // Never leave a single byte, which no line with its line end could take.
+    const std::size_t length = left == 1001 ? 997 : std::min<std::size_t>(left - 2, 998);
+    lead.lines.emplace_back(length, 'a');
+    lead.bytes += lead.lines.back() + "\r\n";
+  }
+  return lead;
+}
+
+/// A case whose bytes begin with the lead of `leadBytes` bytes, then `bytes`.
+LineCase afterLead(std::string name, std::size_t leadBytes, const std::string& bytes,
+                   const Lines& lines) {
+  Lead lead = leadOf(leadBytes);
+  lead.lines.insert(lead.lines.end(), lines.begin(), lines.end());
+  return {std::move(name), lead.bytes + bytes, std::move(lead.lines)};
+}
+
 TEST_F(LineReading, LineEndRules) {
-  const std::string s512(blockSize, 's');
+  const std::string x10(10, 'x');
   const std::vector<LineCase> cases = {
       {"CR LF lines, nothing after the last", "one\r\ntwo\r\n", {"one", "two"}},
       {"last line without line end", "one\r\ntwo", {"one", "two"}},
@@ -60,20 +87,27 @@ TEST_F(LineReading, LineEndRules) {
       {"zero byte between LF and CR", std::string("a\n\0\rb", 5), {"a\n", "b"}},
       {"line of zero bytes only", std::string("\0\0\r\nx", 5), {"", "x"}},
       {"control bytes and high bytes kept", "\t\x01\xff\x80\x1b\r\n", {"\t\x01\xff\x80\x1b"}},
-      {"CR at the last byte of a block, LF at the first of the next",
-       std::string(blockSize - 1, 'x') + "\r\ny",
-       {std::string(blockSize - 1, 'x'), "y"}},
-      {"CR ending the first block, other byte next",
-       std::string(blockSize - 1, 'x') + "\ry",
-       {std::string(blockSize - 1, 'x'), "y"}},
-      {"LF run across the block boundary, CR behind it",
-       std::string(blockSize - 2, 'x') + "\n\n\n\ry\r\n",
-       {std::string(blockSize - 2, 'x') + "\n\n\n\ry"}},
-      {"line spanning three blocks", s512 + s512 + "tail\r\nnext", {s512 + s512 + "tail", "next"}},
-      {"byte 26 first in the second block",
-       s512 + "\x1a"
-              "more",
-       {s512}},
+      {"every byte below 32 that ends nothing stays",
+       "\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0b\x0c\x0e\x0f\x10\x11\x12\x13\x14\x15\x16\x17"
+       "\x18\x19\x1b\x1c\x1d\x1e\x1f\r\n",
+       {"\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0b\x0c\x0e\x0f\x10\x11\x12\x13\x14\x15\x16\x17"
+        "\x18\x19\x1b\x1c\x1d\x1e\x1f"}},
+      afterLead("CR at the last byte of a block, LF at the first of the next", blockSize - 11,
+                x10 + "\r\ny", {x10, "y"}),
+      afterLead("CR ending the first block, other byte next", blockSize - 11, x10 + "\ry",
+                {x10, "y"}),
+      afterLead("LF run across the block boundary, CR behind it", blockSize - 12,
+                x10 + "\n\n\n\ry\r\n", {x10 + "\n\n\n\ry"}),
+      afterLead("zero bytes across the block boundary", blockSize - 11,
+                x10 + std::string(4, '\0') + "y\r\n", {x10 + "y"}),
+      afterLead("line spanning the block boundary", blockSize - 500,
+                std::string(1000, 's') + "\r\nnext", {std::string(1000, 's'), "next"}),
+      afterLead("longest line across the block boundary", blockSize - 100,
+                std::string(32767, 's') + "\r\n", {std::string(32767, 's')}),
+      afterLead("byte 26 first in the second block", blockSize,
+                "\x1a"
+                "more",
+                {}),
       {"a line of 1,000 bytes comes back whole",
        std::string(1000, 'k') + "\r\n",
        {std::string(1000, 'k')}},
