@@ -11,6 +11,7 @@
 #include "console/plain/line_script_keys.h"
 #include "console/plain/transcript_display.h"
 #include "console/terminal/terminal_host.h"
+#include "console/terminal/terminal_signals.h"
 #include "devices/devices.h"
 #include "failure/error_report.h"
 #include "failure/failure_trap.h"
@@ -22,7 +23,10 @@ namespace {
 class HostConsole {
  public:
   HostConsole() : terminal_(openTerminalHost()) {
-    if (!terminal_) transcript_ = std::make_unique<TranscriptDisplay>(STDOUT_FILENO);
+    if (!terminal_) {
+      installTerminalSignals();  // the terminal host installs them when there is one
+      transcript_ = std::make_unique<TranscriptDisplay>(STDOUT_FILENO);
+    }
     if (!terminal_ || !::isatty(STDIN_FILENO)) {
       script_ = std::make_unique<LineScriptKeys>(STDIN_FILENO);
     }

@@ -1,15 +1,26 @@
 #include "console/plain/line_script_keys.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <string>
+
+#include "console/terminal/terminal_signals.h"
 
 namespace {
 /// Reads one byte; false at the end of the input or on a read error. One byte at a time, so
 /// that nothing past the current answer is taken from a child program that shares the input.
 bool readByte(int fd, char& byte) {
   for (;;) {
+    // Waiting in poll(), which a signal always interrupts, lets SIGTERM and SIGHUP end the
+    // program while it waits for the next answer line.
+    pollfd input{fd, POLLIN, 0};
+    if (::poll(&input, 1, -1) < 0) {
+      checkTermination();
+      if (errno == EINTR) continue;
+    }
+    checkTermination();
     const ssize_t got = ::read(fd, &byte, 1);
     if (got == 1) return true;
     if (got < 0 && errno == EINTR) continue;
@@ -37,7 +48,14 @@ bool LineScriptKeys::readLine() {
   return true;
 }
 
+std::optional<Key> LineScriptKeys::pollKey() {
+  checkTermination();
+  return std::nullopt;
+}
+
 Key LineScriptKeys::waitKey() {
+  checkTermination();
+  if (takeInterrupts() > 0) return Key::ctrlBreak();  // SIGINT breaks off the question
   if (pending_.empty() && (ended_ || !readLine())) {
     ended_ = true;
     return Key::ctrlBreak();

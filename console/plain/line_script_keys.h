@@ -12,8 +12,9 @@ class LineScriptKeys : public KeySource {
   /// Reads answer lines from `fd` (standard input); the descriptor stays the caller's.
   explicit LineScriptKeys(int fd) : fd_(fd) {}
 
-  /// Never a key: typed-ahead keys do not exist in a script.
-  std::optional<Key> pollKey() override { return std::nullopt; }
+  /// Never a key: typed-ahead keys do not exist in a script. Throws TerminationRequest
+  /// after SIGTERM or SIGHUP.
+  std::optional<Key> pollKey() override;
   /// The next byte of the current answer line, Enter at its end; Ctrl-Break when the input
   /// has ended, which breaks off the question.
   Key waitKey() override;
