@@ -1,0 +1,92 @@
+#pragma once
+// Fuzz target: any bytes as the source of a whole processing stage (margin survey, then the
+// cleaning pass with options taken from the input) writing a destination file.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "../support/test_console.h"
+#include "devices/devices.h"
+#include "devices/printer.h"
+#include "failure/run_error.h"
+#include "fuzz_support.h"
+#include "run/run_options.h"
+#include "text/cleaning_pass.h"
+#include "text/margin_survey.h"
+
+namespace cleaning_pass {
+
+constexpr int largestMargin = 20;
+
+/// The printer of a run that prints nothing: any use of it is a finding.
+class UnusedPrinter : public PrinterSink {
+ public:
+  void open() override { require(false, "the printer was opened with printing off"); }
+  void send(std::uint8_t) override { require(false, "a byte was printed with printing off"); }
+  void close() override {}
+};
+
+/// Byte 1: the blank-line limit (signed); byte 2: double-spacing removal (bit 0) and the
+/// margin (the rest, 1 to 20); then the source file.
+inline RunOptions optionsFrom(FuzzInput& in, std::int16_t& leftMargin) {
+  RunOptions options;
+  options.blankLimit = static_cast<std::int8_t>(in.byte());
+  const std::uint8_t flags = in.byte();
+  options.removeDoubleSpacing = (flags & 1) != 0 ? "Y" : "N";
+  leftMargin = static_cast<std::int16_t>(1 + (flags >> 1) % largestMargin);
+  options.printMode = "N";
+  options.writeFile = "Y";
+  options.sourceSpec = Text(scratch().file("source"));
+  options.outputName = Text(scratch().file("source.kvp"));
+  return options;
+}
+
+/// The destination holds whole lines (each ended by CR LF) and never a zero byte or byte 26.
+inline void checkDestination(const std::string& written) {
+  require(written.empty() || written.ends_with("\r\n"), "the destination ends inside a line");
+  require(written.find('\0') == std::string::npos, "a zero byte in the destination");
+  require(written.find('\x1a') == std::string::npos, "byte 26 in the destination");
+}
+
+inline void checkCursor(const Screen& screen) {
+  const CellPosition cursor = screen.visibleCursor();
+  require(cursor.row.value >= 1 && cursor.row.value <= Screen::rows && cursor.column.value >= 1 &&
+              cursor.column.value <= Screen::columns,
+          "cursor off the screen after the pass");
+}
+
+/// Survey and pass, closing the files between and after them as the run frame does; true
+/// when both ran to the end.
+inline bool process(TestConsole& console, Devices& devices, const RunOptions& options,
+                    std::int16_t leftMargin) {
+  const SurveyResult survey = surveyMargin(console.console, devices, options.sourceSpec);
+  devices.closeAllFiles();
+  require(!survey.aborted, "the survey aborted with no key pressed");
+  require(survey.minimumIndent >= 0 && survey.minimumIndent <= 256, "minimumIndent off");
+  const bool aborted =
+      runCleaningPass(console.console, devices, options, survey.minimumIndent, leftMargin);
+  devices.closeAllFiles();
+  require(!aborted, "the pass aborted with no key pressed");
+  return true;
+}
+
+inline void run(std::string_view bytes) {
+  FuzzInput in(bytes);
+  std::int16_t leftMargin = 1;
+  const RunOptions options = optionsFrom(in, leftMargin);
+  writeBytes(options.sourceSpec.str(), in.rest());
+  writeBytes(options.outputName.str(), "old contents\r\n");
+  TestConsole console;
+  Devices devices{{}, Printer(std::make_unique<UnusedPrinter>())};
+  try {
+    process(console, devices, options, leftMargin);
+    checkDestination(readBytes(options.outputName.str()));
+  } catch (const RunError&) {
+    devices.closeAllFiles();
+  }
+  checkCursor(console.console.screen());
+}
+
+}  // namespace cleaning_pass

@@ -1,0 +1,141 @@
+#pragma once
+// Fuzz target: any bytes as a source file, read to its end through the channel table and
+// compared line by line with the line-end rules of text files applied one byte at a time.
+// The bytes are placed around a block edge, so that each of them can fall on any side of it.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "devices/block_size.h"
+#include "devices/file_channels.h"
+#include "failure/run_error.h"
+#include "fuzz_support.h"
+#include "text/text.h"
+
+namespace source_reader {
+
+constexpr char carriageReturn = 13;
+constexpr char lineFeed = 10;
+constexpr char endOfData = 26;
+
+/// The lines a reader must deliver, and whether the line after them is too long (error 5).
+struct ExpectedLines {
+  std::vector<std::string> lines;
+  bool tooLong = false;
+};
+
+/// The next line of `data` from `at` on, one byte at a time.
+inline std::string nextLine(std::string_view data, std::size_t& at) {
+  std::string line;
+  while (at < data.size()) {
+    const char b = data[at++];
+    if (b == carriageReturn) {
+      if (at < data.size() && data[at] == lineFeed) ++at;
+      return line;
+    }
+    if (b == lineFeed) {
+      line += b;
+      while (at < data.size() && data[at] == lineFeed) line += data[at++];
+      if (at < data.size() && data[at] == carriageReturn) line += data[at++];
+    } else if (b != 0) {
+      line += b;
+    }
+  }
+  return line;
+}
+
+inline ExpectedLines expectedLines(std::string_view bytes) {
+  const std::string_view data = bytes.substr(0, bytes.find(endOfData));
+  ExpectedLines expected;
+  for (std::size_t at = 0; at < data.size();) {
+    std::string line = nextLine(data, at);
+    if (line.size() > Text::maxLength) {
+      expected.tooLong = true;
+      break;
+    }
+    expected.lines.push_back(std::move(line));
+  }
+  return expected;
+}
+
+/// A carriage return may stand in a line only right behind a line feed; no zero byte and no
+/// byte 26 is ever delivered.
+inline void checkLineBytes(std::string_view line) {
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    require(line[i] != 0, "a zero byte was delivered", i);
+    require(line[i] != endOfData, "byte 26 was delivered", i);
+    require(line[i] != carriageReturn || (i > 0 && line[i - 1] == lineFeed),
+            "a carriage return not behind a line feed was delivered", i);
+  }
+}
+
+/// Error 5 from the next readLine: a line past the longest text.
+inline void checkTooLong(FileChannels& files) {
+  try {
+    files.readLine(sourceChannel);
+  } catch (const RunError& error) {
+    require(error.number() == errors::illegalFunctionCall, "a too long line gave another error");
+    return;
+  }
+  require(false, "a line past 32,767 bytes was delivered");
+}
+
+/// After the last line: at the end, and readLine fails with error 62.
+inline void checkAtEnd(FileChannels& files) {
+  require(files.atEndOfFile(sourceChannel), "not at the end after the last line");
+  try {
+    files.readLine(sourceChannel);
+  } catch (const RunError& error) {
+    require(error.number() == errors::inputPastEndOfFile, "reading past the end: not error 62");
+    return;
+  }
+  require(false, "a line was read past the end of the data");
+}
+
+inline void readAndCompare(FileChannels& files, const ExpectedLines& expected) {
+  for (std::size_t i = 0; i < expected.lines.size(); ++i) {
+    require(!files.atEndOfFile(sourceChannel), "end of file before a line", i + 1);
+    require(!files.atEndOfFile(sourceChannel), "atEndOfFile consumed a byte");
+    const Text line = files.readLine(sourceChannel);
+    checkLineBytes(line.view());
+    require(line.view() == expected.lines[i], "a line differs from the rules", i + 1);
+  }
+  if (expected.tooLong) {
+    checkTooLong(files);
+  } else {
+    checkAtEnd(files);
+  }
+}
+
+/// How many bytes of the input, at most, may come before the first block edge.
+constexpr std::size_t furthestBeforeEdge = 4096;
+
+/// The source for an input: its first two bytes say how many of the rest lie before the first
+/// block edge; plain lines fill the block up to them.
+inline std::string sourceOf(std::string_view bytes) {
+  FuzzInput in(bytes);
+  const std::size_t high = in.byte();
+  const std::size_t beforeEdge = (high << 8 | in.byte()) % furthestBeforeEdge;
+  std::string source;
+  while (source.size() + beforeEdge < blockSize) source += "filler line\r\n";
+  source.resize(blockSize - beforeEdge);
+  source += in.rest();
+  return source;
+}
+
+/// Writes the source of `bytes` and reads it back; every line must be what the rules give.
+inline void run(std::string_view bytes) {
+  const std::string path = scratch().file("source");
+  const std::string source = sourceOf(bytes);
+  writeBytes(path, source);
+  const ExpectedLines expected = expectedLines(source);
+  FileChannels files;
+  files.openForReading(sourceChannel, Text(path));
+  readAndCompare(files, expected);
+  files.closeAll();
+}
+
+}  // namespace source_reader
