@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "devices/host_faults.h"
 #include "failure/run_error.h"
@@ -27,6 +28,39 @@ constexpr std::array<bool, 256> specialBytes = [] {
   }
   return special;
 }();
+
+// Every special byte is below this, so that eight bytes at a time can be passed over when
+// none of them is: most text holds no byte below 27 but its line ends.
+constexpr std::uint64_t aboveSpecial = endOfDataByte + 1;
+static_assert(carriageReturn < aboveSpecial && lineFeed < aboveSpecial);
+constexpr std::uint64_t eachByte = 0x0101010101010101;
+constexpr std::uint64_t highBits = 0x8080808080808080;
+
+/// True when some byte of the eight in `word` is below aboveSpecial (exact: a borrow only
+/// reaches a high bit when a byte at or below it is itself below the bound).
+constexpr bool holdsLowByte(std::uint64_t word) {
+  return ((word - eachByte * aboveSpecial) & ~word & highBits) != 0;
+}
+
+/// The first special byte in [from, to), or `to`.
+const std::uint8_t* findSpecial(const std::uint8_t* from, const std::uint8_t* to) {
+  constexpr std::ptrdiff_t wordBytes = sizeof(std::uint64_t);
+  while (to - from >= wordBytes) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, from, wordBytes);
+    if (!holdsLowByte(word)) {
+      from += wordBytes;
+      continue;
+    }
+    for (const std::uint8_t* end = from + wordBytes; from != end; ++from) {
+      if (specialBytes[*from]) return from;
+    }
+  }
+  for (; from != to; ++from) {
+    if (specialBytes[*from]) return from;
+  }
+  return to;
+}
 }  // namespace
 
 bool BlockReader::fillBlock() {
@@ -68,20 +102,25 @@ void BlockReader::appendLineFeeds(Text& line) {
 }
 
 Text BlockReader::readLine() {
-  if (!haveByte()) raiseError(errors::inputPastEndOfFile);
   Text line;
+  readLine(line);
+  return line;
+}
+
+void BlockReader::readLine(Text& line) {
+  if (!haveByte()) raiseError(errors::inputPastEndOfFile);
+  line.clear();
   std::size_t dropped = 0;  // zero bytes left out of this line
   while (haveByte()) {
     const std::uint8_t* start = block_.data() + next_;
-    const std::uint8_t* stop = std::find_if(start, start + (held_ - next_),
-                                            [](std::uint8_t b) { return specialBytes[b]; });
+    const std::uint8_t* stop = findSpecial(start, block_.data() + held_);
     line.append(take(static_cast<std::size_t>(stop - start)));  // error 5 before it grows
     if (next_ == held_) continue;
     switch (block_[next_]) {
       case carriageReturn:
         ++next_;
         if (haveByte() && block_[next_] == lineFeed) ++next_;
-        return line;
+        return;
       case lineFeed:
         appendLineFeeds(line);
         break;
@@ -93,5 +132,4 @@ Text BlockReader::readLine() {
         break;
     }
   }
-  return line;
 }

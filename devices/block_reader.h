@@ -22,6 +22,8 @@ class BlockReader {
   /// behind it and one carriage return behind those; zero bytes are dropped. Error 62 at the
   /// end of the data, 5 for a line past 32,767 bytes.
   Text readLine();
+  /// The same into `line`, whose room is used again (its old contents are replaced).
+  void readLine(Text& line);
 
  private:
   bool haveByte();

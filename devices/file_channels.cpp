@@ -67,6 +67,10 @@ Text FileChannels::readLine(ChannelNumber channel) {
   return openChannel(channel).reader().readLine();
 }
 
+void FileChannels::readLine(ChannelNumber channel, Text& line) {
+  openChannel(channel).reader().readLine(line);
+}
+
 void FileChannels::writeLine(ChannelNumber channel, const Text& text) {
   BlockWriter& writer = openChannel(channel).writer();
   try {

@@ -36,6 +36,8 @@ class FileChannels {
   bool atEndOfFile(ChannelNumber channel);
   /// The next line of `channel`, without its line end.
   Text readLine(ChannelNumber channel);
+  /// The next line of `channel` into `line`, reusing its room from one line to the next.
+  void readLine(ChannelNumber channel, Text& line);
   /// Writes `text` and then carriage return and line feed to `channel`.
   void writeLine(ChannelNumber channel, const Text& text);
   /// Writes out and closes every open channel and frees it; the first failure is raised

@@ -35,10 +35,10 @@ class CleaningPass {
     while (true) {
       enterLine(passReadLine);
       if (devices_.files.atEndOfFile(sourceChannel)) return false;
-      const Text line = devices_.files.readLine(sourceChannel);
+      devices_.files.readLine(sourceChannel, line_);
       lineNumber_ = nextLineNumber(lineNumber_);
       if (isAbortKey(console_.pollKey())) return true;  // the line just read is left alone
-      handle(line);
+      handle(line_);
     }
   }
 
@@ -81,6 +81,7 @@ class CleaningPass {
   std::int16_t leftMargin_;
   BlankRule blankRule_;
   LineLayout layout_;
+  Text line_;  ///< the line just read, its room kept from one line to the next
   std::int16_t lineNumber_ = 0;
 };
 }  // namespace

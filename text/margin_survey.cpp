@@ -33,10 +33,11 @@ void reportNewMinimum(Console& console, std::int16_t lineCount, std::int16_t min
 SurveyResult measureLines(Console& console, FileChannels& files) {
   IndentGauge gauge;
   std::int16_t lineCount = 0;
+  Text line;  // one buffer for every line
   while (true) {
     enterLine(surveyReadLine);
     if (files.atEndOfFile(sourceChannel)) break;
-    const Text line = files.readLine(sourceChannel);
+    files.readLine(sourceChannel, line);
     lineCount = nextLineNumber(lineCount);
     if (isAbortKey(console.pollKey())) return SurveyResult{gauge.minimumIndent(), true};
     const IndentStep step = gauge.measure(line.view());

@@ -32,6 +32,8 @@ class Text {
   Text& append(const Text& more) { return append(more.view()); }
   /// Appends one byte; error 5 when the result would pass maxLength.
   Text& push(unsigned char byte);
+  /// Makes the text empty, keeping its room for the next contents.
+  void clear() { bytes_.clear(); }
 
   /// The first `count` bytes (fewer when the text is shorter).
   Text left(std::size_t count) const { return Text(view().substr(0, count)); }

@@ -21,7 +21,11 @@ class LineReading : public DeviceFixture {
     FileChannels files;
     files.openForReading(sourceChannel, "SOURCE.TXT");
     Lines lines;
-    while (!files.atEndOfFile(sourceChannel)) lines.push_back(files.readLine(sourceChannel).str());
+    Text line;  // used again for every line, as the passes do
+    while (!files.atEndOfFile(sourceChannel)) {
+      files.readLine(sourceChannel, line);
+      lines.push_back(line.str());
+    }
     EXPECT_TRUE(files.atEndOfFile(sourceChannel)) << "the end must stay";
     files.closeAll();
     return lines;
