@@ -71,6 +71,11 @@ inline void waitForQuestion(PtySession& s, std::string_view prompt,
       timeout, where);
 }
 
+/// The row of the question ending in `prompt` once `text` has been typed as its answer.
+inline std::string answeredRow(std::string_view prompt, std::string_view text) {
+  return std::string(prompt) + "?" + (text.empty() ? "" : " " + std::string(text));
+}
+
 /// Waits for the question ending in `prompt`, types `answer` and Enter, and waits until the
 /// program has taken them (it has written something since), so that a question asked again
 /// is not mistaken for the one answered.
