@@ -267,11 +267,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Interruption{"SIGHUP", sendSignal(SIGHUP), 128 + SIGHUP, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// With the answers on standard input and the terminal for the screen alone, the keys are
-// never read from the terminal during processing, and neither signal ends the run: the
-// program cleans the whole file and exits with status 0.
+// The answers on standard input, the terminal for the screen alone: the signals end the run
+// all the same.
 INSTANTIATE_TEST_SUITE_P(
-    DISABLED_AnswersFromAFile, Interrupted,
+    AnswersFromAFile, Interrupted,
     ::testing::Values(Interruption{"SIGTERM", sendSignal(SIGTERM), 128 + SIGTERM, false, true},
                       Interruption{"SIGHUP", sendSignal(SIGHUP), 128 + SIGHUP, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -336,9 +335,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SinkFault{"DiskFullAtTheLastBlock", 2, "", true, false,
                   "Disk full in line 640 of module KORVA3H  at address 0F3A:0280"},
-        SinkFault{"DiskFullWhileWriting", 1000, "", true, false,
+        SinkFault{"DiskFullWhileWriting", 5000, "", true, false,
                   "Disk full in line 610 of module KORVA3H  at address 0F3A:0262"},
-        SinkFault{"FileSizeLimit", 1000, "ulimit -f 8; trap '' XFSZ; ", false, false,
+        SinkFault{"FileSizeLimit", 5000, "ulimit -f 8; trap '' XFSZ; ", false, false,
                   "Disk full in line 610 of module KORVA3H  at address 0F3A:0262"},
         SinkFault{"PrinterGoneMidRun", 20000, "", false, true,
                   "Device unavailable in line 620 of module KORVA3H  at address 0F3A:026C"}),

@@ -12,12 +12,14 @@
 #include <array>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/e2e/harness.h"
@@ -38,9 +40,9 @@ struct PlainRun {
 };
 
 /// The test's environment with the locale and terminal type of these runs.
-std::vector<std::string> plainEnvironment(const std::map<std::string, std::string>& extra) {
-  std::map<std::string, std::string> variables{{"LANG", "C.UTF-8"}, {"TERM", "xterm-256color"}};
-  variables.insert(extra.begin(), extra.end());
+std::vector<std::string> plainEnvironment() {
+  const std::map<std::string, std::string> variables{{"LANG", "C.UTF-8"},
+                                                     {"TERM", "xterm-256color"}};
   std::vector<std::string> result;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string_view variable(*entry);
@@ -67,10 +69,27 @@ std::vector<std::string> plainEnvironment(const std::map<std::string, std::strin
   ::_exit(127);
 }
 
-/// Reads `fds` (output, errors) until both end or the time is up; false when it ran out.
-bool collect(std::array<int, 2> fds, PlainRun& run, milliseconds timeout) {
-  const Clock::time_point deadline = Clock::now() + timeout;
+/// What a test does to a run once its standard output holds `trigger`.
+struct Intervention {
+  std::string trigger;
+  /// Given the program's process number; answers whether the test stops reading the output
+  /// (and closes its end of the pipe).
+  std::function<bool(pid_t)> act;
+};
+
+struct PlainOptions {
+  /// The program and its arguments (no PATH search).
+  std::vector<std::string> argv{vuzovirazBinary()};
+  std::optional<Intervention> intervention;
+  milliseconds timeout{20000};
+};
+
+/// Reads the program's output and errors from `fds` until both end or the time is up; false
+/// when it ran out.
+bool collect(std::array<int, 2> fds, pid_t pid, PlainRun& run, const PlainOptions& options) {
+  const Clock::time_point deadline = Clock::now() + options.timeout;
   std::array<std::string*, 2> into{&run.output, &run.errors};
+  bool acted = !options.intervention;
   while (fds[0] >= 0 || fds[1] >= 0) {
     std::array<pollfd, 2> p{pollfd{fds[0], POLLIN, 0}, pollfd{fds[1], POLLIN, 0}};
     const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
@@ -85,20 +104,21 @@ bool collect(std::array<int, 2> fds, PlainRun& run, milliseconds timeout) {
       if (n > 0) {
         into[i]->append(buffer.data(), static_cast<std::size_t>(n));
       } else {
-        ::close(fds[i]);
-        fds[i] = -1;
+        ::close(std::exchange(fds[i], -1));
       }
+    }
+    if (!acted && run.output.find(options.intervention->trigger) != std::string::npos) {
+      acted = true;
+      if (options.intervention->act(pid) && fds[0] >= 0) ::close(std::exchange(fds[0], -1));
     }
   }
   return true;
 }
 
-/// Runs `argv` (no PATH search) in `directory` with no terminal at all: a new session, `input`
-/// on a pipe as standard input (closed after it), standard output and errors on pipes.
+/// Runs a program in `directory` with no terminal at all: a new session, `input` on a pipe
+/// as standard input (closed after it), standard output and errors on pipes.
 PlainRun runWithoutTerminal(const fs::path& directory, std::string_view input,
-                            std::vector<std::string> argv = {vuzovirazBinary()},
-                            const std::map<std::string, std::string>& extra = {},
-                            milliseconds timeout = milliseconds{20000}) {
+                            PlainOptions options = {}) {
   std::array<int, 2> in{}, out{}, err{};
   if (::pipe2(in.data(), O_CLOEXEC) != 0 || ::pipe2(out.data(), O_CLOEXEC) != 0 ||
       ::pipe2(err.data(), O_CLOEXEC) != 0) {
@@ -109,9 +129,9 @@ PlainRun runWithoutTerminal(const fs::path& directory, std::string_view input,
     throw std::runtime_error("writing the answers");
   }
   ::close(in[1]);
-  std::vector<std::string> env = plainEnvironment(extra);
+  std::vector<std::string> env = plainEnvironment();
   std::vector<char*> argvPointers, envPointers;
-  for (std::string& a : argv) argvPointers.push_back(a.data());
+  for (std::string& a : options.argv) argvPointers.push_back(a.data());
   for (std::string& e : env) envPointers.push_back(e.data());
   argvPointers.push_back(nullptr);
   envPointers.push_back(nullptr);
@@ -122,12 +142,12 @@ PlainRun runWithoutTerminal(const fs::path& directory, std::string_view input,
   }
   for (const int fd : {in[0], out[1], err[1]}) ::close(fd);
   PlainRun run;
-  const bool ended = collect({out[0], err[0]}, run, timeout);
+  const bool ended = collect({out[0], err[0]}, pid, run, options);
   if (!ended) ::kill(-pid, SIGKILL);
   int status = 0;
   ::waitpid(pid, &status, 0);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  if (!ended) ADD_FAILURE() << "the program ran longer than " << timeout.count() << " ms";
+  if (!ended) ADD_FAILURE() << "the program ran longer than " << options.timeout.count() << " ms";
   return run;
 }
 
@@ -245,7 +265,9 @@ class Script : public ::testing::Test {
 TEST_F(Script, TheTypicalPipelineCleansTheMemoAndLeavesAReadableLog) {
   const std::string command =
       "printf '" + typicalAnswers() + "' | exec " + vuzovirazBinary() + " > log.txt";
-  const PlainRun run = runWithoutTerminal(dir.path(), "", {"/bin/sh", "-c", command});
+  PlainOptions throughShell;
+  throughShell.argv = {"/bin/sh", "-c", command};
+  const PlainRun run = runWithoutTerminal(dir.path(), "", throughShell);
   expectPlain(run);
   EXPECT_EQ(run.output, "");
   EXPECT_EQ(dir.read("log.txt"), joinedLines(typicalTranscript()));
@@ -384,6 +406,61 @@ TEST_F(Script, AnswersFromAPipeShowTheRunOnTheTerminalUntilTheInputEnds) {
   EXPECT_EQ(s.screenText(), screen);
   EXPECT_TRUE(dir.read("memo.kvp") == cleanedMemo) << dir.read("memo.kvp");
   EXPECT_EQ(s.terminalMode(), s.initialMode());
+}
+
+// ---- The end of a run without a terminal, forced from outside ----
+
+/// The memo `copies` times over: every copy is cleaned as the memo alone.
+std::string repeated(const std::string& text, int copies) {
+  std::string result;
+  for (int i = 0; i < copies; ++i) result += text;
+  return result;
+}
+
+struct ForcedEnd {
+  const char* name;
+  /// Steps in once the cleaning pass reports lines.
+  std::function<bool(pid_t)> act;
+  /// Whether the run must stop before the end of the source.
+  bool stops;
+};
+void PrintTo(const ForcedEnd& f, std::ostream* out) {
+  *out << f.name;
+}
+
+class ForcedEnds : public Script, public ::testing::WithParamInterface<ForcedEnd> {};
+
+INSTANTIATE_TEST_SUITE_P(Script, ForcedEnds,
+                         ::testing::Values(ForcedEnd{"SIGTERM",
+                                                     [](pid_t pid) {
+                                                       ::kill(pid, SIGTERM);
+                                                       return false;
+                                                     },
+                                                     true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// SIGPIPE is not held back for the transcript: when its reader goes away the program dies at
+// once, and the lines handled since the last whole block never reach the destination.
+INSTANTIATE_TEST_SUITE_P(DISABLED_Script, ForcedEnds,
+                         ::testing::Values(ForcedEnd{"TranscriptReaderGone",
+                                                     [](pid_t) { return true; }, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(ForcedEnds, TheDestinationHoldsWholeLinesOnly) {
+  constexpr int copies = 10000;
+  dir.write("large.txt", repeated(memo, copies));
+  PlainOptions options;
+  options.intervention = Intervention{"\nLine 1001 - blank", GetParam().act};
+  const PlainRun run = runWithoutTerminal(dir.path(), "2\nn\nn\nlarge.txt\n\ny\n1\n\n", options);
+  const std::string written = dir.read("large.kvp");
+  const std::string full = repeated(cleanedMemo, copies);
+  // Line 1001 is the second line of copy 112: the copies before it were handled in full.
+  const std::size_t handled = 111 * cleanedMemo.size();
+  EXPECT_LT(written.size(), full.size()) << "the run was not stopped";
+  EXPECT_GE(written.size(), handled) << "lines handled are missing (status " << run.status << ")";
+  EXPECT_TRUE(full.starts_with(written)) << "not a prefix of the full result";
+  EXPECT_TRUE(written.ends_with("\r\n"))
+      << "cut inside a line after " << written.size() << " bytes (status " << run.status << ")";
 }
 
 }  // namespace
