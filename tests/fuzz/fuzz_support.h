@@ -15,6 +15,14 @@
 #include <string>
 #include <string_view>
 
+/// Marks a target's own checking code, which the fuzzer must not take for the code under
+/// test: no coverage tracing, so the search is guided by the program alone and runs faster.
+#if defined(__clang__)
+#define FUZZ_CHECKER __attribute__((no_sanitize("coverage")))
+#else
+#define FUZZ_CHECKER
+#endif
+
 /// A property a target checks did not hold. Any exception but RunError (and BreakRequest
 /// where the answer line may ask for a break) is a finding; this one says which property.
 struct InvariantBroken : std::logic_error {

@@ -108,18 +108,22 @@ inline std::string fedBytes(std::string_view bytes) {
   return fed;
 }
 
-/// Whether the fed bytes hold a control sequence introducer (ESC [ or the 8-bit CSI) whose
-/// parameter bytes are followed by an intermediate byte (space to "/"): a known crash of the
-/// terminal key library, kept in the corpus; the fuzzer steps round it to reach the rest.
+/// Whether the fed bytes hold a control sequence (ESC [ or the 8-bit CSI, up to its final
+/// byte) with an intermediate byte (space to "/") in it: a known crash of the terminal key
+/// library, kept in the corpus; the fuzzer steps round it to reach the rest.
 inline bool holdsCsiIntermediate(std::string_view bytes) {
   const std::string fed = fedBytes(bytes);
   for (std::size_t i = 0; i < fed.size(); ++i) {
-    const bool csi =
-        fed[i] == '\x9b' || (fed[i] == '\x1b' && i + 1 < fed.size() && fed[++i] == '[');
-    if (!csi) continue;
     std::size_t j = i + 1;
-    while (j < fed.size() && fed[j] >= 0x30 && fed[j] <= 0x3F) ++j;
-    if (j < fed.size() && fed[j] >= 0x20 && fed[j] <= 0x2F) return true;
+    if (fed[i] == '\x1b' && j < fed.size() && fed[j] == '[') {
+      ++j;
+    } else if (fed[i] != '\x9b') {
+      continue;
+    }
+    // The library takes everything up to the first final byte (@ to ~) as the sequence.
+    for (; j < fed.size() && !(fed[j] >= 0x40 && fed[j] <= 0x7E); ++j) {
+      if (fed[j] >= 0x20 && fed[j] <= 0x2F) return true;
+    }
   }
   return false;
 }

@@ -27,10 +27,25 @@ struct ExpectedLines {
   bool tooLong = false;
 };
 
-/// The next line of `data` from `at` on, one byte at a time.
-inline std::string nextLine(std::string_view data, std::size_t& at) {
+/// The length of the run of ordinary bytes (no CR, LF or zero) at `at`.
+FUZZ_CHECKER inline std::size_t ordinaryRun(std::string_view data, std::size_t at) {
+  std::size_t end = at;
+  while (end < data.size() && data[end] != carriageReturn && data[end] != lineFeed &&
+         data[end] != 0) {
+    ++end;
+  }
+  return end - at;
+}
+
+/// The next line of `data` from `at` on, by the rules taken one byte at a time (runs of
+/// ordinary bytes are copied whole, which changes nothing but the speed).
+FUZZ_CHECKER inline std::string nextLine(std::string_view data, std::size_t& at) {
   std::string line;
   while (at < data.size()) {
+    const std::size_t run = ordinaryRun(data, at);
+    line.append(data.substr(at, run));
+    at += run;
+    if (at == data.size()) break;
     const char b = data[at++];
     if (b == carriageReturn) {
       if (at < data.size() && data[at] == lineFeed) ++at;
@@ -40,14 +55,12 @@ inline std::string nextLine(std::string_view data, std::size_t& at) {
       line += b;
       while (at < data.size() && data[at] == lineFeed) line += data[at++];
       if (at < data.size() && data[at] == carriageReturn) line += data[at++];
-    } else if (b != 0) {
-      line += b;
     }
   }
   return line;
 }
 
-inline ExpectedLines expectedLines(std::string_view bytes) {
+FUZZ_CHECKER inline ExpectedLines expectedLines(std::string_view bytes) {
   const std::string_view data = bytes.substr(0, bytes.find(endOfData));
   ExpectedLines expected;
   for (std::size_t at = 0; at < data.size();) {
@@ -63,12 +76,13 @@ inline ExpectedLines expectedLines(std::string_view bytes) {
 
 /// A carriage return may stand in a line only right behind a line feed; no zero byte and no
 /// byte 26 is ever delivered.
-inline void checkLineBytes(std::string_view line) {
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    require(line[i] != 0, "a zero byte was delivered", i);
-    require(line[i] != endOfData, "byte 26 was delivered", i);
-    require(line[i] != carriageReturn || (i > 0 && line[i - 1] == lineFeed),
-            "a carriage return not behind a line feed was delivered", i);
+FUZZ_CHECKER inline void checkLineBytes(std::string_view line) {
+  require(line.find('\0') == std::string_view::npos, "a zero byte was delivered");
+  require(line.find(endOfData) == std::string_view::npos, "byte 26 was delivered");
+  for (std::size_t at = line.find(carriageReturn); at != std::string_view::npos;
+       at = line.find(carriageReturn, at + 1)) {
+    require(at > 0 && line[at - 1] == lineFeed,
+            "a carriage return not behind a line feed was delivered", at);
   }
 }
 
@@ -119,8 +133,9 @@ inline std::string sourceOf(std::string_view bytes) {
   FuzzInput in(bytes);
   const std::size_t high = in.byte();
   const std::size_t beforeEdge = (high << 8 | in.byte()) % furthestBeforeEdge;
+  const std::string filler = std::string(1000, 'f') + "\r\n";
   std::string source;
-  while (source.size() + beforeEdge < blockSize) source += "filler line\r\n";
+  while (source.size() + beforeEdge < blockSize) source += filler;
   source.resize(blockSize - beforeEdge);
   source += in.rest();
   return source;
