@@ -141,13 +141,12 @@ TEST(ListingNames, OutputNameComesFromTheSourceAndTheDestinationDirectory) {
       Dialog d;
       d.sources = {withDirectory(c.source, root)};
       d.destinations = c.destinations;
-      answerDialog(s, d);
-      expectSummary(s, "Processing: \"" + capitals(withDirectory(c.source, root)) +
-                           "\" -- to --> " + withDirectory(c.summaryTail, capitals(root)));
-      EXPECT_EQ(s.screenContains(refusal), c.destinations.size() > 1);
-      answer(s, confirmQuestion, "y");
-      answer(s, marginQuestion, "");
-      EXPECT_EQ(quit(s), 0);
+      const int status = runThrough(s, d, "", [&] {
+        expectSummary(s, "Processing: \"" + capitals(withDirectory(c.source, root)) +
+                             "\" -- to --> " + withDirectory(c.summaryTail, capitals(root)));
+        EXPECT_EQ(s.screenContains(refusal), c.destinations.size() > 1);
+      });
+      EXPECT_EQ(status, 0);
       EXPECT_EQ(dir.read(c.outputOnDisk), "Hello\r\n");
     });
   }

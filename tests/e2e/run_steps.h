@@ -134,6 +134,19 @@ inline int quit(PtySession& s, std::source_location where = std::source_location
   return s.waitForExit(defaultTimeout, where);
 }
 
+/// Runs through `d`, calls `atConfirmation` while the confirmation question waits, confirms
+/// with "y", answers the margin question with `margin` and the quit question with Enter;
+/// returns the exit status.
+inline int runThrough(PtySession& s, const Dialog& d, std::string_view margin = "",
+                      const std::function<void()>& atConfirmation = {},
+                      std::source_location where = std::source_location::current()) {
+  answerDialog(s, d, where);
+  if (atConfirmation) atConfirmation();
+  answer(s, confirmQuestion, "y", where);
+  answer(s, marginQuestion, margin, where);
+  return quit(s, where);
+}
+
 /// Waits for the key prompt of an error report, presses a key once the prompt takes keys (the
 /// keys typed during its pause are discarded) and returns the exit status.
 inline int dismissKeyPrompt(PtySession& s,

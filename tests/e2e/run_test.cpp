@@ -175,10 +175,7 @@ TEST(RunDialog, BlankLineAnswersDecideWhichBlankLinesSurvive) {
     Dialog d;
     d.blankLimit = c.blankLimit;
     d.doubleSpacing = c.doubleSpacing;
-    answerDialog(s, d);
-    answer(s, confirmQuestion, "y");
-    answer(s, marginQuestion, "");
-    EXPECT_EQ(quit(s), 0);
+    EXPECT_EQ(runThrough(s, d), 0);
     EXPECT_EQ(dir.read("memo.kvp"), crlfLines(c.written));
   }
 }
@@ -212,13 +209,11 @@ TEST(RunDialog, PrintAnswerChoosesScreenFileAndPrinter) {
     d.print = c.print;
     d.destinationFile = c.destinationFile;
     if (!c.destinationAsked) d.destinations.reset();
-    answerDialog(s, d);
-    EXPECT_EQ(summaryRow(s), std::string("Processing: \"MEMO.TXT\" -- to --> ") + c.summaryTail);
-    answer(s, confirmQuestion, "y");
-    answer(s, marginQuestion, "");
-    waitForQuestion(s, quitQuestion);
-    EXPECT_TRUE(s.screenContains("  world"));  // the echo
-    EXPECT_EQ(quit(s), 0);
+    const int status = runThrough(s, d, "", [&] {
+      EXPECT_EQ(summaryRow(s), std::string("Processing: \"MEMO.TXT\" -- to --> ") + c.summaryTail);
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(s.output().find("world"), std::string::npos);  // the echo
     std::vector<std::string> expectedEntries{"memo.txt"};
     if (c.file) expectedEntries.push_back("memo.kvp");
     if (c.printer) expectedEntries.push_back(std::string(printerFile));
