@@ -459,6 +459,44 @@ TEST_P(EveryEnd, ExitsWithStatusZeroAndTheTerminalModeAsFound) {
   }
 }
 
+// ---- A termination signal while the key prompt waits ----
+
+struct PromptSignal {
+  const char* name;
+  std::vector<Answer> answers;  ///< lead to the key prompt
+  int signalNumber;
+};
+void PrintTo(const PromptSignal& p, std::ostream* out) {
+  *out << p.name;
+}
+
+class SignalAtTheKeyPrompt : public Faults, public ::testing::WithParamInterface<PromptSignal> {};
+
+// The end request raised in the key wait escapes the handler of the error or the break that
+// runs the key prompt: the program ends through std::terminate with SIGABRT.
+INSTANTIATE_TEST_SUITE_P(DISABLED_Faults, SignalAtTheKeyPrompt,
+                         ::testing::Values(PromptSignal{"SIGTERMAfterAnErrorReport",
+                                                        {{question::blankLines, "32768"}},
+                                                        SIGTERM},
+                                           PromptSignal{"SIGHUPAfterABreak",
+                                                        {{question::blankLines,
+                                                          std::string(keys::ctrlC), false}},
+                                                        SIGHUP}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(SignalAtTheKeyPrompt, EndsTheProgramAsTheSignalDoesAndRestoresTheTerminal) {
+  PtySession s(throughShell(dir));
+  answerInTurn(s, GetParam().answers);
+  s.waitForText(keyPrompt);
+  std::this_thread::sleep_for(afterThePause);  // the key wait has begun
+  const pid_t pid = programPid(dir);
+  ::kill(pid, GetParam().signalNumber);
+  EXPECT_EQ(s.waitForExit(), 128 + GetParam().signalNumber);
+  EXPECT_TRUE(processGroupGone(pid));
+  EXPECT_EQ(s.terminalMode(), s.initialMode());
+  EXPECT_TRUE(s.cursor().visible);
+}
+
 // ---- The terminal closed under the program ----
 
 /// vuzoviraz on a pseudo-terminal whose master side only this test holds, so that closing it
