@@ -309,6 +309,31 @@ TEST_P(Interrupted, TheDestinationHoldsExactlyTheLinesHandledAndTheTerminalIsRes
       << cleanedLines(handled).size();
 }
 
+TEST_F(Faults, EscDuringTheSurveySkipsTheMarginQuestionAndWritesNothing) {
+  // Short lines all indented by 4: every one is measured, and the survey reads them all.
+  std::string source;
+  for (int line = 0; line < 2000000; ++line) source += "    x\r\n";
+  useSource("large.txt", source);
+  PtySession s(throughShell(dir));
+  std::vector<Answer> answers = cleaningRun("large.txt");
+  answers.pop_back();  // no margin question comes
+  answerInTurn(s, answers);
+  s.waitForText(std::string(80, '.'), longWait);  // progress marks fill rows
+  s.typeAlone(keys::esc);
+  s.waitForText(question::quit);
+  const int closed = rowWith(s, "Files closed");
+  ASSERT_NE(closed, 0);
+  EXPECT_EQ(s.rowText(closed + 1), "");
+  EXPECT_EQ(s.rowText(closed + 2), "*** Program aborted ***");
+  EXPECT_EQ(s.cell(closed + 2, 1).shownIndex(), ansiIndex(12));
+  EXPECT_EQ(s.rowText(closed + 3), "Files closed");
+  EXPECT_EQ(rowWith(s, "left margin is"), 0) << s.screenText();
+  s.type(keys::enter);
+  EXPECT_EQ(s.waitForExit(), 0);
+  EXPECT_FALSE(fs::exists(dir.path() / "large.kvp"));
+  EXPECT_EQ(s.terminalMode(), s.initialMode());
+}
+
 // ---- A destination or a printer that stops taking bytes ----
 
 constexpr std::string_view printerScript = "#!/bin/sh\nhead -c 100 > printed\n";
