@@ -14,8 +14,8 @@ KeyEvent Console::pollKey() {
 }
 
 void Console::discardKeys() {
-  while (!pollKey().empty()) {
-  }
+  display_.present(screen_, Urgency::whenDue);
+  keys_.discardKeys();
 }
 
 Key Console::waitKey() {

@@ -29,15 +29,12 @@ class Console {
 
   /// The next waiting key as a KeyEvent ("" when none); Ctrl-Break is dropped; never waits.
   KeyEvent pollKey();
-  /// Calls pollKey until no key waits.
+  /// Drops every key typed so far (after bringing the display up to date when due).
   void discardKeys();
   /// Waits for one key with the screen brought up to date first (the answer line).
   Key waitKey();
   /// Drops every typed-ahead key without drawing (the display is released for a report).
-  void discardKeysQuietly() {
-    while (keys_.pollKey()) {
-    }
-  }
+  void discardKeysQuietly() { keys_.discardKeys(); }
   /// Waits for one key without drawing, so that plain text on standard output stays.
   Key waitKeyQuietly() { return keys_.waitKey(); }
   /// Shows the cursor at the model's cursor for a child program that shares the console.

@@ -169,6 +169,20 @@ Key TerminalHost::waitKey() {
   return key;
 }
 
+void TerminalHost::discardKeys() {
+  serviceSignals();
+  readAvailable();
+  // Bytes that may still begin a longer key were typed before now all the same: take them
+  // as the keys they hold, as if their wait had run out, and drop them with the rest.
+  if (const auto deadline = decoder_.deadline()) {
+    while (auto input = decoder_.next(*deadline)) {
+      if (const auto* position = std::get_if<CellPosition>(&*input)) reportedPosition_ = *position;
+    }
+  }
+  keys_.clear();
+  readNext_ = true;
+}
+
 std::optional<CellPosition> TerminalHost::cursorPosition() {
   reportedPosition_.reset();
   decoder_.expectPositionReport();

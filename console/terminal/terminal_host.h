@@ -61,6 +61,8 @@ class TerminalHost : public Display, public KeySource {
   /// The next key, waiting as long as it takes; redraws on a new window size. Throws
   /// TerminationRequest after SIGTERM or SIGHUP, or when the terminal is gone.
   Key waitKey() override;
+  /// Reads what the terminal has sent and drops it all, a started escape sequence included.
+  void discardKeys() override;
 
   /// Gives the terminal back as it was: cursor at the model's cursor, colours, scroll
   /// region, cursor shape and line settings restored; closes an owned descriptor. Any
