@@ -1,11 +1,17 @@
 #include "console/screen.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstddef>
 #include <cstdlib>
-#include <string>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "failure/run_error.h"
+#include "text/byte_scan.h"
 
 namespace {
 
@@ -13,15 +19,65 @@ constexpr int pendingWrap = Screen::columns + 1;
 constexpr int statusRow = Screen::rows;
 constexpr int tabWidth = 8;
 
+/// Room for the number format of any 16-bit value: sign place, five digits, a space.
+using NumberText = std::array<char, 7>;
+
 // Number format: sign place ("-" or a space), the digits, one trailing space.
-std::string numberFormat(std::int16_t value) {
+std::string_view numberFormat(std::int16_t value, NumberText& text) {
   const int wide = value;
-  std::string text(1, wide < 0 ? '-' : ' ');
-  text += std::to_string(std::abs(wide));
-  text += ' ';
-  return text;
+  text[0] = wide < 0 ? '-' : ' ';
+  char* end = std::to_chars(text.data() + 1, text.data() + text.size() - 1, std::abs(wide)).ptr;
+  *end++ = ' ';
+  return std::string_view(text.data(), static_cast<std::size_t>(end - text.data()));
 }
 
+/// The control codes with an effect of their own (the others are written as glyphs); the
+/// table of effects holds an effect for each of them.
+constexpr std::array<std::uint8_t, 10> effectCodes = {7, 9, 10, 11, 12, 13, 28, 29, 30, 31};
+constexpr std::uint32_t effectMask = [] {
+  std::uint32_t bits = 0;
+  for (const std::uint8_t code : effectCodes) bits |= std::uint32_t{1} << code;
+  return bits;
+}();
+constexpr bool hasEffect(std::uint8_t code) {
+  return code < 32 && ((effectMask >> code) & 1U) != 0;
+}
+
+static_assert(sizeof(Cell) == 2 && offsetof(Cell, code) == 0 && offsetof(Cell, colour) == 1,
+              "cells are laid out as code and colour byte pairs");
+
+#if defined(__SSE2__)
+/// Fills `count` cells (8 or more) from `codes`, `width` cells at a time: the code bytes
+/// interleaved with the colour bytes in one instruction; the last piece overlaps the one
+/// before it when `count` is no multiple of `width`.
+template <std::size_t width>
+void fillCellsInterleaved(Cell* cells, const char* codes, std::size_t count, __m128i colours) {
+  for (std::size_t i = 0;; i += width) {
+    i = std::min(i, count - width);
+    const auto* from = reinterpret_cast<const __m128i*>(codes + i);
+    auto* to = reinterpret_cast<__m128i*>(cells + i);
+    if constexpr (width == 16) {
+      const __m128i bytes = _mm_loadu_si128(from);
+      _mm_storeu_si128(to, _mm_unpacklo_epi8(bytes, colours));
+      _mm_storeu_si128(to + 1, _mm_unpackhi_epi8(bytes, colours));
+    } else {
+      _mm_storeu_si128(to, _mm_unpacklo_epi8(_mm_loadl_epi64(from), colours));
+    }
+    if (i + width == count) return;
+  }
+}
+#endif
+
+/// Fills `count` cells with the glyph codes of `codes`, all in `colour`.
+void fillCells(Cell* cells, const char* codes, std::size_t count, std::uint8_t colour) {
+#if defined(__SSE2__)
+  const __m128i colours = _mm_set1_epi8(static_cast<char>(colour));
+  if (count >= 16) return fillCellsInterleaved<16>(cells, codes, count, colours);
+  if (count >= 8) return fillCellsInterleaved<8>(cells, codes, count, colours);
+#endif
+  for (std::size_t i = 0; i < count; ++i)
+    cells[i] = Cell{static_cast<std::uint8_t>(codes[i]), colour};
+}
 }  // namespace
 
 Screen::Screen() {
@@ -29,7 +85,7 @@ Screen::Screen() {
 }
 
 const std::array<Screen::Effect, 32>& Screen::controlEffects() {
-  static const std::array<Effect, 32> table = [] {
+  static constexpr std::array<Effect, 32> table = [] {
     std::array<Effect, 32> effects{};
     effects[7] = &Screen::ringBell;
     effects[9] = &Screen::tab;
@@ -47,7 +103,7 @@ const std::array<Screen::Effect, 32>& Screen::controlEffects() {
 }
 
 Screen::Effect Screen::effectOf(std::uint8_t code) {
-  return code < controlEffects().size() ? controlEffects()[code] : nullptr;
+  return hasEffect(code) ? controlEffects()[code] : nullptr;
 }
 
 void Screen::putCharacter(std::uint8_t code) {
@@ -58,16 +114,18 @@ void Screen::putCharacter(std::uint8_t code) {
   putPrintable(code);
 }
 
+// Runs without a code that has an effect go to putGlyphs whole; the scan passes over eight
+// bytes at a time where none is a control code.
 void Screen::putText(std::string_view text) {
-  while (!text.empty()) {
-    auto printable = std::find_if(text.begin(), text.end(), [](char c) {
-      return effectOf(static_cast<std::uint8_t>(c)) != nullptr;
-    });
-    const auto runLength = static_cast<std::size_t>(printable - text.begin());
-    putGlyphs(text.substr(0, runLength));
-    if (runLength == text.size()) return;
-    putCharacter(static_cast<std::uint8_t>(text[runLength]));
-    text.remove_prefix(runLength + 1);
+  const auto* at = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* const end = at + text.size();
+  while (at != end) {
+    const unsigned char* effect = byte_scan::findStop<32>(at, end, hasEffect);
+    putGlyphs(
+        std::string_view(reinterpret_cast<const char*>(at), static_cast<std::size_t>(effect - at)));
+    if (effect == end) return;
+    putCharacter(*effect);
+    at = effect + 1;
   }
 }
 
@@ -78,7 +136,8 @@ void Screen::writeText(std::string_view text) {
 }
 
 void Screen::writeNumber(std::int16_t value) {
-  writeText(numberFormat(value));
+  NumberText text;
+  writeText(numberFormat(value, text));
 }
 
 void Screen::endLine() {
@@ -177,10 +236,7 @@ void Screen::putGlyphs(std::string_view run) {
     if (column_ == pendingWrap) endLine();
     const auto room = static_cast<std::size_t>(pendingWrap - column_);
     const std::size_t count = std::min(room, run.size());
-    Cell* cells = rowCells(row_) + (column_ - 1);
-    for (std::size_t i = 0; i < count; ++i) {
-      cells[i] = Cell{static_cast<std::uint8_t>(run[i]), colour};
-    }
+    fillCells(rowCells(row_) + (column_ - 1), run.data(), count, colour);
     column_ += static_cast<int>(count);
     run.remove_prefix(count);
   }

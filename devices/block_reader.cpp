@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "devices/host_faults.h"
 #include "failure/run_error.h"
+#include "text/byte_scan.h"
 
 namespace {
 constexpr std::uint8_t carriageReturn = 13;
@@ -29,37 +29,15 @@ constexpr std::array<bool, 256> specialBytes = [] {
   return special;
 }();
 
-// Every special byte is below this, so that eight bytes at a time can be passed over when
-// none of them is: most text holds no byte below 27 but its line ends.
-constexpr std::uint64_t aboveSpecial = endOfDataByte + 1;
+// Every special byte is below this, so that the scan passes over most text eight bytes at a
+// time: most text holds no byte below 27 but its line ends.
+constexpr unsigned aboveSpecial = endOfDataByte + 1;
 static_assert(carriageReturn < aboveSpecial && lineFeed < aboveSpecial);
-constexpr std::uint64_t eachByte = 0x0101010101010101;
-constexpr std::uint64_t highBits = 0x8080808080808080;
-
-/// True when some byte of the eight in `word` is below aboveSpecial (exact: a borrow only
-/// reaches a high bit when a byte at or below it is itself below the bound).
-constexpr bool holdsLowByte(std::uint64_t word) {
-  return ((word - eachByte * aboveSpecial) & ~word & highBits) != 0;
-}
 
 /// The first special byte in [from, to), or `to`.
 const std::uint8_t* findSpecial(const std::uint8_t* from, const std::uint8_t* to) {
-  constexpr std::ptrdiff_t wordBytes = sizeof(std::uint64_t);
-  while (to - from >= wordBytes) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, from, wordBytes);
-    if (!holdsLowByte(word)) {
-      from += wordBytes;
-      continue;
-    }
-    for (const std::uint8_t* end = from + wordBytes; from != end; ++from) {
-      if (specialBytes[*from]) return from;
-    }
-  }
-  for (; from != to; ++from) {
-    if (specialBytes[*from]) return from;
-  }
-  return to;
+  return byte_scan::findStop<aboveSpecial>(from, to,
+                                           [](std::uint8_t b) { return specialBytes[b]; });
 }
 }  // namespace
 

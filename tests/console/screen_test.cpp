@@ -381,14 +381,17 @@ TEST(ScreenScroll, CountsEveryScrollAndKeepsRowOrder) {
 // character output leaves, from every starting place, in every colour.
 TEST(ScreenFastPath, MatchesCharacterByCharacterOutput) {
   std::mt19937 random(20240607);
+  // Every code with an effect, codes below 32 without one, and high codes.
   const std::string alphabet =
-      std::string("abcXYZ \t\n\r\a\x0b\x0c\x1c\x1d\x1e\x1f\x01\x1b\xb0", 21);
+      std::string("abcXYZ \t\n\r\a\x0b\x0c\x1c\x1d\x1e\x1f\x01\x1b\xb0\x00\x08\x1a\x7f\xff", 25);
   for (int round = 0; round < 300; ++round) {
     std::string text;
     const int length = static_cast<int>(random() % 400);
+    // Mostly printable, so that long runs cross row ends; every other round with runs of
+    // some tens of glyphs between the codes.
+    const unsigned oneIn = round % 2 == 0 ? 4 : 40;
     for (int i = 0; i < length; ++i) {
-      // Mostly printable, so that long runs cross row ends.
-      text += random() % 4 == 0 ? alphabet[random() % alphabet.size()] : 'a' + random() % 26;
+      text += random() % oneIn == 0 ? alphabet[random() % alphabet.size()] : 'a' + random() % 26;
     }
     Screen fast;
     Screen slow;
