@@ -57,15 +57,10 @@ void closeQuietly(Devices& devices) {
   std::raise(signalNumber);
   _exit(128 + signalNumber);
 }
-}  // namespace
 
-int runProgram() {
-  std::setlocale(LC_ALL, "");
-  HostConsole host;
-  Console console(host.display(), host.keys());
-  Devices devices{{}, Printer(printerSinkFromEnvironment())};
+/// One run to its end: the normal end, or the error report or the break with the key prompt.
+void runToTheEnd(Console& console, Devices& devices) {
   FailureTrap trap;
-  int signalNumber = 0;
   try {
     runFrame(console, devices, trap);
     devices.closeAllFiles();
@@ -77,7 +72,20 @@ int runProgram() {
     writeErrorReport(console, error);
     closeQuietly(devices);
     keyPrompt(console);
+  }
+}
+}  // namespace
+
+int runProgram() {
+  std::setlocale(LC_ALL, "");
+  HostConsole host;
+  Console console(host.display(), host.keys());
+  Devices devices{{}, Printer(printerSinkFromEnvironment())};
+  int signalNumber = 0;
+  try {
+    runToTheEnd(console, devices);
   } catch (const TerminationRequest& request) {
+    // SIGTERM, SIGHUP or a lost terminal, at any point, the key prompt included.
     closeQuietly(devices);
     console.flush();
     signalNumber = request.signalNumber();
