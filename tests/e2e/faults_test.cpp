@@ -365,10 +365,14 @@ INSTANTIATE_TEST_SUITE_P(
         SinkFault{"FileSizeLimit", 5000, "ulimit -f 8; trap '' XFSZ; ", false, false,
                   "Disk full in line 610 of module KORVA3H  at address 0F3A:0262"},
         SinkFault{"PrinterGoneMidRun", 20000, "", false, true,
-                  "Device unavailable in line 620 of module KORVA3H  at address 0F3A:026C"}),
+                  "Device unavailable in line 620 of module KORVA3H  at address 0F3A:026C"},
+        // The printer fails before a block of the destination was written out; writing it
+        // out in the trap routine fails again, and that error is not trapped: no banner.
+        SinkFault{"DiskFullWhileTheTrapCloses", 500, "", true, true,
+                  "Disk full in line 670 of module KORVA3H  at address 0F3A:029E"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_P(SinkFails, BannerAndReportEndTheRunAndTheDestinationKeepsWhatWasWritten) {
+TEST_P(SinkFails, TheReportEndsTheRunAndTheDestinationKeepsWhatWasWritten) {
   const SinkFault& fault = GetParam();
   useSource("large.txt", largeSource(fault.groups));
   if (fault.destinationFull) fs::create_symlink("/dev/full", dir.path() / "large.kvp");
@@ -381,15 +385,19 @@ TEST_P(SinkFails, BannerAndReportEndTheRunAndTheDestinationKeepsWhatWasWritten) 
   PtySession s(options);
   answerInTurn(s, cleaningRun("large.txt", fault.printer));
   s.waitForText(keyPrompt, longWait);
-  const int bannerRow = rowWith(s, banner);
-  ASSERT_NE(bannerRow, 0) << s.screenText();
-  EXPECT_EQ(s.rowText(bannerRow), banner);
-  EXPECT_EQ(s.rowText(bannerRow + 1), "Files closed");
-  EXPECT_EQ(s.rowText(bannerRow + 2), "");
-  EXPECT_EQ(s.rowText(bannerRow + 3), fault.report);
-  EXPECT_EQ(s.rowText(bannerRow + 4), "");
-  EXPECT_EQ(s.rowText(bannerRow + 5), keyPrompt);
-  const int handled = linesHandledOnScreen(s, bannerRow);
+  const int reportRow = rowWith(s, fault.report);
+  ASSERT_NE(reportRow, 0) << s.screenText();
+  EXPECT_EQ(s.rowText(reportRow - 1), "");
+  EXPECT_EQ(s.rowText(reportRow + 1), "");
+  EXPECT_EQ(s.rowText(reportRow + 2), keyPrompt);
+  const bool trapped = fault.report.find("line 670") == std::string_view::npos;
+  if (trapped) {
+    EXPECT_EQ(s.rowText(reportRow - 3), banner);
+    EXPECT_EQ(s.rowText(reportRow - 2), "Files closed");
+  } else {
+    EXPECT_EQ(rowWith(s, banner), 0) << s.screenText();
+  }
+  const int handled = linesHandledOnScreen(s, reportRow - (trapped ? 3 : 1));
   std::this_thread::sleep_for(afterThePause);
   s.type("x");
   EXPECT_EQ(s.waitForExit(), 0);
