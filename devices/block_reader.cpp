@@ -13,7 +13,7 @@ namespace {
 constexpr std::uint8_t carriageReturn = 13;
 constexpr std::uint8_t lineFeed = 10;
 constexpr std::uint8_t zeroByte = 0;
-constexpr std::uint8_t endOfDataByte = 26;  // Ctrl+Z
+constexpr std::uint8_t endOfDataByte = BlockReader::endOfDataByte;
 // Zero bytes are dropped from a line and so do not count towards the longest text; without a
 // bound of their own, a source of endless zero bytes (such as /dev/zero) would be read forever
 // without a line ever ending. A line that takes more bytes than this from the file is error 5,
@@ -53,7 +53,7 @@ bool BlockReader::fillBlock() {
   return !endOfData_;
 }
 
-bool BlockReader::haveByte() {
+bool BlockReader::haveNextByte() {
   if (endOfData_) return false;
   if (next_ == held_ && !fillBlock()) return false;
   if (block_[next_] == endOfDataByte) endOfData_ = true;

@@ -11,6 +11,9 @@
 
 class BlockReader {
  public:
+  /// Byte 26 (Ctrl+Z) ends the data: it and everything behind it are never read.
+  static constexpr std::uint8_t endOfDataByte = 26;
+
   /// Reads from host descriptor `fd`, which the reader does not own.
   explicit BlockReader(int fd) : fd_(fd) {}
 
@@ -26,7 +29,12 @@ class BlockReader {
   void readLine(Text& line);
 
  private:
-  bool haveByte();
+  /// True when a byte is there to deliver: the next one of the block, when it is not byte 26.
+  bool haveByte() {
+    return (next_ < held_ && !endOfData_ && block_[next_] != endOfDataByte) || haveNextByte();
+  }
+  /// haveByte past the block's end or at byte 26: fills the block or ends the data.
+  bool haveNextByte();
   bool fillBlock();
   std::size_t runLength(std::uint8_t byte) const;
   std::string_view take(std::size_t count);
