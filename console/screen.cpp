@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -209,8 +210,15 @@ void Screen::scrollArea() {
   ++scrollCount_;
 }
 
+// Four cells at a time: a row is 160 bytes, and one is blanked at every scroll.
 void Screen::fillRow(Cell* cells) {
-  std::fill_n(cells, columns, Cell{' ', static_cast<std::uint8_t>(colour_)});
+  const Cell blank{' ', static_cast<std::uint8_t>(colour_)};
+  std::uint16_t pair = 0;
+  std::memcpy(&pair, &blank, sizeof pair);
+  const std::uint64_t four = pair * 0x0001000100010001ULL;
+  static_assert(columns % 4 == 0);
+  for (int i = 0; i < columns; i += 4)
+    std::memcpy(static_cast<void*>(cells + i), &four, sizeof four);
 }
 
 Cell* Screen::rowCells(int row) {

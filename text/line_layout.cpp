@@ -9,7 +9,8 @@ namespace {
 constexpr ProgramLine echoLine{600};
 }  // namespace
 
-Text LineLayout::layOut(Console& console, std::string_view line, const LayoutRequest& request) {
+const Text& LineLayout::layOut(Console& console, std::string_view line,
+                               const LayoutRequest& request) {
   enterLine(echoLine);
   const std::size_t drop = indentDrop(request.minimumIndent, request.prunedCount);
   const std::string_view echo = echoText(line, drop, echo_);
@@ -21,7 +22,7 @@ Text LineLayout::layOut(Console& console, std::string_view line, const LayoutReq
   console.endLine();
   console.setColour(colours::lightGrey);
   composeOutput(echo, request.leftMargin, output_);
-  return Text(output_);
+  return outputText_.assign(output_);
 }
 
 Text layOutLine(Console& console, const Text& line, const LayoutRequest& request) {

@@ -21,12 +21,14 @@ struct LayoutRequest {
 class LineLayout {
  public:
   /// Writes the "- wrapped" report and the echo, and returns the output text (one line, or
-  /// two joined by CR LF). Error 5 at line 600 for a margin of 0, after the report and echo.
-  Text layOut(Console& console, std::string_view line, const LayoutRequest& request);
+  /// two joined by CR LF), valid until the next call. Error 5 at line 600 for a margin of 0,
+  /// after the report and echo.
+  const Text& layOut(Console& console, std::string_view line, const LayoutRequest& request);
 
  private:
   std::string echo_;
   std::string output_;
+  Text outputText_;
 };
 
 /// Lays out one line with buffers of its own; see LineLayout::layOut.

@@ -24,6 +24,12 @@ Text Text::spaces(int count) {
   return text;
 }
 
+Text& Text::assign(std::string_view bytes) {
+  checkLength(bytes.size());
+  bytes_.assign(bytes);
+  return *this;
+}
+
 Text& Text::append(std::string_view more) {
   checkLength(bytes_.size() + more.size());
   bytes_.append(more);

@@ -34,6 +34,8 @@ class Text {
   Text& push(unsigned char byte);
   /// Makes the text empty, keeping its room for the next contents.
   void clear() { bytes_.clear(); }
+  /// Replaces the contents with `bytes`, keeping the room; error 5 when longer than maxLength.
+  Text& assign(std::string_view bytes);
 
   /// The first `count` bytes (fewer when the text is shorter).
   Text left(std::size_t count) const { return Text(view().substr(0, count)); }
