@@ -133,6 +133,10 @@ void Screen::putText(std::string_view text) {
 void Screen::writeText(std::string_view text) {
   const std::size_t used = static_cast<std::size_t>(column_ - 1);
   if (column_ > 1 && used + text.size() > columns) endLine();
+  // One glyph (the survey's progress mark) goes straight to its cell.
+  if (text.size() == 1 && !hasEffect(static_cast<std::uint8_t>(text[0]))) {
+    return putPrintable(static_cast<std::uint8_t>(text[0]));
+  }
   putText(text);
 }
 

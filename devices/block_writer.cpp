@@ -14,7 +14,7 @@ namespace {
 }
 }  // namespace
 
-void BlockWriter::write(std::string_view bytes) {
+void BlockWriter::writeAcross(std::string_view bytes) {
   while (!bytes.empty()) {
     const std::size_t piece = std::min(bytes.size(), block_.size() - held_);
     std::copy_n(bytes.data(), piece, block_.data() + held_);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 #include "devices/block_size.h"
@@ -15,12 +16,18 @@ class BlockWriter {
   BlockWriter(int fd, bool cutPending) : fd_(fd), truncatePending_(cutPending) {}
 
   /// Appends `bytes`, writing out every block that fills.
-  void write(std::string_view bytes);
+  void write(std::string_view bytes) {
+    if (bytes.size() >= block_.size() - held_) return writeAcross(bytes);
+    std::memcpy(block_.data() + held_, bytes.data(), bytes.size());
+    held_ += bytes.size();
+  }
   /// Writes out what the buffer holds, cutting the file first if that is still pending.
   /// Error 61 when the host takes fewer bytes than asked, else the host's fault.
   void writeOut();
 
  private:
+  /// write for bytes that fill the block: piece by piece, each full block written out.
+  void writeAcross(std::string_view bytes);
   void cutIfPending();
 
   int fd_;

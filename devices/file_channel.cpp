@@ -60,14 +60,8 @@ std::unique_ptr<FileChannel> FileChannel::openForWriting(const HostName& name) {
   return channel;
 }
 
-BlockReader& FileChannel::reader() {
-  if (!reader_) raiseError(badFileMode);
-  return *reader_;
-}
-
-BlockWriter& FileChannel::writer() {
-  if (!writer_) raiseError(badFileMode);
-  return *writer_;
+void FileChannel::raiseBadMode() {
+  raiseError(badFileMode);
 }
 
 void FileChannel::close() {

@@ -32,14 +32,22 @@ class FileChannel {
   FileIdentity identity() const { return identity_; }
 
   /// Error 52 unless the channel reads, as for every operation of the other mode.
-  BlockReader& reader();
+  BlockReader& reader() {
+    if (!reader_) raiseBadMode();
+    return *reader_;
+  }
   /// Error 52 unless the channel writes.
-  BlockWriter& writer();
+  BlockWriter& writer() {
+    if (!writer_) raiseBadMode();
+    return *writer_;
+  }
   /// Writes out what is buffered and closes; the descriptor is released even on error.
   void close();
 
  private:
   FileChannel(UniqueFd fd, const HostName& name, FileIdentity identity);
+  /// The error of an operation the channel's mode does not allow.
+  [[noreturn]] static void raiseBadMode();
 
   UniqueFd fd_;
   std::string fullName_;
