@@ -25,6 +25,9 @@ class HostConsole {
   HostConsole() : terminal_(openTerminalHost()) {
     if (!terminal_) {
       installTerminalSignals();  // the terminal host installs them when there is one
+      // A transcript whose reader has gone is no reason to lose the run: its writes fail
+      // and the run goes on. Child programs start with the default action again.
+      std::signal(SIGPIPE, SIG_IGN);
       transcript_ = std::make_unique<TranscriptDisplay>(STDOUT_FILENO);
     }
     if (!terminal_ || !::isatty(STDIN_FILENO)) {

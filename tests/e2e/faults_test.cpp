@@ -506,7 +506,7 @@ class SignalAtTheKeyPrompt : public Faults, public ::testing::WithParamInterface
 
 // The end request raised in the key wait escapes the handler of the error or the break that
 // runs the key prompt: the program ends through std::terminate with SIGABRT.
-INSTANTIATE_TEST_SUITE_P(DISABLED_Faults, SignalAtTheKeyPrompt,
+INSTANTIATE_TEST_SUITE_P(Faults, SignalAtTheKeyPrompt,
                          ::testing::Values(PromptSignal{"SIGTERMAfterAnErrorReport",
                                                         {{question::blankLines, "32768"}},
                                                         SIGTERM},

@@ -468,19 +468,15 @@ void PrintTo(const ForcedEnd& f, std::ostream* out) {
 
 class ForcedEnds : public Script, public ::testing::WithParamInterface<ForcedEnd> {};
 
+// A transcript whose reader goes away (SIGPIPE is ignored) leaves the run going on to its end.
 INSTANTIATE_TEST_SUITE_P(Script, ForcedEnds,
                          ::testing::Values(ForcedEnd{"SIGTERM",
                                                      [](pid_t pid) {
                                                        ::kill(pid, SIGTERM);
                                                        return false;
                                                      },
-                                                     true}),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-// SIGPIPE is not held back for the transcript: when its reader goes away the program dies at
-// once, and the lines handled since the last whole block never reach the destination.
-INSTANTIATE_TEST_SUITE_P(DISABLED_Script, ForcedEnds,
-                         ::testing::Values(ForcedEnd{"TranscriptReaderGone",
+                                                     true},
+                                           ForcedEnd{"TranscriptReaderGone",
                                                      [](pid_t) { return true; }, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -494,7 +490,7 @@ TEST_P(ForcedEnds, TheDestinationHoldsWholeLinesOnly) {
   const std::string full = repeated(cleanedMemo, copies);
   // Line 1001 is the second line of copy 112: the copies before it were handled in full.
   const std::size_t handled = 111 * cleanedMemo.size();
-  EXPECT_LT(written.size(), full.size()) << "the run was not stopped";
+  if (GetParam().stops) EXPECT_LT(written.size(), full.size()) << "the run was not stopped";
   EXPECT_GE(written.size(), handled) << "lines handled are missing (status " << run.status << ")";
   EXPECT_TRUE(full.starts_with(written)) << "not a prefix of the full result";
   EXPECT_TRUE(written.ends_with("\r\n"))
