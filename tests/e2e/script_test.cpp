@@ -490,7 +490,9 @@ TEST_P(ForcedEnds, TheDestinationHoldsWholeLinesOnly) {
   const std::string full = repeated(cleanedMemo, copies);
   // Line 1001 is the second line of copy 112: the copies before it were handled in full.
   const std::size_t handled = 111 * cleanedMemo.size();
-  if (GetParam().stops) EXPECT_LT(written.size(), full.size()) << "the run was not stopped";
+  if (GetParam().stops) {
+    EXPECT_LT(written.size(), full.size()) << "the run was not stopped";
+  }
   EXPECT_GE(written.size(), handled) << "lines handled are missing (status " << run.status << ")";
   EXPECT_TRUE(full.starts_with(written)) << "not a prefix of the full result";
   EXPECT_TRUE(written.ends_with("\r\n"))
