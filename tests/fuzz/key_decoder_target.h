@@ -100,7 +100,7 @@ class Session {
 };
 
 /// The bytes the pieces of `bytes` feed, without the header bytes.
-inline std::string fedBytes(std::string_view bytes) {
+FUZZ_CHECKER inline std::string fedBytes(std::string_view bytes) {
   FuzzInput in(bytes);
   in.byte();
   std::string fed;
@@ -111,7 +111,7 @@ inline std::string fedBytes(std::string_view bytes) {
 /// Whether the fed bytes hold a control sequence (ESC [ or the 8-bit CSI, up to its final
 /// byte) with an intermediate byte (space to "/") in it: a known crash of the terminal key
 /// library, kept in the corpus; the fuzzer steps round it to reach the rest.
-inline bool holdsCsiIntermediate(std::string_view bytes) {
+FUZZ_CHECKER inline bool holdsCsiIntermediate(std::string_view bytes) {
   const std::string fed = fedBytes(bytes);
   for (std::size_t i = 0; i < fed.size(); ++i) {
     std::size_t j = i + 1;

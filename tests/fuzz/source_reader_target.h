@@ -86,27 +86,15 @@ FUZZ_CHECKER inline void checkLineBytes(std::string_view line) {
   }
 }
 
-/// Error 5 from the next readLine: a line past the longest text.
-inline void checkTooLong(FileChannels& files) {
+/// The next readLine must raise `expected`; `what` names the case in the finding.
+inline void requireReadError(FileChannels& files, ErrorNumber expected, const char* what) {
   try {
     files.readLine(sourceChannel);
   } catch (const RunError& error) {
-    require(error.number() == errors::illegalFunctionCall, "a too long line gave another error");
+    require(error.number() == expected, what, static_cast<std::size_t>(error.number().value));
     return;
   }
-  require(false, "a line past 32,767 bytes was delivered");
-}
-
-/// After the last line: at the end, and readLine fails with error 62.
-inline void checkAtEnd(FileChannels& files) {
-  require(files.atEndOfFile(sourceChannel), "not at the end after the last line");
-  try {
-    files.readLine(sourceChannel);
-  } catch (const RunError& error) {
-    require(error.number() == errors::inputPastEndOfFile, "reading past the end: not error 62");
-    return;
-  }
-  require(false, "a line was read past the end of the data");
+  require(false, what);
 }
 
 inline void readAndCompare(FileChannels& files, const ExpectedLines& expected) {
@@ -118,10 +106,11 @@ inline void readAndCompare(FileChannels& files, const ExpectedLines& expected) {
     require(line.view() == expected.lines[i], "a line differs from the rules", i + 1);
   }
   if (expected.tooLong) {
-    checkTooLong(files);
-  } else {
-    checkAtEnd(files);
+    requireReadError(files, errors::illegalFunctionCall, "a line past 32,767 bytes: not error 5");
+    return;
   }
+  require(files.atEndOfFile(sourceChannel), "not at the end after the last line");
+  requireReadError(files, errors::inputPastEndOfFile, "reading past the end: not error 62");
 }
 
 /// How many bytes of the input, at most, may come before the first block edge.
