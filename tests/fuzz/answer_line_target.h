@@ -38,7 +38,7 @@ struct EchoStart {
 
   /// The screen place of the answer's character `index` now: the first row stays on the
   /// status row or moves up with the scrolls; the rows after it follow row 24 down.
-  CellPosition placeOf(std::size_t index, const Screen& screen) const {
+  FUZZ_CHECKER CellPosition placeOf(std::size_t index, const Screen& screen) const {
     const auto scrolled = static_cast<int>(screen.scrollCount() - scrolls);
     const auto offset = static_cast<std::size_t>(column - 1) + index;
     const int line = static_cast<int>(offset / Screen::columns);
@@ -50,8 +50,8 @@ struct EchoStart {
 };
 
 /// The echo shows the answer, and blanks where a longer echo stood, wherever still on screen.
-inline void checkEcho(const Screen& screen, const AnswerEditor& editor, const EchoStart& start,
-                      std::size_t longest) {
+FUZZ_CHECKER inline void checkEcho(const Screen& screen, const AnswerEditor& editor,
+                                   const EchoStart& start, std::size_t longest) {
   const std::string& answer = editor.answer();
   for (std::size_t i = 0; i < longest; ++i) {
     const CellPosition place = start.placeOf(i, screen);
@@ -62,8 +62,8 @@ inline void checkEcho(const Screen& screen, const AnswerEditor& editor, const Ec
   }
 }
 
-inline void checkEditor(const Screen& screen, const AnswerEditor& editor, const EchoStart& start,
-                        std::size_t longest) {
+FUZZ_CHECKER inline void checkEditor(const Screen& screen, const AnswerEditor& editor,
+                                     const EchoStart& start, std::size_t longest) {
   require(editor.answer().size() <= AnswerEditor::maxLength, "answer past 255 characters");
   require(editor.editPosition() <= editor.answer().size(), "editing position past the end");
   require(editor.answer().find('\0') == std::string::npos, "a zero code in the answer");

@@ -108,22 +108,36 @@ FUZZ_CHECKER inline std::string fedBytes(std::string_view bytes) {
   return fed;
 }
 
-/// Whether the fed bytes hold a control sequence (ESC [ or the 8-bit CSI, up to its final
-/// byte) with an intermediate byte (space to "/") in it: a known crash of the terminal key
-/// library, kept in the corpus; the fuzzer steps round it to reach the rest.
-FUZZ_CHECKER inline bool holdsCsiIntermediate(std::string_view bytes) {
+/// The digits of a number that the key library's parameters (a long) may not hold.
+constexpr std::size_t overflowingDigits = 19;
+
+/// Whether the control sequence (ESC [ or the 8-bit CSI) at `at` holds, before its final byte
+/// (@ to ~), an intermediate byte (space to "/") or a number of 19 digits or more.
+FUZZ_CHECKER inline bool crashesTheLibrary(std::string_view fed, std::size_t at) {
+  std::size_t j = at + 1;
+  if (fed[at] == '\x1b' && j < fed.size() && fed[j] == '[') {
+    ++j;
+  } else if (fed[at] != '\x9b') {
+    return false;
+  }
+  std::size_t digits = 0;
+  for (; j < fed.size() && !(fed[j] >= 0x40 && fed[j] <= 0x7E); ++j) {
+    if (fed[j] >= 0x20 && fed[j] <= 0x2F) return true;
+    // The library skips other bytes inside a number; only a separator starts a new one.
+    if (fed[j] == ';' || fed[j] == ':') digits = 0;
+    if (fed[j] >= '0' && fed[j] <= '9') ++digits;
+    if (digits >= overflowingDigits) return true;
+  }
+  return false;
+}
+
+/// Whether the fed bytes hold a control sequence that crashes the terminal key library
+/// (crashesTheLibrary): known faults, kept in the corpus; the fuzzer steps round them to
+/// reach the rest.
+FUZZ_CHECKER inline bool holdsKnownLibraryCrash(std::string_view bytes) {
   const std::string fed = fedBytes(bytes);
   for (std::size_t i = 0; i < fed.size(); ++i) {
-    std::size_t j = i + 1;
-    if (fed[i] == '\x1b' && j < fed.size() && fed[j] == '[') {
-      ++j;
-    } else if (fed[i] != '\x9b') {
-      continue;
-    }
-    // The library takes everything up to the first final byte (@ to ~) as the sequence.
-    for (; j < fed.size() && !(fed[j] >= 0x40 && fed[j] <= 0x7E); ++j) {
-      if (fed[j] >= 0x20 && fed[j] <= 0x2F) return true;
-    }
+    if (crashesTheLibrary(fed, i)) return true;
   }
   return false;
 }

@@ -45,7 +45,7 @@ inline bool isDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-inline std::string withoutBlanks(std::string_view s) {
+FUZZ_CHECKER inline std::string withoutBlanks(std::string_view s) {
   std::string out;
   for (const char c : s) {
     if (!isBlank(c)) out += c;
@@ -62,7 +62,8 @@ struct DecimalText {
   char behind = 0;
 };
 
-inline void takeDigits(std::string_view s, std::size_t& at, DecimalText& decimal, bool count) {
+FUZZ_CHECKER inline void takeDigits(std::string_view s, std::size_t& at, DecimalText& decimal,
+                                    bool count) {
   for (; at < s.size() && isDigit(s[at]); ++at) {
     decimal.sawDigit = decimal.sawDigit || count;
     if (count && (s[at] != '0' || decimal.significant > 0)) ++decimal.significant;
@@ -70,7 +71,7 @@ inline void takeDigits(std::string_view s, std::size_t& at, DecimalText& decimal
   }
 }
 
-inline DecimalText decimalText(std::string_view s) {
+FUZZ_CHECKER inline DecimalText decimalText(std::string_view s) {
   DecimalText decimal;
   std::size_t at = 0;
   if (at < s.size() && (s[at] == '+' || s[at] == '-')) decimal.number += s[at++];
@@ -90,7 +91,7 @@ inline DecimalText decimalText(std::string_view s) {
 }
 
 /// The radix number after "&": hexadecimal, octal, 16 bits taken as signed; error 6 past FFFF.
-inline Outcome radixValue(std::string_view s) {
+FUZZ_CHECKER inline Outcome radixValue(std::string_view s) {
   int radix = 8;
   std::size_t at = 0;
   if (at < s.size() && (s[at] == 'H' || s[at] == 'h')) {

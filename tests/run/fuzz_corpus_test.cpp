@@ -12,6 +12,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,6 +81,10 @@ std::string runInChild(void (*target)(std::string_view), const std::string& byte
   if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
     return message.empty() ? "exit status " + std::to_string(WEXITSTATUS(status)) : message;
   return "";
+}
+
+void PrintTo(const CorpusTarget& target, std::ostream* out) {
+  *out << target.name;
 }
 
 class FuzzCorpus : public ::testing::TestWithParam<CorpusTarget> {};
