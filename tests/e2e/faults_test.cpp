@@ -133,8 +133,10 @@ std::optional<int> groupOfEcho(std::string_view row) {
 
 /// A line number from a line report ("Line 12 - deleted"), as the 16-bit counter shows it.
 std::optional<int> numberOfReport(std::string_view row) {
-  if (!row.starts_with("Line ")) return std::nullopt;
-  row.remove_prefix(5);
+  // The number format puts a space before a positive number and "-" before a negative one
+  // (line numbers wrap from 32767 to -32768).
+  if (!row.starts_with("Line ") && !row.starts_with("Line-")) return std::nullopt;
+  row.remove_prefix(row[4] == ' ' ? 5 : 4);
   int number = 0;
   if (std::from_chars(row.data(), row.data() + row.size(), number).ec != std::errc()) {
     return std::nullopt;

@@ -51,8 +51,18 @@ TEST(ProcessingEsc, DuringThePassKeepsTheLinesWrittenSoFar) {
   const std::vector<std::string> lines = numberedLines(200000, 0);
   const std::string whole = crlfLines(lines);
   dir.write("memo.txt", whole);
-  PtySession s(vuzovirazIn(dir));
-  answerDialog(s, Dialog{});
+  // The pass prints too, to a spooler that takes nothing for a while: once the pipe to it is
+  // full the pass waits, however fast it is, and the Esc typed meanwhile is met at the next
+  // line it reads.
+  dir.write("slow-spooler", "#!/bin/sh\nsleep 1\nexec cat >/dev/null\n");
+  std::filesystem::permissions(dir.path() / "slow-spooler", std::filesystem::perms::owner_all);
+  PtyOptions options = vuzovirazIn(dir);
+  options.environment["LPT1"] = "|" + (dir.path() / "slow-spooler").string();
+  PtySession s(options);
+  Dialog dialog;
+  dialog.print = "y";
+  dialog.destinationFile = "y";
+  answerDialog(s, dialog);
   answer(s, confirmQuestion, "y");
   answer(s, marginQuestion, "");
   s.waitForText(" of a long file");  // the pass echoes its lines
@@ -68,7 +78,9 @@ TEST(ProcessingEsc, DuringThePassKeepsTheLinesWrittenSoFar) {
 
 TEST(ProcessingEsc, DuringTheSurveySkipsTheMarginQuestionAndThePass) {
   TempDir dir;
-  dir.write("memo.txt", crlfLines(std::vector<std::string>(1000000, "   x")));
+  // Long enough that the survey is still reading when the Esc has been told from the start
+  // of an escape sequence, however fast it reads.
+  dir.write("memo.txt", crlfLines(std::vector<std::string>(5000000, "   x")));
   PtySession s(vuzovirazIn(dir));
   answerDialog(s, Dialog{});
   const std::size_t before = s.bytesWritten();
