@@ -256,6 +256,7 @@ void Screen::putGlyphs(std::string_view run) {
 
 void Screen::ringBell() {
   ++bells_;
+  ++bellCount_;
 }
 
 // At least one space; then spaces up to the next tab stop 9, 17, ..., 81.

@@ -66,6 +66,8 @@ class Screen {
   std::uint64_t scrollCount() const { return scrollCount_; }
   /// Bells rung since the last call, and resets the count.
   int takeBells();
+  /// How many bells have rung since the model was made (a display compares two frames).
+  std::uint64_t bellCount() const { return bellCount_; }
 
  private:
   using Effect = void (Screen::*)();
@@ -100,4 +102,5 @@ class Screen {
   CursorShape cursorShape_ = CursorShape::hidden;
   std::uint64_t scrollCount_ = 0;
   int bells_ = 0;
+  std::uint64_t bellCount_ = 0;
 };

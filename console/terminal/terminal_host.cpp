@@ -85,8 +85,9 @@ void TerminalHost::present(const Screen& screen, Urgency urgency) {
   serviceResize();  // no end request from here: the last frames of an ending run are drawn
   const Clock::time_point now = Clock::now();
   if (urgency == Urgency::whenDue && now - lastFrame_ < frameInterval) return;
-  // The bells belong to the frame that rings them: taking them is part of showing the model.
-  draw(screen, const_cast<Screen&>(screen).takeBells());
+  // However many bells rang since the last frame, this frame rings one.
+  draw(screen, static_cast<int>(screen.bellCount() - bellsShown_));
+  bellsShown_ = screen.bellCount();
   lastFrame_ = now;
   if (urgency == Urgency::now) readNext_ = true;
 }

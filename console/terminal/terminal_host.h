@@ -92,6 +92,7 @@ class TerminalHost : public Display, public KeySource {
   Clock::time_point lastFrame_{};
   Clock::time_point lastRead_{};
   bool readNext_ = true;
+  std::uint64_t bellsShown_ = 0;  ///< the model's bell count at the last frame
   int pollsSkipped_ = 0;   ///< pollKey calls since the last look at the clock
   int framesSkipped_ = 0;  ///< whenDue frames since the last look at the clock
   bool handedOver_ = false;
