@@ -1,11 +1,23 @@
 #include "console/console.h"
 
+#include <algorithm>
+
 void Console::startConsole() {
   // Without an answer from the terminal the model starts at the top-left corner.
   screen_.adoptCursor(display_.cursorPosition().value_or(CellPosition{Row(1), Column(1)}));
 }
 
+void Console::paceLooks() {
+  const Clock::time_point now = Clock::now();
+  const bool slow = now - lastLook_ > lookInterval;
+  lastLook_ = now;
+  pollsPerLook_ = slow ? 1 : std::min(2 * pollsPerLook_, mostPollsPerLook);
+  pollsSkipped_ = 0;
+}
+
 KeyEvent Console::pollKey() {
+  if (batchesPolls_ && ++pollsSkipped_ < pollsPerLook_) return KeyEvent();
+  paceLooks();
   display_.present(screen_, Urgency::whenDue);
   while (auto key = keys_.pollKey()) {
     if (!key->isCtrlBreak()) return toKeyEvent(*key);
@@ -14,12 +26,14 @@ KeyEvent Console::pollKey() {
 }
 
 void Console::discardKeys() {
+  pollsPerLook_ = 1;  // the first poll after this looks at once
   display_.present(screen_, Urgency::whenDue);
   keys_.discardKeys();
 }
 
 Key Console::waitKey() {
   display_.present(screen_, Urgency::now);
+  pollsPerLook_ = 1;  // the first poll after a wait looks at once
   return keys_.waitKey();
 }
 

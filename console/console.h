@@ -2,6 +2,7 @@
 // The text console the program writes to and reads from: the screen model, the display
 // that shows it and the source of keys, joined behind the operations the program calls.
 
+#include <chrono>
 #include <cstdint>
 #include <string_view>
 
@@ -12,7 +13,10 @@
 
 class Console {
  public:
-  Console(Display& display, KeySource& keys) : display_(display), keys_(keys) {}
+  Console(Display& display, KeySource& keys)
+      : display_(display),
+        keys_(keys),
+        batchesPolls_(keys.pollsMayBeBatched()) {}
 
   /// Takes over the console: the cursor position comes from the display (row 25 scrolls).
   void startConsole();
@@ -49,7 +53,21 @@ class Console {
   Display& display() { return display_; }
 
  private:
+  using Clock = std::chrono::steady_clock;
+  /// With a key source that allows it, pollKey asks the display and the keys on every
+  /// pollsPerLook_-th call only, and always on the first call after a wait. Processing asks once per line and asking costs more
+  /// than a fast line, so while lines come fast the calls between two looks grow up to
+  /// mostPollsPerLook (a key then waits microseconds longer); when a look finds more than
+  /// lookInterval gone since the one before (slow lines: a slow printer), every call looks.
+  static constexpr int mostPollsPerLook = 64;
+  static constexpr std::chrono::microseconds lookInterval{500};
+  void paceLooks();
+
   Screen screen_;
   Display& display_;
   KeySource& keys_;
+  bool batchesPolls_;
+  int pollsPerLook_ = 1;
+  int pollsSkipped_ = 0;
+  Clock::time_point lastLook_{};
 };

@@ -30,14 +30,6 @@ TerminalSize windowSize(int fd) {
   return {size.ws_row, size.ws_col};
 }
 
-/// Counts one call in `skipped`; true, with the count back at 0, on every
-/// callsPerClockLook-th call: then the caller looks at the clock.
-bool clockLookDue(int& skipped) {
-  if (++skipped < TerminalHost::callsPerClockLook) return false;
-  skipped = 0;
-  return true;
-}
-
 int millisecondsUntil(std::optional<TerminalHost::Clock::time_point> until) {
   if (!until) return -1;
   const auto left =
@@ -81,7 +73,6 @@ void TerminalHost::serviceResize() {
 
 void TerminalHost::present(const Screen& screen, Urgency urgency) {
   if (handedOver_ || released_ || restored_) return;
-  if (urgency == Urgency::whenDue && !clockLookDue(framesSkipped_)) return;
   serviceResize();  // no end request from here: the last frames of an ending run are drawn
   const Clock::time_point now = Clock::now();
   if (urgency == Urgency::whenDue && now - lastFrame_ < frameInterval) return;
@@ -142,8 +133,6 @@ bool TerminalHost::waitReadable(std::optional<Clock::time_point> until) {
 }
 
 std::optional<Key> TerminalHost::pollKey() {
-  if (keys_.empty() && !readNext_ && !clockLookDue(pollsSkipped_)) return std::nullopt;
-  pollsSkipped_ = 0;
   serviceSignals();
   if (readNext_ || Clock::now() - lastRead_ >= std::chrono::milliseconds(1)) {
     readNext_ = false;

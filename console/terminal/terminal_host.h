@@ -20,9 +20,6 @@ class TerminalHost : public Display, public KeySource {
   using Clock = std::chrono::steady_clock;
   /// Frames asked for with Urgency::whenDue closer together than this are skipped.
   static constexpr std::chrono::milliseconds frameInterval{16};
-  /// pollKey and whenDue frames look at the clock on every callsPerClockLook-th call only:
-  /// the processing asks once per line, and a look at the clock costs more than a line.
-  static constexpr int callsPerClockLook = 32;
   /// How long cursorPosition waits for the terminal's answer.
   static constexpr std::chrono::milliseconds positionTimeout{300};
 
@@ -34,9 +31,8 @@ class TerminalHost : public Display, public KeySource {
   TerminalHost(const TerminalHost&) = delete;
   TerminalHost& operator=(const TerminalHost&) = delete;
 
-  /// Draws the changes since the last frame in one write; whenDue frames are skipped but on
-  /// every callsPerClockLook-th call, and then when the last frame is younger than
-  /// frameInterval; takes the model's bells. Does nothing while handed over or after
+  /// Draws the changes since the last frame in one write; whenDue frames are skipped when
+  /// the last frame is younger than frameInterval; takes the model's bells. Does nothing while handed over or after
   /// releaseForReport.
   void present(const Screen& screen, Urgency urgency) override;
   /// Asks the terminal (DSR 6, ESC [ 6 n) and waits up to positionTimeout for the answer;
@@ -54,13 +50,13 @@ class TerminalHost : public Display, public KeySource {
   void beforeClear(const Screen& screen) override;
 
   /// The next typed-ahead key without waiting. Reads the terminal at most once a
-  /// millisecond (looking at the clock and the signals on every callsPerClockLook-th call
-  /// while no key is queued), and always on the first call after a wait or an urgent frame.
+  /// millisecond, and always on the first call after a wait or an urgent frame.
   /// SIGINT gives Ctrl-Break. Throws TerminationRequest after SIGTERM or SIGHUP.
   std::optional<Key> pollKey() override;
   /// The next key, waiting as long as it takes; redraws on a new window size. Throws
   /// TerminationRequest after SIGTERM or SIGHUP, or when the terminal is gone.
   Key waitKey() override;
+  bool pollsMayBeBatched() const override { return true; }
   /// Reads what the terminal has sent and drops it all, a started escape sequence included.
   void discardKeys() override;
 
@@ -93,8 +89,6 @@ class TerminalHost : public Display, public KeySource {
   Clock::time_point lastRead_{};
   bool readNext_ = true;
   std::uint64_t bellsShown_ = 0;  ///< the model's bell count at the last frame
-  int pollsSkipped_ = 0;   ///< pollKey calls since the last look at the clock
-  int framesSkipped_ = 0;  ///< whenDue frames since the last look at the clock
   bool handedOver_ = false;
   bool released_ = false;
   bool restored_ = false;

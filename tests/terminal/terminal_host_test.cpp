@@ -145,9 +145,9 @@ TEST_F(TerminalHostTest, FramesComeInOneWriteAndHastyOnesAreSkipped) {
   terminal.feed(pty.output());
   EXPECT_EQ(terminal.cells[0][0].glyph + terminal.cells[0][9].glyph, "FN");
   EXPECT_EQ(terminal.cells[0][11].glyph, " ");
-  // Due by now (the output was read after a quiet moment): drawn within the calls that go
-  // by between two looks at the clock, once.
-  for (int i = 0; i < TerminalHost::callsPerClockLook; ++i) host.present(screen, Urgency::whenDue);
+  // Due by now (the output was read after a quiet moment): drawn, once.
+  host.present(screen, Urgency::whenDue);
+  host.present(screen, Urgency::whenDue);
   EXPECT_EQ(pty.output(), "\x1b[Cmore");
 }
 
