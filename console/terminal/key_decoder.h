@@ -8,9 +8,11 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "console/key.h"
 #include "console/screen_types.h"
+#include "console/terminal/sequence_filter.h"
 
 struct TermKey;
 
@@ -46,19 +48,33 @@ class KeyDecoder {
   std::optional<Clock::time_point> deadline() const;
 
  private:
-  enum class Match { none, prefix, whole };
   void take(char byte);
-  Match matchHeld() const;
+  bool opensSequence(char byte, bool afterEscape) const;
+  void hold(char byte);
+  void addToHeld(char byte);
+  bool isUnendedKeyString() const;
+  std::optional<TerminalInput> ownInput() const;
   void acceptHeld();
+  void passHeld();
   void releaseHeld();
+  void endBrokenHeld();
+  void clearHeld();
+  void pushAlone(char byte);
   void pushToLibrary(std::string_view bytes);
+  void noteUtf8(char byte);
   void drainLibrary(bool force);
-  bool libraryIncomplete() const { return libraryWaiting_; }
 
   TermKey* termkey_;
-  std::string held_;  ///< the start of a sequence this class decodes itself
+  bool utf8_;
+  /// Key strings of the terminal that the escape grammar would hold on past their end
+  /// (rxvt's Shift keys end in $): whole as soon as they are held.
+  std::vector<std::string> unendedKeyStrings_;
+  SequenceFilter filter_;
+  std::string held_;         ///< the started escape sequence, up to SequenceFilter::maxLength
+  bool metaEscape_ = false;  ///< an ESC came before held_: Alt with the sequence
   std::deque<TerminalInput> ready_;
   bool expectingReport_ = false;
-  bool libraryWaiting_ = false;  ///< libtermkey holds the start of a sequence
+  bool libraryWaiting_ = false;  ///< libtermkey holds the start of a key
+  int utf8Continuations_ = 0;    ///< continuation bytes libtermkey still expects in UTF-8
   Clock::time_point lastByte_{};
 };
