@@ -40,7 +40,7 @@ bool outrunsGrammar(std::string_view keyString) {
     if (step != Step::more) return false;
     step = filter.add(c);
   }
-  return step == Step::more && !filter.faulty();
+  return step == Step::more;
 }
 
 /// Of the terminal's key strings, those the grammar would hold on past their end and that
@@ -256,9 +256,11 @@ void KeyDecoder::pushAlone(char byte) {
 }
 
 void KeyDecoder::pushToLibrary(std::string_view bytes) {
-  // libtermkey slides its buffer down by half once the start of its bytes passes the middle,
-  // even inside its reading of an ESC-prefixed key, whose return then steps the start back
-  // before the buffer. Kept under a quarter full, the start never gets that far.
+  // Once the start of its bytes passes the middle of its buffer, libtermkey slides them down
+  // by half, even in its nested reading of an ESC-prefixed key; coming back out it steps the
+  // start back once per ESC, below zero, and a look-ahead that eats nothing leaves it there
+  // for the next push to copy from before the buffer. Kept a quarter full at most, the start
+  // never reaches the middle.
   const std::size_t size = termkey_get_buffer_size(termkey_);
   const std::size_t held = size - termkey_get_buffer_remaining(termkey_);
   if (held + bytes.size() > size / 4) drainLibrary(true);

@@ -100,6 +100,25 @@ const std::vector<KeyCase> keyCases = {
     {"lone Esc once the wait ran out", "\x1b", {ch(27)}},
     {"Esc then Up", "\x1b\x1b[A", {ext(0x98)}},
     {"F1 split over reads is one key", "\x1bO" "P", {ext(0x3B)}},
+    // Shapes the key library reads out of bounds: the decoder drops them whole.
+    {"an intermediate byte", "a\x1b[-Ab", {ch('a'), ch('b')}},
+    {"a private marker on a cursor key", "\x1b[?A\x1b[>1;2A", {}},
+    {"a number too long for the library", "\x1b[" + std::string(21, '6') + "u", {}},
+    {"six digits are too many, five are not", "\x1b[000099u\x1b[00099u", {ch('c')}},
+    {"nine parameters are too many, eight are not", "\x1b[1;1;1;1;1;1;1;1;1A\x1b[1;1;1;1;1;1;1;1A", {ext(0x48)}},
+    {"a sequence of more than 32 bytes", "\x1b[00000;00000;00000;00000;00000;00000A", {}},
+    {"CSI u without its character", "\x1b[u\x1b[;5u", {}},
+    {"other keys without their character", "\x1b[27;5~\x1b[27;5;~\x1b[27;5;99~", {ch(3)}},
+    {"sub-parameters", "\x1b[97:65;2u", {}},
+    {"SS3 with parameters", "\x1bO1;2P", {}},
+    // Cut short: by a control byte or a new sequence it is dropped, by the wait it is keys.
+    {"a control byte cuts a sequence off", "\x1b[1;5\rz", {ch(13), ch('z')}},
+    {"ESC cuts a sequence off", "\x1b[1;\x1b[B", {ext(0x50)}},
+    {"a bare ESC [ cut off is Alt-[", "\x1b[\r", {ext(0x1A), ch(13)}},
+    {"a sequence cut short by the wait", "\x1b[1", {ext(0x1A), ch('1')}},
+    {"a faulty sequence cut short by the wait", "\x1b[1-", {}},
+    {"UTF-8 with 9B as a continuation byte", "\xe2\x95\x9b", {ch(0xBE)}},
+    {"a stray 8-bit CSI in UTF-8", "\x9b-Sx", {ch('x')}},
 };
 // clang-format on
 
@@ -117,6 +136,41 @@ INSTANTIATE_TEST_SUITE_P(Terminals, KeyTable,
 
 TEST(KeyDecoder, AnEightBitLocaleReadsBytesAsLatin1) {
   EXPECT_EQ(keysOf("xterm", "\xe9\xc7", false), (std::vector<Key>{ch(130), ch(128)}));
+}
+
+TEST(KeyDecoder, EightBitControlSequencesAreCheckedToo) {
+  const std::vector<KeyCase> cases = {
+      {"CSI",
+       "\x9b"
+       "A\x8fP",
+       {ext(0x48), ext(0x3B)}},
+      {"an intermediate byte", "\x9b-S", {}},
+      {"a number too long for the library", "\x9b" + std::string(21, '4') + "u", {}},
+      {"a CSI cut off by another is Alt-[", "\x9b\x9b\x9b-S", {ext(0x1A), ext(0x1A)}},
+      {"ESC and CSI",
+       "\x1b\x9b"
+       "A",
+       {ext(0x98)}},
+  };
+  for (const KeyCase& c : cases) {
+    EXPECT_EQ(keysOf("xterm", c.bytes, false), c.expected) << c.what;
+  }
+}
+
+TEST(KeyDecoder, RxvtShiftKeysEndInDollar) {
+  // ESC [ 3 $ is Shift-Del where terminfo says so; elsewhere $ is an intermediate byte.
+  const std::string bytes = "\x1b[3$\x1b[8$\x1b[d";
+  EXPECT_EQ(keysOf("rxvt", bytes), (std::vector<Key>{ext(0x53), ext(0x4F), ext(0x4B)}));
+  EXPECT_EQ(keysOf("xterm", bytes), std::vector<Key>{});
+}
+
+TEST(KeyDecoder, ARunOfEscBytesGivesEscKeysThenAlt) {
+  // Two ESC bytes before a key read as Alt with it; each one before those stands alone.
+  std::vector<Key> expected(98, ch(27));
+  expected.push_back(ext(0x2D));  // Alt-X
+  for (const bool utf8 : {true, false}) {
+    EXPECT_EQ(keysOf("xterm", std::string(100, '\x1b') + "x", utf8), expected);
+  }
 }
 
 TEST(KeyDecoder, EscWaitsForItsSequenceThenStandsAlone) {
