@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
 #include <variant>
 
@@ -98,49 +97,6 @@ class Session {
   std::size_t produced_ = 0;
   bool expecting_ = false;
 };
-
-/// The bytes the pieces of `bytes` feed, without the header bytes.
-FUZZ_CHECKER inline std::string fedBytes(std::string_view bytes) {
-  FuzzInput in(bytes);
-  in.byte();
-  std::string fed;
-  while (!in.empty()) fed += in.bytes(in.byte() & 0x1F);
-  return fed;
-}
-
-/// The digits of a number that the key library's parameters (a long) may not hold.
-constexpr std::size_t overflowingDigits = 19;
-
-/// Whether the control sequence (ESC [ or the 8-bit CSI) at `at` holds, before its final byte
-/// (@ to ~), an intermediate byte (space to "/") or a number of 19 digits or more.
-FUZZ_CHECKER inline bool crashesTheLibrary(std::string_view fed, std::size_t at) {
-  std::size_t j = at + 1;
-  if (fed[at] == '\x1b' && j < fed.size() && fed[j] == '[') {
-    ++j;
-  } else if (fed[at] != '\x9b') {
-    return false;
-  }
-  std::size_t digits = 0;
-  for (; j < fed.size() && !(fed[j] >= 0x40 && fed[j] <= 0x7E); ++j) {
-    if (fed[j] >= 0x20 && fed[j] <= 0x2F) return true;
-    // The library skips other bytes inside a number; only a separator starts a new one.
-    if (fed[j] == ';' || fed[j] == ':') digits = 0;
-    if (fed[j] >= '0' && fed[j] <= '9') ++digits;
-    if (digits >= overflowingDigits) return true;
-  }
-  return false;
-}
-
-/// Whether the fed bytes hold a control sequence that crashes the terminal key library
-/// (crashesTheLibrary): known faults, kept in the corpus; the fuzzer steps round them to
-/// reach the rest.
-FUZZ_CHECKER inline bool holdsKnownLibraryCrash(std::string_view bytes) {
-  const std::string fed = fedBytes(bytes);
-  for (std::size_t i = 0; i < fed.size(); ++i) {
-    if (crashesTheLibrary(fed, i)) return true;
-  }
-  return false;
-}
 
 /// Byte 1 picks the terminal and UTF-8; then each header byte gives a piece length (its low
 /// 5 bits) and what comes before the piece (its high 3 bits: a pause, or a report request).
