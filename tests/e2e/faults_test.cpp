@@ -284,8 +284,14 @@ TEST_P(Interrupted, TheDestinationHoldsExactlyTheLinesHandledAndTheTerminalIsRes
     dir.write("answers", scriptedAnswers);
     session.emplace(throughShell(dir, "", " < answers"));
   } else {
-    session.emplace(throughShell(dir));
-    answerInTurn(*session, cleaningRun("large.txt"));
+    // The pass prints to a spooler that takes nothing for a second: once the pipe to it is
+    // full the pass waits there, however fast it is, so that the interruption always comes
+    // while lines are left; Esc is then met at the next line.
+    dir.write("slow-spooler", "#!/bin/sh\nsleep 1\nexec cat >/dev/null\n");
+    std::filesystem::permissions(dir.path() / "slow-spooler", std::filesystem::perms::owner_all);
+    session.emplace(throughShell(dir, "LPT1='|" + (dir.path() / "slow-spooler").string() +
+                                          "'; export LPT1; "));
+    answerInTurn(*session, cleaningRun("large.txt", true));
   }
   PtySession& s = *session;
   s.waitForText(" - deleted", longWait);  // under way, far from the end
