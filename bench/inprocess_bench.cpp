@@ -14,26 +14,10 @@
 #include "console/screen.h"
 #include "devices/file_channels.h"
 #include "sample_text.h"
+#include "tests/support/test_console.h"
 #include "text/line_layout.h"
 
 namespace {
-
-/// A display that draws nothing, so that only the model's own work is measured.
-class NullDisplay : public Display {
- public:
-  void present(const Screen&, Urgency) override {}
-  std::optional<CellPosition> cursorPosition() override { return std::nullopt; }
-  void handOver(const Screen&) override {}
-  void takeBack() override {}
-  void releaseForReport(const Screen&) override {}
-};
-
-/// A keyboard on which nobody types.
-class NoKeys : public KeySource {
- public:
-  std::optional<Key> pollKey() override { return std::nullopt; }
-  Key waitKey() override { return Key::character(13); }
-};
 
 constexpr std::uint64_t sampleBytes = 10'000'000;
 
@@ -106,7 +90,7 @@ constexpr LayoutRequest layoutRequest{.leftMargin = 1, .minimumIndent = 4, .line
 /// The line layout with its buffers reused from line to line, as the cleaning pass uses it.
 void layOutReused(benchmark::State& state) {
   NullDisplay display;
-  NoKeys keys;
+  ScriptedKeys keys;  // nobody types
   Console console(display, keys);
   LineLayout layout;
   const auto& lines = sampleLines();
@@ -124,7 +108,7 @@ BENCHMARK(layOutReused);
 /// layOutLine: the line layout with buffers of its own for every line.
 void layOutOneLine(benchmark::State& state) {
   NullDisplay display;
-  NoKeys keys;
+  ScriptedKeys keys;  // nobody types
   Console console(display, keys);
   std::vector<Text> lines;
   for (const auto& line : sampleLines()) lines.emplace_back(line);
