@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the program in file mode in a real 80x25 tmux window on a private tmux server, types the
 # answers when the prompts show in the pane, and prints the processing time (from typing the
-# confirmation to "Files closed" showing in the pane, seen to within the polling step) and the
+# confirmation to "Files closed" showing in the pane, seen to within the polling step, less the
+# time the margin question waits for the answer) and the
 # whole run's wall time as "name value" lines, like run_in_pty.
 #
 # Usage: bench/run-in-tmux.sh PROGRAM SOURCE   (the program runs in the current directory)
@@ -48,12 +49,18 @@ wait_for "else quit"; answer "$source_file"
 wait_for "for DIRectory)"; answer ""
 wait_for "Continue (y/N=default)"; answer y
 clock=$(now)
-wait_for "What should the left margin be set to"; answer 1
+wait_for "What should the left margin be set to"
+asked=$(now)
+answer 1
+answered=$(now)
 wait_for "Files closed"
 closed=$(now)
 wait_for "Press [ ENTER ] to quit"; answer ""
 while t has-session -t "$session" 2>/dev/null; do sleep "$poll"; done
 ended=$(now)
 
-awk -v a="$clock" -v b="$closed" 'BEGIN { printf "processing_seconds %.3f\n", b - a }'
+# The time the margin question waits for this script's answer is the script's, not the
+# program's: the pseudo-terminal driver answers at once.
+awk -v a="$clock" -v q="$asked" -v r="$answered" -v b="$closed" \
+  'BEGIN { printf "processing_seconds %.3f\n", (q - a) + (b - r) }'
 awk -v a="$started" -v b="$ended" 'BEGIN { printf "total_seconds %.3f\n", b - a }'
