@@ -68,6 +68,9 @@ TEST(ProcessingEsc, DuringThePassKeepsTheLinesWrittenSoFar) {
   s.waitForText(" of a long file");  // the pass echoes its lines
   s.typeAlone(keys::esc);
   expectAbortedEnding(s);
+  // Thousands of rows scrolled through rows 1 to 24; the hint kept its place on row 25.
+  EXPECT_EQ(s.rowText(25), escHint);
+  expectColour(s, 25, 1, 12);
   EXPECT_EQ(quit(s), 0);
   const std::string written = dir.read("memo.kvp");
   EXPECT_GT(written.size(), 0u);
