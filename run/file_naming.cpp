@@ -55,8 +55,8 @@ Text askDestinationDir(Console& console, const Text& sourceDir) {
 }  // namespace
 
 SourceParts splitSourceSpec(const Text& sourceSpec) {
-  const std::string_view spec = sourceSpec.view();
-  const std::string_view base = spec.substr(0, spec.find('.'));
+  const std::string_view name = sourceSpec.view();
+  const std::string_view base = name.substr(0, name.find('.'));
   const auto separator = base.find_last_of("\\:");
   if (separator == std::string_view::npos) return {Text(base), Text()};
   return {Text(base.substr(separator + 1)), Text(base.substr(0, separator + 1))};

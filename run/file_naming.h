@@ -7,7 +7,7 @@
 class Console;
 struct RunOptions;
 
-/// The parts of a source specification: what is cut away in front of the base name.
+/// The parts of a source name as typed: what is cut away in front of the base name.
 struct SourceParts {
   Text baseName;   ///< cut at the first "." and after the last "\" or ":"
   Text sourceDir;  ///< drive and directory with their final separator, or empty

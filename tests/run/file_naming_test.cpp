@@ -9,7 +9,7 @@
 namespace {
 
 struct SplitCase {
-  const char* spec;
+  const char* source;
   const char* baseName;
   const char* sourceDir;
 };
@@ -25,9 +25,9 @@ TEST(SplitSourceSpec, CutsAtTheFirstDotAndAfterTheLastSeparator) {
       {"", "", ""},
   };
   for (const auto& c : cases) {
-    const SourceParts parts = splitSourceSpec(c.spec);
-    EXPECT_EQ(parts.baseName.str(), c.baseName) << c.spec;
-    EXPECT_EQ(parts.sourceDir.str(), c.sourceDir) << c.spec;
+    const SourceParts parts = splitSourceSpec(c.source);
+    EXPECT_EQ(parts.baseName.str(), c.baseName) << c.source;
+    EXPECT_EQ(parts.sourceDir.str(), c.sourceDir) << c.source;
   }
 }
 
