@@ -203,10 +203,6 @@ std::string_view Screen::rowCodes(Row row, std::array<char, columns>& buffer) co
   return std::string_view(buffer.data(), buffer.size());
 }
 
-int Screen::takeBells() {
-  return std::exchange(bells_, 0);
-}
-
 // Row 24's ring slot becomes the old row 1, blanked: the whole area moves up by one row.
 void Screen::scrollArea() {
   fillRow(area_[top_].data());
@@ -255,7 +251,6 @@ void Screen::putGlyphs(std::string_view run) {
 }
 
 void Screen::ringBell() {
-  ++bells_;
   ++bellCount_;
 }
 

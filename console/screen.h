@@ -64,8 +64,6 @@ class Screen {
   /// How many times rows 1 to 24 have scrolled since the model was made (the renderer uses
   /// the difference between two frames to scroll the terminal instead of redrawing).
   std::uint64_t scrollCount() const { return scrollCount_; }
-  /// Bells rung since the last call, and resets the count.
-  int takeBells();
   /// How many bells have rung since the model was made (a display compares two frames).
   std::uint64_t bellCount() const { return bellCount_; }
 
@@ -101,6 +99,5 @@ class Screen {
   int colour_ = 7;
   CursorShape cursorShape_ = CursorShape::hidden;
   std::uint64_t scrollCount_ = 0;
-  int bells_ = 0;
   std::uint64_t bellCount_ = 0;
 };

@@ -142,7 +142,7 @@ TEST_P(Editing, GivesTheAnswerAndItsEcho) {
   EXPECT_EQ(editor.answer(), c.answer);
   EXPECT_EQ(editor.editPosition(), c.position);
   EXPECT_EQ(editor.insertMode(), c.insert);
-  EXPECT_EQ(screen.takeBells(), c.bells);
+  EXPECT_EQ(screen.bellCount(), static_cast<std::uint64_t>(c.bells));
   EXPECT_EQ(rowText(screen, 1).substr(0, 2), "Q?");
 }
 
@@ -436,7 +436,7 @@ TEST_F(AnswerLine, EraseOfAnAnswerBegunOnTheStatusRow) {
 
 TEST_F(AnswerLine, BellOfARefusedKeyReachesTheScreen) {
   ask("Q", {extended(scancodes::up), "a", enter});
-  EXPECT_EQ(screen.takeBells(), 1);
+  EXPECT_EQ(screen.bellCount(), 1u);
 }
 
 TEST_F(AnswerLine, BreakWritesBreakAtTheEditingPositionAndDiscardsKeys) {

@@ -275,8 +275,9 @@ TEST(ScreenBell, CountsBellsWithoutMovingOrWriting) {
   Screen screen;
   screen.putText("a\a\ab");
   EXPECT_EQ(rowText(screen, 1), "ab");
-  EXPECT_EQ(screen.takeBells(), 2);
-  EXPECT_EQ(screen.takeBells(), 0);
+  EXPECT_EQ(screen.bellCount(), 2u);
+  screen.putText("c");
+  EXPECT_EQ(screen.bellCount(), 2u);
 }
 
 TEST(ScreenNumber, WritesTheNumberFormat) {
@@ -407,7 +408,7 @@ TEST(ScreenFastPath, MatchesCharacterByCharacterOutput) {
     ASSERT_EQ(fast.visibleCursor(), slow.visibleCursor());
     ASSERT_EQ(fast.column(), slow.column());
     ASSERT_EQ(fast.scrollCount(), slow.scrollCount());
-    ASSERT_EQ(fast.takeBells(), slow.takeBells());
+    ASSERT_EQ(fast.bellCount(), slow.bellCount());
     for (int r = 1; r <= 25; ++r) {
       for (int c = 1; c <= 80; ++c)
         ASSERT_EQ(fast.cell(Row(r), Column(c)), slow.cell(Row(r), Column(c)));

@@ -27,11 +27,13 @@ class RendererTest : public ::testing::Test {
   Screen screen;
   Renderer renderer{ColourMode::ansi16, GlyphSet::utf8};
   AnsiTerminal terminal;
+  std::uint64_t bellsShown = 0;  ///< the model's bell count at the last frame
 
   /// One frame: its bytes, fed to the terminal too.
   std::string draw() {
     std::string out;
-    renderer.frame(screen, screen.takeBells(), out);
+    renderer.frame(screen, static_cast<int>(screen.bellCount() - bellsShown), out);
+    bellsShown = screen.bellCount();
     terminal.feed(out);
     return out;
   }

@@ -44,7 +44,7 @@ TEST_F(LineLayoutOnScreen, EchoHasNoMarginAndItsControlsActOnTheScreen) {
   const Text output = layOut("  a\tb\x07", 5, 2);
   EXPECT_EQ(output.view(), "    a\tb\x07");
   EXPECT_EQ(screen.rows(), (Lines{"a       b"}));
-  EXPECT_EQ(screen.console.screen().takeBells(), 1);
+  EXPECT_EQ(screen.console.screen().bellCount(), 1u);
 }
 
 TEST_F(LineLayoutOnScreen, PrunedCharactersCountAgainstTheDrop) {
