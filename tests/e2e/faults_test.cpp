@@ -614,11 +614,7 @@ class HangUpTerminal {
     ::setsid();
     const int fd = ::open(slave, O_RDWR);  // the first terminal a session leader opens is its own
     for (int n = 0; n <= 2; ++n) ::dup2(fd, n);
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    for (const int sig : {SIGINT, SIGPIPE, SIGTERM, SIGHUP}) ::signal(sig, SIG_DFL);
-    if (::chdir(directory) == 0) ::execve(argv[0], argv, envp);
+    execAsChild(directory, argv, envp);
     ::_exit(127);
   }
   void drain() {

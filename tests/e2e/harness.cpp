@@ -124,6 +124,15 @@ std::vector<char*> pointersTo(std::vector<std::string>& strings) {
   ::setsid();
   ::ioctl(slave, TIOCSCTTY, 0);
   for (int fd = 0; fd <= 2; ++fd) ::dup2(slave, fd);
+  execAsChild(directory, argv, envp);
+  const int error = errno;
+  [[maybe_unused]] const ssize_t n = ::write(errorPipe, &error, sizeof error);
+  ::_exit(127);
+}
+
+}  // namespace
+
+void execAsChild(const char* directory, char** argv, char** envp) {
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -131,12 +140,7 @@ std::vector<char*> pointersTo(std::vector<std::string>& strings) {
     ::signal(sig, SIG_DFL);
   }
   if (directory[0] == '\0' || ::chdir(directory) == 0) ::execve(argv[0], argv, envp);
-  const int error = errno;
-  [[maybe_unused]] const ssize_t n = ::write(errorPipe, &error, sizeof error);
-  ::_exit(127);
 }
-
-}  // namespace
 
 int ansiIndex(int cga) {
   static constexpr std::array<int, 8> ansiOfCga{0, 4, 2, 6, 1, 5, 3, 7};

@@ -261,6 +261,11 @@ inline std::string ctrl(char letter) {
 }
 }  // namespace keys
 
+/// Between fork and exec (async-signal-safe calls only): no signal blocked, the default
+/// actions back, the working directory `directory` ("" keeps it), then the program `argv`.
+/// Returns only when the program could not be started, with errno saying why.
+void execAsChild(const char* directory, char** argv, char** envp);
+
 /// A fresh directory under the system's temporary directory, removed with all its contents.
 class TempDir {
  public:

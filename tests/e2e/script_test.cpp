@@ -61,11 +61,7 @@ std::vector<std::string> plainEnvironment() {
                                      char** argv, char** envp) {
   ::setsid();
   for (int fd = 0; fd <= 2; ++fd) ::dup2(streams[fd], fd);
-  sigset_t none;
-  sigemptyset(&none);
-  ::sigprocmask(SIG_SETMASK, &none, nullptr);
-  for (const int sig : {SIGINT, SIGPIPE, SIGTERM, SIGHUP}) ::signal(sig, SIG_DFL);
-  if (::chdir(directory) == 0) ::execve(argv[0], argv, envp);
+  execAsChild(directory, argv, envp);
   ::_exit(127);
 }
 
