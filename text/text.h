@@ -15,8 +15,6 @@ class Text {
   /// The bytes of `bytes`; error 5 when longer than maxLength.
   Text(std::string_view bytes);  // NOLINT: implicit, texts are written as literals
   Text(const char* bytes) : Text(std::string_view(bytes)) {}
-  /// `count` spaces; error 5 when `count` is negative or above maxLength.
-  static Text spaces(int count);
 
   std::size_t size() const { return bytes_.size(); }
   bool empty() const { return bytes_.empty(); }
@@ -30,8 +28,6 @@ class Text {
   /// Appends `more`; error 5 when the result would pass maxLength.
   Text& append(std::string_view more);
   Text& append(const Text& more) { return append(more.view()); }
-  /// Appends one byte; error 5 when the result would pass maxLength.
-  Text& push(unsigned char byte);
   /// Makes the text empty, keeping its room for the next contents.
   void clear() { bytes_.clear(); }
   /// Replaces the contents with `bytes`, keeping the room; error 5 when longer than maxLength.
@@ -39,14 +35,8 @@ class Text {
 
   /// The first `count` bytes (fewer when the text is shorter).
   Text left(std::size_t count) const { return Text(view().substr(0, count)); }
-  /// From 1-based `start` on, at most `count` bytes; empty when `start` lies beyond the end.
-  Text mid(std::size_t start, std::size_t count = std::string_view::npos) const;
-  /// 1-based position of the first `byte` at or after 1-based `start`, or 0.
-  std::size_t find(unsigned char byte, std::size_t start = 1) const;
 
   friend bool operator==(const Text& a, const Text& b) { return a.bytes_ == b.bytes_; }
-  /// Byte-by-byte order on unsigned values; a proper prefix sorts first.
-  friend bool operator<(const Text& a, const Text& b);
 
  private:
   std::string bytes_;
