@@ -9,7 +9,7 @@
 
 #include "console/key.h"
 #include "console/screen_types.h"
-#include "text/text.h"
+#include "base/text.h"
 
 class Console;
 class Screen;

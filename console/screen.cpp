@@ -11,8 +11,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "failure/run_error.h"
-#include "text/byte_scan.h"
+#include "base/run_error.h"
+#include "base/byte_scan.h"
 
 namespace {
 

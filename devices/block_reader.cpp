@@ -6,8 +6,8 @@
 #include <cerrno>
 
 #include "devices/host_faults.h"
-#include "failure/run_error.h"
-#include "text/byte_scan.h"
+#include "base/run_error.h"
+#include "base/byte_scan.h"
 
 namespace {
 constexpr std::uint8_t carriageReturn = 13;

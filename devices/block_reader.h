@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "devices/block_size.h"
-#include "text/text.h"
+#include "base/text.h"
 
 class BlockReader {
  public:

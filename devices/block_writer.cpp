@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include "devices/host_faults.h"
-#include "failure/run_error.h"
+#include "base/run_error.h"
 
 namespace {
 [[noreturn]] void raiseWriteFault(int err) {

@@ -1,7 +1,7 @@
 #pragma once
 // The command interpreter of a host without COMSPEC: DIR, written by the program itself.
 
-#include "text/text.h"
+#include "base/text.h"
 
 class Console;
 

@@ -9,7 +9,7 @@
 #include "console/console.h"
 #include "devices/builtin_interpreter.h"
 #include "devices/child_process.h"
-#include "failure/run_error.h"
+#include "base/run_error.h"
 
 namespace {
 constexpr std::size_t longestCommand = 124;

@@ -1,7 +1,7 @@
 #pragma once
 // The command interpreter, used for directory listings.
 
-#include "text/text.h"
+#include "base/text.h"
 
 class Console;
 

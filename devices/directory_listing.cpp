@@ -8,14 +8,11 @@
 #include <memory>
 
 #include "devices/host_names.h"
+#include "base/ascii.h"
 
 namespace {
-char upperLetter(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 bool sameByte(char patternByte, char nameByte) {
-  return patternByte == '?' || upperLetter(patternByte) == upperLetter(nameByte);
+  return patternByte == '?' || ascii::upper(patternByte) == ascii::upper(nameByte);
 }
 
 /// Plain wildcard matching, "*" by backtracking to the last star.
@@ -49,7 +46,7 @@ std::size_t patternStart(std::string_view mask) {
 /// `name` as it is shown: capitals, and "?" for bytes that would act on the screen.
 std::string shownName(std::string_view name) {
   std::string shown(name);
-  for (char& c : shown) c = static_cast<unsigned char>(c) < 32 ? '?' : upperLetter(c);
+  for (char& c : shown) c = static_cast<unsigned char>(c) < 32 ? '?' : ascii::upper(c);
   return shown;
 }
 

@@ -11,7 +11,7 @@
 #include "devices/block_writer.h"
 #include "devices/host_names.h"
 #include "devices/unique_fd.h"
-#include "text/text.h"
+#include "base/text.h"
 
 /// The host's identity of a file, the same for every name and link that leads to it.
 struct FileIdentity {

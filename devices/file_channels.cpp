@@ -4,11 +4,8 @@
 
 #include "devices/file_channel.h"
 #include "devices/host_names.h"
-#include "failure/run_error.h"
-
-namespace {
-constexpr std::string_view lineEnd = "\r\n";
-}  // namespace
+#include "base/run_error.h"
+#include "base/line_end.h"
 
 FileChannels::FileChannels() = default;
 FileChannels::~FileChannels() = default;
@@ -75,7 +72,7 @@ void FileChannels::writeLine(ChannelNumber channel, const Text& text) {
   BlockWriter& writer = openChannel(channel).writer();
   try {
     writer.write(text.view());
-    writer.write(lineEnd);
+    writer.write(crlf);
   } catch (const RunError& error) {
     if (error.number() == errors::diskFull) slot(channel).reset();  // closed and freed
     throw;

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "text/text.h"
+#include "base/text.h"
 
 /// A channel number, 1 to 255: 1 for the source, 2 for the destination.
 struct ChannelNumber {

@@ -1,7 +1,7 @@
 #pragma once
 // The host's failure reasons (errno values) turned into the program's error numbers.
 
-#include "failure/run_error.h"
+#include "base/run_error.h"
 
 /// What was being done when the host refused.
 enum class HostOperation {

@@ -9,7 +9,8 @@
 #include <optional>
 #include <vector>
 
-#include "failure/run_error.h"
+#include "base/run_error.h"
+#include "base/ascii.h"
 
 namespace {
 // Characters no name may hold; the colon is allowed only as the drive's separator.
@@ -20,25 +21,16 @@ constexpr std::string_view operatorSeparators = "\\/";
 bool isSeparator(char c) {
   return operatorSeparators.find(c) != std::string_view::npos;
 }
-bool isLetter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-char lowerLetter(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-char upperLetter(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 std::string lowerCase(std::string_view s) {
   std::string out(s);
-  for (char& c : out) c = lowerLetter(c);
+  for (char& c : out) c = ascii::lower(c);
   return out;
 }
 
 std::string upperCase(std::string_view s) {
   std::string out(s);
-  for (char& c : out) c = upperLetter(c);
+  for (char& c : out) c = ascii::upper(c);
   return out;
 }
 
@@ -46,7 +38,7 @@ void checkCharacters(std::string_view name) {
   if (name.empty()) raiseError(errors::badFileNameOrNumber);
   for (std::size_t i = 0; i < name.size(); ++i) {
     const auto c = static_cast<unsigned char>(name[i]);
-    const bool driveColon = c == ':' && i == 1 && isLetter(name[0]);
+    const bool driveColon = c == ':' && i == 1 && ascii::isLetter(name[0]);
     if (c < 32 || forbiddenCharacters.find(static_cast<char>(c)) != std::string_view::npos ||
         (c == ':' && !driveColon)) {
       raiseError(errors::badFileName);
@@ -56,7 +48,7 @@ void checkCharacters(std::string_view name) {
 
 /// The name without its drive ("X:"), which says nothing on this host.
 std::string_view withoutDrive(std::string_view name) {
-  if (name.size() >= 2 && name[1] == ':' && isLetter(name[0])) name.remove_prefix(2);
+  if (name.size() >= 2 && name[1] == ':' && ascii::isLetter(name[0])) name.remove_prefix(2);
   return name;
 }
 
@@ -143,7 +135,7 @@ std::string absoluteFullName(const std::string& path) {
 bool equalIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (upperLetter(a[i]) != upperLetter(b[i])) return false;
+    if (ascii::upper(a[i]) != ascii::upper(b[i])) return false;
   }
   return true;
 }

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "text/text.h"
+#include "base/text.h"
 
 /// A name mapped onto the host.
 struct HostName {

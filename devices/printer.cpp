@@ -1,6 +1,6 @@
 #include "devices/printer.h"
 
-#include "failure/run_error.h"
+#include "base/run_error.h"
 
 namespace {
 constexpr std::uint8_t printerWidth = 80;

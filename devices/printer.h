@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "text/text.h"
+#include "base/text.h"
 
 /// Where printed bytes go on this host; opened at the first byte, closed by close().
 class PrinterSink {

@@ -13,7 +13,7 @@
 
 #include "devices/child_process.h"
 #include "devices/host_faults.h"
-#include "failure/run_error.h"
+#include "base/run_error.h"
 
 namespace {
 constexpr const char* defaultPrinterDevice = "/dev/lp0";

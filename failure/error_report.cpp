@@ -10,10 +10,10 @@
 #include <thread>
 
 #include "console/console.h"
-#include "failure/error_messages.h"
+#include "base/error_messages.h"
+#include "base/line_end.h"
 
 namespace {
-constexpr std::string_view lineEnd = "\r\n";
 // The module field is written whole: the name and its trailing blank.
 constexpr std::string_view moduleName = "KORVA3H ";
 // The code location of a failing step: this fixed base, and the step's program line as the
@@ -54,14 +54,14 @@ std::string hex4(std::uint16_t value) {
 
 std::string formatErrorReport(ErrorNumber number, ProgramLine line) {
   const auto offset = static_cast<std::uint16_t>(line.value);
-  std::string report(lineEnd);
+  std::string report(crlf);
   report += errorMessage(number);
   report += " in ";
   report += "line " + std::to_string(offset) + " of ";
   report += "module ";
   report += moduleName;
   report += " at address " + hex4(codeBase) + ":" + hex4(offset);
-  report += lineEnd;
+  report += crlf;
   return report;
 }
 
@@ -73,12 +73,12 @@ void writeErrorReport(Console& console, const RunError& error) {
 void keyPrompt(Console& console) {
   releaseConsole(console);
   if (::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)) {
-    writeOut(lineEnd);
+    writeOut(crlf);
     writeOut(promptText);
     std::this_thread::sleep_for(promptPause);
     console.discardKeysQuietly();
     console.waitKeyQuietly();
-    writeOut(lineEnd);
+    writeOut(crlf);
   }
   releasedConsole = nullptr;
 }

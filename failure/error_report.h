@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "failure/run_error.h"
+#include "base/run_error.h"
 
 class Console;
 

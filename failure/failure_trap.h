@@ -2,7 +2,7 @@
 // The failure trap: armed around the processing stage, it closes the files and shows the
 // banner before the error report ends the program.
 
-#include "failure/run_error.h"
+#include "base/run_error.h"
 
 class Console;
 struct Devices;

@@ -3,8 +3,8 @@
 #include "console/answer_line.h"
 #include "console/console.h"
 #include "devices/command_shell.h"
-#include "failure/run_error.h"
-#include "run/answer_conversion.h"
+#include "base/run_error.h"
+#include "base/answer_conversion.h"
 #include "run/run_options.h"
 
 namespace {

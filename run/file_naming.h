@@ -2,7 +2,7 @@
 // The file naming: the source file, the destination directory and the output name.
 
 #include "run/stage_result.h"
-#include "text/text.h"
+#include "base/text.h"
 
 class Console;
 struct RunOptions;

@@ -6,7 +6,7 @@
 #include "console/console.h"
 #include "devices/devices.h"
 #include "failure/failure_trap.h"
-#include "failure/run_error.h"
+#include "base/run_error.h"
 #include "run/file_naming.h"
 #include "run/option_dialog.h"
 #include "run/run_options.h"
@@ -94,7 +94,7 @@ bool processFiles(Console& console, Devices& devices, const RunOptions& options)
   const SurveyResult survey = surveyMargin(console, devices, options.sourceSpec);
   if (survey.aborted) return true;
   const std::int16_t leftMargin = askMargin(console, survey.minimumIndent);
-  return runCleaningPass(console, devices, options, survey.minimumIndent, leftMargin);
+  return runCleaningPass(console, devices, passSettings(options), survey.minimumIndent, leftMargin);
 }
 
 /// The processing stage inside the armed trap; an error there runs the trap routine.

@@ -3,7 +3,8 @@
 
 #include <cstdint>
 
-#include "text/text.h"
+#include "base/text.h"
+#include "text/pass_settings.h"
 
 struct RunOptions {
   std::int16_t blankLimit = 0;  ///< blank lines kept per run; plus 1 with double-spacing removal
@@ -13,3 +14,15 @@ struct RunOptions {
   Text sourceSpec;              ///< the source name as typed, in capitals
   Text outputName;              ///< destination directory + base name + ".KVP", when written
 };
+
+/// What the cleaning pass reads of `options`.
+inline PassSettings passSettings(const RunOptions& options) {
+  PassSettings settings;
+  settings.blankLimit = options.blankLimit;
+  settings.removeDoubleSpacing = options.removeDoubleSpacing == Text("Y");
+  settings.writeFile = options.writeFile == Text("Y");
+  settings.printLines = options.printMode == Text("Y");
+  settings.sourceSpec = options.sourceSpec;
+  settings.outputName = options.outputName;
+  return settings;
+}

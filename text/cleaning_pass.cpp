@@ -2,13 +2,13 @@
 
 #include "console/console.h"
 #include "devices/devices.h"
-#include "failure/run_error.h"
-#include "run/run_options.h"
+#include "base/run_error.h"
 #include "text/abort_key.h"
 #include "text/characters.h"
 #include "text/line_classifier.h"
 #include "text/line_layout.h"
 #include "text/line_report.h"
+#include "text/pass_settings.h"
 
 namespace {
 constexpr ProgramLine passOpenLine{460};
@@ -20,15 +20,15 @@ constexpr ProgramLine printingLine{620};
 /// One pass over the source: the options it reads, its blank rule and its layout buffers.
 class CleaningPass {
  public:
-  CleaningPass(Console& console, Devices& devices, const RunOptions& options,
+  CleaningPass(Console& console, Devices& devices, const PassSettings& settings,
                std::int16_t minimumIndent, std::int16_t leftMargin)
       : console_(console),
         devices_(devices),
-        writeFile_(options.writeFile == Text("Y")),
-        printLines_(options.printMode == Text("Y")),
+        writeFile_(settings.writeFile),
+        printLines_(settings.printLines),
         minimumIndent_(minimumIndent),
         leftMargin_(leftMargin),
-        blankRule_(options.blankLimit, options.removeDoubleSpacing == Text("Y")) {}
+        blankRule_(settings.blankLimit, settings.removeDoubleSpacing) {}
 
   /// Reads and handles every line; true when Esc ended the pass.
   bool run() {
@@ -86,14 +86,14 @@ class CleaningPass {
 };
 }  // namespace
 
-bool runCleaningPass(Console& console, Devices& devices, const RunOptions& options,
+bool runCleaningPass(Console& console, Devices& devices, const PassSettings& settings,
                      std::int16_t minimumIndent, std::int16_t leftMargin) {
   enterLine(passOpenLine);
-  devices.files.openForReading(sourceChannel, options.sourceSpec);
+  devices.files.openForReading(sourceChannel, settings.sourceSpec);
   console.endLine();
-  if (options.writeFile == Text("Y")) {
+  if (settings.writeFile) {
     enterLine(destinationOpenLine);
-    devices.files.openForWriting(destinationChannel, options.outputName);
+    devices.files.openForWriting(destinationChannel, settings.outputName);
   }
-  return CleaningPass(console, devices, options, minimumIndent, leftMargin).run();
+  return CleaningPass(console, devices, settings, minimumIndent, leftMargin).run();
 }

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "failure/run_error.h"
+#include "base/run_error.h"
 #include "text/characters.h"
-#include "text/text.h"
+#include "base/text.h"
 
 namespace {
 constexpr ProgramLine marginLine{600};

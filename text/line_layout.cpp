@@ -1,7 +1,7 @@
 #include "text/line_layout.h"
 
 #include "console/console.h"
-#include "failure/run_error.h"
+#include "base/run_error.h"
 #include "text/layout_rules.h"
 #include "text/line_report.h"
 

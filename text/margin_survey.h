@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "text/text.h"
+#include "base/text.h"
 
 class Console;
 struct Devices;

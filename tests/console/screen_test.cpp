@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "failure/run_error.h"
+#include "base/run_error.h"
 #include "tests/console/screen_text.h"
 
 namespace {

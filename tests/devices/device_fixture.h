@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-#include "failure/run_error.h"
+#include "base/run_error.h"
 
 inline int openDescriptorCount() {
   int count = 0;

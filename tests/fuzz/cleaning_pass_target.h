@@ -10,9 +10,9 @@
 #include "../support/test_console.h"
 #include "devices/devices.h"
 #include "devices/printer.h"
-#include "failure/run_error.h"
+#include "base/run_error.h"
 #include "fuzz_support.h"
-#include "run/run_options.h"
+#include "text/pass_settings.h"
 #include "text/cleaning_pass.h"
 #include "text/margin_survey.h"
 
@@ -30,14 +30,13 @@ class UnusedPrinter : public PrinterSink {
 
 /// Byte 1: the blank-line limit (signed); byte 2: double-spacing removal (bit 0) and the
 /// margin (the rest, 1 to 20); then the source file.
-inline RunOptions optionsFrom(FuzzInput& in, std::int16_t& leftMargin) {
-  RunOptions options;
+inline PassSettings optionsFrom(FuzzInput& in, std::int16_t& leftMargin) {
+  PassSettings options;
   options.blankLimit = static_cast<std::int8_t>(in.byte());
   const std::uint8_t flags = in.byte();
-  options.removeDoubleSpacing = (flags & 1) != 0 ? "Y" : "N";
+  options.removeDoubleSpacing = (flags & 1) != 0;
   leftMargin = static_cast<std::int16_t>(1 + (flags >> 1) % largestMargin);
-  options.printMode = "N";
-  options.writeFile = "Y";
+  options.writeFile = true;
   options.sourceSpec = Text(scratch().file("source"));
   options.outputName = Text(scratch().file("source.kvp"));
   return options;
@@ -59,7 +58,7 @@ inline void checkCursor(const Screen& screen) {
 
 /// Survey and pass, closing the files between and after them as the run frame does; true
 /// when both ran to the end.
-inline bool process(TestConsole& console, Devices& devices, const RunOptions& options,
+inline bool process(TestConsole& console, Devices& devices, const PassSettings& options,
                     std::int16_t leftMargin) {
   const SurveyResult survey = surveyMargin(console.console, devices, options.sourceSpec);
   devices.closeAllFiles();
@@ -75,7 +74,7 @@ inline bool process(TestConsole& console, Devices& devices, const RunOptions& op
 inline void run(std::string_view bytes) {
   FuzzInput in(bytes);
   std::int16_t leftMargin = 1;
-  const RunOptions options = optionsFrom(in, leftMargin);
+  const PassSettings options = optionsFrom(in, leftMargin);
   writeBytes(options.sourceSpec.str(), in.rest());
   writeBytes(options.outputName.str(), "old contents\r\n");
   TestConsole console;

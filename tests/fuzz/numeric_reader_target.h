@@ -11,10 +11,10 @@
 #include <string>
 #include <string_view>
 
-#include "failure/run_error.h"
+#include "base/run_error.h"
 #include "fuzz_support.h"
-#include "run/answer_conversion.h"
-#include "text/text.h"
+#include "base/answer_conversion.h"
+#include "base/text.h"
 
 namespace numeric_reader {
 

@@ -11,9 +11,9 @@
 
 #include "devices/block_size.h"
 #include "devices/file_channels.h"
-#include "failure/run_error.h"
+#include "base/run_error.h"
 #include "fuzz_support.h"
-#include "text/text.h"
+#include "base/text.h"
 
 namespace source_reader {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../support/test_console.h"
-#include "failure/run_error.h"
+#include "base/run_error.h"
 #include "run/run_options.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-#include "failure/run_error.h"
+#include "base/run_error.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "../support/test_console.h"
-#include "failure/run_error.h"
+#include "base/run_error.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 
 #include "../support/test_console.h"
 #include "devices/devices.h"
-#include "failure/run_error.h"
-#include "run/run_options.h"
+#include "base/run_error.h"
+#include "text/pass_settings.h"
 #include "text/cleaning_pass.h"
 #include "text/line_layout.h"
 #include "text/margin_survey.h"
@@ -72,12 +72,11 @@ std::string crlfLines(const Lines& lines) {
   return bytes;
 }
 
-RunOptions passOptions(std::int16_t blankLimit, bool removeDoubleSpacing) {
-  RunOptions options;
+PassSettings passOptions(std::int16_t blankLimit, bool removeDoubleSpacing) {
+  PassSettings options;
   options.blankLimit = blankLimit;
-  options.removeDoubleSpacing = removeDoubleSpacing ? "Y" : "N";
-  options.printMode = "N";
-  options.writeFile = "Y";
+  options.removeDoubleSpacing = removeDoubleSpacing;
+  options.writeFile = true;
   options.sourceSpec = sourceSpec;
   options.outputName = outputSpec;
   return options;
@@ -92,14 +91,14 @@ class TextStages : public testing::Test {
   }
 
   /// The cleaning pass, then the close of all files that the run frame does.
-  bool pass(const RunOptions& options, std::int16_t minimumIndent, std::int16_t leftMargin) {
+  bool pass(const PassSettings& options, std::int16_t minimumIndent, std::int16_t leftMargin) {
     const bool aborted = runCleaningPass(console(), devices, options, minimumIndent, leftMargin);
     devices.closeAllFiles();
     return aborted;
   }
 
   /// The cleaning pass after a real survey, with the screen cleared between the two.
-  void surveyThenPass(const RunOptions& options, std::int16_t leftMargin) {
+  void surveyThenPass(const PassSettings& options, std::int16_t leftMargin) {
     const SurveyResult surveyed = survey();
     ASSERT_FALSE(surveyed.aborted);
     console().clearScreen();
@@ -442,9 +441,9 @@ TEST_F(TextStages, MarginZeroFailsAtLine600AfterTheEcho) {
 
 TEST_F(TextStages, LinesGoToThePrinterWhenPrinting) {
   writeBytes(sourceFile, crlfLines({"one", long76}));
-  RunOptions options = passOptions(2, false);
-  options.printMode = "Y";
-  options.writeFile = "N";
+  PassSettings options = passOptions(2, false);
+  options.printLines = true;
+  options.writeFile = false;
   pass(options, 0, 1);
   EXPECT_FALSE(fs::exists(outputFile));
   // The joint's carriage return ends the printer line with a line feed of its own, so the
@@ -455,9 +454,8 @@ TEST_F(TextStages, LinesGoToThePrinterWhenPrinting) {
 
 TEST_F(TextStages, TestModeWritesNothing) {
   writeBytes(sourceFile, crlfLines({"one"}));
-  RunOptions options = passOptions(2, false);
-  options.printMode = "T";
-  options.writeFile = "";
+  PassSettings options = passOptions(2, false);  // test mode: neither printed nor written
+  options.writeFile = false;
   pass(options, 0, 1);
   EXPECT_FALSE(fs::exists(outputFile));
   EXPECT_FALSE(fs::exists(printerName));
@@ -490,7 +488,7 @@ TEST_F(TextStages, MissingSourceFailsAtTheOpeningOfEachRead) {
 
 TEST_F(TextStages, DestinationThatIsTheSourceFailsAtLine470) {
   writeBytes(sourceFile, crlfLines({"one"}));
-  RunOptions options = passOptions(2, false);
+  PassSettings options = passOptions(2, false);
   options.outputName = sourceSpec;
   try {
     pass(options, 0, 1);

@@ -1,4 +1,4 @@
-#include "run/answer_conversion.h"
+#include "base/answer_conversion.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "failure/run_error.h"
+#include "base/run_error.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "text/text.h"
+#include "base/text.h"
 
-#include "failure/run_error.h"
+#include "base/run_error.h"
 
 namespace {
 void checkLength(std::size_t length) {

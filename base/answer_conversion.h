@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "text/text.h"
+#include "base/text.h"
 
 /// The first character of `answer`, or the empty text.
 Text firstLetter(const Text& answer);

@@ -1,4 +1,4 @@
-#include "failure/error_messages.h"
+#include "base/error_messages.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "run/answer_conversion.h"
+#include "base/answer_conversion.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,7 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "failure/run_error.h"
+#include "base/run_error.h"
+#include "base/ascii.h"
 
 namespace {
 // Only the first 255 bytes of an answer take part in its numeric value.
@@ -155,9 +156,7 @@ Text firstLetter(const Text& answer) {
 
 Text capitals(const Text& text) {
   std::string bytes = text.str();
-  for (char& c : bytes) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
-  }
+  for (char& c : bytes) c = ascii::upper(c);
   return Text(bytes);
 }
 

@@ -1,4 +1,4 @@
-#include "failure/run_error.h"
+#include "base/run_error.h"
 
 namespace {
 // The program line register: which numbered step is running now. One per process,

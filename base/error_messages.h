@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "failure/run_error.h"
+#include "base/run_error.h"
 
 /// The message of `number`, or "Unprintable error" for a number without a text.
 std::string_view errorMessage(ErrorNumber number);

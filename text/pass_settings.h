@@ -1,0 +1,15 @@
+#pragma once
+// What the cleaning pass reads of the operator's choices, in the form it uses them.
+
+#include <cstdint>
+
+#include "base/text.h"
+
+struct PassSettings {
+  std::int16_t blankLimit = 0;       ///< blank lines kept per run; plus 1 with double-spacing removal
+  bool removeDoubleSpacing = false;  ///< the single blank lines of double spacing are dropped
+  bool writeFile = false;            ///< kept lines go to the destination file
+  bool printLines = false;           ///< kept lines go to the printer
+  Text sourceSpec;                   ///< the source name as typed, in capitals
+  Text outputName;                   ///< the destination's name, when written
+};
