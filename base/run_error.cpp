@@ -1,12 +1,22 @@
 #include "base/run_error.h"
 
+#include <exception>
+
 namespace {
-// The program line register: which numbered step is running now. One per process,
-// because the program is one thread running one fixed sequence of steps.
+// The program line register: which numbered step is running now. One per process, because
+// the program runs one fixed sequence of steps on one thread; a helper thread raises nothing.
 ProgramLine lineRegister{0};
 }  // namespace
 
-void enterLine(ProgramLine line) { lineRegister = line; }
+LineScope::LineScope(ProgramLine line)
+    : outer_(lineRegister), unwinding_(std::uncaught_exceptions()) {
+  lineRegister = line;
+}
+
+LineScope::~LineScope() {
+  if (std::uncaught_exceptions() > unwinding_) return;  // the failing step keeps its line
+  lineRegister = outer_;
+}
 
 ProgramLine currentLine() { return lineRegister; }
 

@@ -57,10 +57,22 @@ class RunError : public std::exception {
   ProgramLine line_;
 };
 
-/// Marks the program line that the following steps belong to (0 before any marked step).
-void enterLine(ProgramLine line);
+/// Runs a step under its program line: the line is marked while the scope lives, and the
+/// line before it comes back when the step ends normally. When an error unwinds the step the
+/// line stays marked, so that what catches the error still learns where it happened.
+class LineScope {
+ public:
+  explicit LineScope(ProgramLine line);
+  ~LineScope();
+  LineScope(const LineScope&) = delete;
+  LineScope& operator=(const LineScope&) = delete;
 
-/// The program line last marked by enterLine.
+ private:
+  ProgramLine outer_;
+  int unwinding_;  ///< exceptions in flight when the step began
+};
+
+/// The program line of the innermost running step (0 outside every step).
 ProgramLine currentLine();
 
 /// Raises `number` at the current program line; never returns.

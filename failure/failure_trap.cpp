@@ -1,11 +1,11 @@
 #include "failure/failure_trap.h"
 
+#include "base/program_lines.h"
 #include "console/console.h"
 #include "devices/devices.h"
 
 namespace {
 // The program line of the trap routine itself.
-constexpr ProgramLine trapRoutineLine{670};
 
 void showBanner(Console& console) {
   console.setColour(colours::yellow);
@@ -21,11 +21,11 @@ RunError FailureTrap::handle(const RunError& error, Console& console, Devices& d
   // An error of the trap routine itself, or one outside the armed span, is reported as it is.
   if (!armed_ || handling_) return error;
   handling_ = true;
-  enterLine(trapRoutineLine);
+  const LineScope step(lines::trapRoutine);
   try {
     devices.closeAllFiles();
   } catch (const RunError& closing) {
-    return RunError(closing.number(), trapRoutineLine);
+    return RunError(closing.number(), lines::trapRoutine);
   }
   showBanner(console);
   disarmTrap();

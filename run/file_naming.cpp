@@ -3,17 +3,16 @@
 #include "console/answer_line.h"
 #include "console/console.h"
 #include "devices/command_shell.h"
-#include "base/run_error.h"
+#include "base/program_lines.h"
 #include "base/answer_conversion.h"
 #include "run/run_options.h"
 
 namespace {
-constexpr ProgramLine listingLine{717};
 
 /// Lists the entries that match `answer` when it holds a mask; true when it listed.
 bool listedMask(Console& console, const Text& answer) {
   if (answer.view().find_first_of("*?") == std::string_view::npos) return false;
-  enterLine(listingLine);
+  const LineScope step(lines::listing);
   runCommand(console, Text("DIR ") + answer + Text(" /w/p"));
   console.moveCursor(Row(24), Column(1));
   console.endLine();

@@ -2,12 +2,11 @@
 
 #include "console/answer_line.h"
 #include "console/console.h"
-#include "base/run_error.h"
+#include "base/program_lines.h"
 #include "base/answer_conversion.h"
 #include "run/run_options.h"
 
 namespace {
-constexpr ProgramLine blankLimitLine{60};
 
 /// The first letter of the answer to `prompt`, with "y" made "Y".
 Text askLetter(Console& console, std::string_view prompt) {
@@ -21,7 +20,7 @@ bool askBlankLimit(Console& console, RunOptions& options) {
   if (answer.empty()) {
     options.blankLimit = 2;
   } else {
-    enterLine(blankLimitLine);
+    const LineScope step(lines::blankLimitAnswer);
     options.blankLimit = nearestInteger(numericValue(answer));
   }
   if (options.blankLimit < 0) return false;
@@ -48,7 +47,7 @@ void askDoubleSpacing(Console& console, RunOptions& options) {
     return;
   }
   // The allowance counts the single blank line of double spacing, which is always dropped.
-  enterLine(blankLimitLine);
+  const LineScope step(lines::blankLimitAnswer);
   if (options.blankLimit == INT16_MAX) raiseError(errors::overflow);
   ++options.blankLimit;
 }

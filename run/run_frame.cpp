@@ -6,7 +6,7 @@
 #include "console/console.h"
 #include "devices/devices.h"
 #include "failure/failure_trap.h"
-#include "base/run_error.h"
+#include "base/program_lines.h"
 #include "run/file_naming.h"
 #include "run/option_dialog.h"
 #include "run/run_options.h"
@@ -16,8 +16,6 @@
 namespace {
 constexpr std::string_view versionText = "Version 3H - 4/12/91";
 constexpr std::string_view quote = "\"";
-constexpr ProgramLine headingLine{340};
-constexpr ProgramLine closingLine{640};
 
 void showTitle(Console& console) {
   console.setColour(colours::lightGrey);
@@ -82,7 +80,7 @@ void showProcessingScreen(Console& console) {
 }
 
 void printHeading(Devices& devices, const RunOptions& options) {
-  enterLine(headingLine);
+  const LineScope step(lines::printerHeading);
   devices.printer.printText("Filespec:  ");
   devices.printer.printLine(options.sourceSpec);
   devices.printer.printLine(" ");
@@ -103,8 +101,10 @@ bool runProcessing(Console& console, Devices& devices, FailureTrap& trap,
   trap.armTrap();
   try {
     const bool aborted = processFiles(console, devices, options);
-    enterLine(closingLine);
-    devices.closeAllFiles();
+    {
+      const LineScope step(lines::closing);
+      devices.closeAllFiles();
+    }
     trap.disarmTrap();
     return aborted;
   } catch (const RunError& error) {

@@ -2,7 +2,7 @@
 
 #include "console/console.h"
 #include "devices/devices.h"
-#include "base/run_error.h"
+#include "base/program_lines.h"
 #include "text/abort_key.h"
 #include "text/characters.h"
 #include "text/line_classifier.h"
@@ -11,11 +11,6 @@
 #include "text/pass_settings.h"
 
 namespace {
-constexpr ProgramLine passOpenLine{460};
-constexpr ProgramLine destinationOpenLine{470};
-constexpr ProgramLine passReadLine{480};
-constexpr ProgramLine fileWriteLine{610};
-constexpr ProgramLine printingLine{620};
 
 /// One pass over the source: the options it reads, its blank rule and its layout buffers.
 class CleaningPass {
@@ -33,7 +28,7 @@ class CleaningPass {
   /// Reads and handles every line; true when Esc ended the pass.
   bool run() {
     while (true) {
-      enterLine(passReadLine);
+      const LineScope step(lines::passRead);
       if (devices_.files.atEndOfFile(sourceChannel)) return false;
       devices_.files.readLine(sourceChannel, line_);
       lineNumber_ = nextLineNumber(lineNumber_);
@@ -64,11 +59,11 @@ class CleaningPass {
   /// Writes the output text to the destination and the printer, as the options ask.
   void send(const Text& output) {
     if (writeFile_) {
-      enterLine(fileWriteLine);
+      const LineScope step(lines::fileWrite);
       devices_.files.writeLine(destinationChannel, output);
     }
     if (printLines_) {
-      enterLine(printingLine);
+      const LineScope step(lines::printing);
       devices_.printer.printLine(output);
     }
   }
@@ -88,11 +83,13 @@ class CleaningPass {
 
 bool runCleaningPass(Console& console, Devices& devices, const PassSettings& settings,
                      std::int16_t minimumIndent, std::int16_t leftMargin) {
-  enterLine(passOpenLine);
-  devices.files.openForReading(sourceChannel, settings.sourceSpec);
+  {
+    const LineScope step(lines::passOpen);
+    devices.files.openForReading(sourceChannel, settings.sourceSpec);
+  }
   console.endLine();
   if (settings.writeFile) {
-    enterLine(destinationOpenLine);
+    const LineScope step(lines::destinationOpen);
     devices.files.openForWriting(destinationChannel, settings.outputName);
   }
   return CleaningPass(console, devices, settings, minimumIndent, leftMargin).run();

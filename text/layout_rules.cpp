@@ -2,14 +2,11 @@
 
 #include <algorithm>
 
-#include "base/run_error.h"
+#include "base/program_lines.h"
 #include "text/characters.h"
 #include "base/text.h"
 
 namespace {
-constexpr ProgramLine marginLine{600};
-constexpr ProgramLine spaceBreakLine{603};
-constexpr ProgramLine hardBreakLine{606};
 constexpr std::string_view hyphenJoint = "-\r\n";
 
 void requireTextLength(std::size_t length) {
@@ -19,7 +16,7 @@ void requireTextLength(std::size_t length) {
 /// Breaks `out` after the space at 0-based `space`; the continuation starts with that same
 /// space again, behind its margin.
 void breakAfterSpace(std::string& out, std::size_t space, std::size_t margin) {
-  enterLine(spaceBreakLine);
+  const LineScope step(lines::spaceBreak);
   requireTextLength(out.size() + layout::lineBreak.size() + margin + 1);
   const std::size_t joint = space + 1;
   out.insert(joint, margin + 1, ' ');
@@ -28,7 +25,7 @@ void breakAfterSpace(std::string& out, std::size_t space, std::size_t margin) {
 
 /// Breaks `out` after 75 characters, a hyphen closing the first part and opening the second.
 void breakHard(std::string& out, std::size_t margin) {
-  enterLine(hardBreakLine);
+  const LineScope step(lines::hardBreak);
   requireTextLength(out.size() + hyphenJoint.size() + margin + 1);
   const std::size_t joint = layout::hardBreakLength;
   out.insert(joint, 1, '-');
@@ -55,7 +52,7 @@ int endColumn(std::string_view echo, std::int16_t leftMargin) {
 }
 
 void composeOutput(std::string_view echo, std::int16_t leftMargin, std::string& out) {
-  enterLine(marginLine);
+  const LineScope step(lines::echo);
   // The margin is made of leftMargin - 1 spaces: a count below 0 is an illegal call.
   if (leftMargin < 1) raiseError(errors::illegalFunctionCall);
   const auto margin = static_cast<std::size_t>(leftMargin);

@@ -1,17 +1,13 @@
 #include "text/line_layout.h"
 
 #include "console/console.h"
-#include "base/run_error.h"
+#include "base/program_lines.h"
 #include "text/layout_rules.h"
 #include "text/line_report.h"
 
-namespace {
-constexpr ProgramLine echoLine{600};
-}  // namespace
-
 const Text& LineLayout::layOut(Console& console, std::string_view line,
                                const LayoutRequest& request) {
-  enterLine(echoLine);
+  const LineScope step(lines::echo);
   const std::size_t drop = indentDrop(request.minimumIndent, request.prunedCount);
   const std::string_view echo = echoText(line, drop, echo_);
   if (endColumn(echo, request.leftMargin) >= layout::wrapColumn) {

@@ -3,17 +3,13 @@
 #include "console/answer_line.h"
 #include "console/console.h"
 #include "devices/devices.h"
-#include "base/run_error.h"
+#include "base/program_lines.h"
 #include "base/answer_conversion.h"
 #include "text/abort_key.h"
 #include "text/characters.h"
 #include "text/indent_gauge.h"
 
 namespace {
-constexpr ProgramLine surveyOpenLine{350};
-constexpr ProgramLine surveyReadLine{360};
-constexpr ProgramLine surveyCloseLine{430};
-constexpr ProgramLine marginAnswerLine{440};
 constexpr std::int16_t defaultMargin = 1;
 constexpr std::int16_t largestMargin = 20;
 constexpr std::string_view marginPrompt =
@@ -35,7 +31,7 @@ SurveyResult measureLines(Console& console, FileChannels& files) {
   std::int16_t lineCount = 0;
   Text line;  // one buffer for every line
   while (true) {
-    enterLine(surveyReadLine);
+    const LineScope reading(lines::surveyRead);
     if (files.atEndOfFile(sourceChannel)) break;
     files.readLine(sourceChannel, line);
     lineCount = nextLineNumber(lineCount);
@@ -51,13 +47,15 @@ SurveyResult measureLines(Console& console, FileChannels& files) {
 }  // namespace
 
 SurveyResult surveyMargin(Console& console, Devices& devices, const Text& sourceSpec) {
-  enterLine(surveyOpenLine);
-  devices.files.openForReading(sourceChannel, sourceSpec);
+  {
+    const LineScope step(lines::surveyOpen);
+    devices.files.openForReading(sourceChannel, sourceSpec);
+  }
   console.endLine();
   console.writeText("Determining left margin: ");
   const SurveyResult result = measureLines(console, devices.files);
   if (result.aborted) return result;  // the run frame closes the files on its way out
-  enterLine(surveyCloseLine);
+  const LineScope step(lines::surveyClose);
   devices.closeAllFiles();
   return result;
 }
@@ -70,7 +68,7 @@ std::int16_t askMargin(Console& console, std::int16_t minimumIndent) {
   console.endLine();
   const Text answer = askAnswer(console, marginPrompt);
   if (answer.empty()) return defaultMargin;
-  enterLine(marginAnswerLine);
+  const LineScope step(lines::marginAnswer);
   const std::int16_t margin = marginFromValue(numericValue(answer));
   if (margin <= largestMargin) return margin;
   console.writeText("Left margin set to 20");

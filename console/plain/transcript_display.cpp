@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <array>
 
-#include "console/terminal/cp437.h"
+#include "base/cp437.h"
 
 namespace {
 void writeAll(int fd, std::string_view bytes) {

@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "console/terminal/cp437.h"
+#include "base/cp437.h"
 
 namespace {
 /// A key as the PC reports it with no modifier, Shift, Ctrl and Alt held.

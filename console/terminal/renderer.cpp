@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "console/terminal/cp437.h"
+#include "base/cp437.h"
 
 namespace {
 constexpr int scrollRows = Screen::scrollRows;

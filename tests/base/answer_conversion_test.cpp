@@ -268,7 +268,7 @@ TEST(AnswerConversion, CapitalsRaiseOnlyTheLettersAToZ) {
 }
 
 TEST(AnswerConversion, ErrorsCarryTheCurrentProgramLine) {
-  enterLine(ProgramLine{440});
+  const LineScope step(ProgramLine{440});
   try {
     numericValue("1e999");
     FAIL() << "no error raised";
@@ -276,7 +276,6 @@ TEST(AnswerConversion, ErrorsCarryTheCurrentProgramLine) {
     EXPECT_EQ(error.number(), errors::overflow);
     EXPECT_EQ(error.line(), ProgramLine{440});
   }
-  enterLine(ProgramLine{0});
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "console/terminal/cp437.h"
+#include "base/cp437.h"
 #include "tests/terminal/ansi_terminal.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "console/terminal/cp437.h"
+#include "base/cp437.h"
 
 #include <algorithm>
 #include <array>
