@@ -89,10 +89,13 @@ void printHeading(Devices& devices, const RunOptions& options) {
 /// The survey, the margin question and the cleaning pass; true when the operator aborted.
 bool processFiles(Console& console, Devices& devices, const RunOptions& options) {
   if (options.printMode == Text("Y")) printHeading(devices, options);
-  const SurveyResult survey = surveyMargin(console, devices, options.sourceSpec);
+  const SurveyResult survey =
+      surveyMargin(console, devices, options.sourceSpec, options.lineEnds);
   if (survey.aborted) return true;
   const std::int16_t leftMargin = askMargin(console, survey.minimumIndent);
-  return runCleaningPass(console, devices, passSettings(options), survey.minimumIndent, leftMargin);
+  PassSettings settings = passSettings(options);
+  settings.lineEnds = survey.lineEnds;
+  return runCleaningPass(console, devices, settings, survey.minimumIndent, leftMargin);
 }
 
 /// The processing stage inside the armed trap; an error there runs the trap routine.

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "base/line_end.h"
 #include "base/text.h"
 #include "text/pass_settings.h"
 
@@ -13,6 +14,7 @@ struct RunOptions {
   Text writeFile;               ///< "Y", "N", or empty in test mode
   Text sourceSpec;              ///< the source name as typed, in capitals
   Text outputName;              ///< destination directory + base name + ".KVP", when written
+  LineEndChoice lineEnds = LineEndChoice::automatic;  ///< how the source's line ends are found
 };
 
 /// What the cleaning pass reads of `options`.

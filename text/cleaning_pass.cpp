@@ -21,6 +21,7 @@ class CleaningPass {
         devices_(devices),
         writeFile_(settings.writeFile),
         printLines_(settings.printLines),
+        lineEnds_(settings.lineEnds),
         minimumIndent_(minimumIndent),
         leftMargin_(leftMargin),
         blankRule_(settings.blankLimit, settings.removeDoubleSpacing) {}
@@ -53,18 +54,20 @@ class CleaningPass {
       writeLineReport(console_, lineNumber_, tags::blank);  // the echo ends this screen line
     }
     const LayoutRequest request{leftMargin_, minimumIndent_, lineNumber_, found.controlCount};
-    send(layout_.layOut(console_, kept, request));
+    layout_.layOut(console_, kept, request);
+    send();
   }
 
-  /// Writes the output text to the destination and the printer, as the options ask.
-  void send(const Text& output) {
+  /// Writes the output text to the destination, its line break that of the source's lines,
+  /// and to the printer, which always takes carriage return and line feed; as the options ask.
+  void send() {
     if (writeFile_) {
       const LineScope step(lines::fileWrite);
-      devices_.files.writeLine(destinationChannel, output);
+      devices_.files.writeLine(destinationChannel, layout_.output(lineEnds_));
     }
     if (printLines_) {
       const LineScope step(lines::printing);
-      devices_.printer.printLine(output);
+      devices_.printer.printLine(layout_.output(LineEndRule::dos));
     }
   }
 
@@ -72,6 +75,7 @@ class CleaningPass {
   Devices& devices_;
   bool writeFile_;
   bool printLines_;
+  LineEndRule lineEnds_;
   std::int16_t minimumIndent_;
   std::int16_t leftMargin_;
   BlankRule blankRule_;
@@ -85,12 +89,14 @@ bool runCleaningPass(Console& console, Devices& devices, const PassSettings& set
                      std::int16_t minimumIndent, std::int16_t leftMargin) {
   {
     const LineScope step(lines::passOpen);
-    devices.files.openForReading(sourceChannel, settings.sourceSpec);
+    // The survey decided the line ends; the second read keeps them.
+    devices.files.openForReading(sourceChannel, settings.sourceSpec,
+                                 fixedChoice(settings.lineEnds));
   }
   console.endLine();
   if (settings.writeFile) {
     const LineScope step(lines::destinationOpen);
-    devices.files.openForWriting(destinationChannel, settings.outputName);
+    devices.files.openForWriting(destinationChannel, settings.outputName, settings.lineEnds);
   }
   return CleaningPass(console, devices, settings, minimumIndent, leftMargin).run();
 }

@@ -15,22 +15,24 @@ void requireTextLength(std::size_t length) {
 
 /// Breaks `out` after the space at 0-based `space`; the continuation starts with that same
 /// space again, behind its margin.
-void breakAfterSpace(std::string& out, std::size_t space, std::size_t margin) {
+std::size_t breakAfterSpace(std::string& out, std::size_t space, std::size_t margin) {
   const LineScope step(lines::spaceBreak);
   requireTextLength(out.size() + layout::lineBreak.size() + margin + 1);
   const std::size_t joint = space + 1;
   out.insert(joint, margin + 1, ' ');
   out.insert(joint, layout::lineBreak);
+  return joint;
 }
 
 /// Breaks `out` after 75 characters, a hyphen closing the first part and opening the second.
-void breakHard(std::string& out, std::size_t margin) {
+std::size_t breakHard(std::string& out, std::size_t margin) {
   const LineScope step(lines::hardBreak);
   requireTextLength(out.size() + hyphenJoint.size() + margin + 1);
   const std::size_t joint = layout::hardBreakLength;
   out.insert(joint, 1, '-');
   out.insert(joint, margin, ' ');
   out.insert(joint, hyphenJoint);
+  return joint + 1;  // behind the hyphen
 }
 }  // namespace
 
@@ -51,7 +53,7 @@ int endColumn(std::string_view echo, std::int16_t leftMargin) {
   return static_cast<int>(echo.size()) + leftMargin;
 }
 
-void composeOutput(std::string_view echo, std::int16_t leftMargin, std::string& out) {
+std::size_t composeOutput(std::string_view echo, std::int16_t leftMargin, std::string& out) {
   const LineScope step(lines::echo);
   // The margin is made of leftMargin - 1 spaces: a count below 0 is an illegal call.
   if (leftMargin < 1) raiseError(errors::illegalFunctionCall);
@@ -59,11 +61,12 @@ void composeOutput(std::string_view echo, std::int16_t leftMargin, std::string& 
   requireTextLength(margin - 1 + echo.size());
   out.assign(margin - 1, ' ');
   out.append(echo);
-  if (endColumn(echo, leftMargin) < layout::wrapColumn) return;
+  if (endColumn(echo, leftMargin) < layout::wrapColumn) return layout::noJoint;
   const std::size_t space = out.find(' ', layout::breakSearchStart - 1);
-  if (space != std::string::npos) {
-    breakAfterSpace(out, space, margin);
-  } else {
-    breakHard(out, margin);
-  }
+  if (space != std::string::npos) return breakAfterSpace(out, space, margin);
+  return breakHard(out, margin);
+}
+
+void unixForm(std::string& out, std::size_t joint) {
+  if (joint != layout::noJoint) out.erase(joint, 1);  // the carriage return
 }

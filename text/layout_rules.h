@@ -14,8 +14,11 @@ inline constexpr int wrapColumn = 77;
 inline constexpr std::size_t breakSearchStart = 70;
 /// Characters before the hyphen mark when no break space is found.
 inline constexpr std::size_t hardBreakLength = 75;
-/// The joint between the two parts of a broken line, and the line end of files and paper.
+/// The joint between the two parts of a broken line as the output text holds it: the line end
+/// of paper and of DOS files (a Unix file takes the line feed alone, see unixForm).
 inline constexpr std::string_view lineBreak = "\r\n";
+/// The joint of composeOutput's output, when it is not broken.
+inline constexpr std::size_t noJoint = std::string::npos;
 }  // namespace layout
 
 /// How many leading characters the layout drops: the common indentation less what the
@@ -33,5 +36,10 @@ int endColumn(std::string_view echo, std::int16_t leftMargin);
 /// wrap column, breaks it once: after the first space from position 70 on, otherwise after
 /// 75 characters with hyphen marks; the continuation takes `leftMargin` spaces in front.
 /// Error 5 at line 600 for a margin below 1 or an output line past 32,767 bytes, at line 603
-/// or 606 when the broken text would pass 32,767 bytes.
-void composeOutput(std::string_view echo, std::int16_t leftMargin, std::string& out);
+/// or 606 when the broken text would pass 32,767 bytes. Answers where the line break stands
+/// in `out`, or noJoint.
+std::size_t composeOutput(std::string_view echo, std::int16_t leftMargin, std::string& out);
+
+/// The output text `out` with the line break at `joint` (noJoint: none) as a line feed alone,
+/// for files whose lines end so; the limits stay those of the CR LF form.
+void unixForm(std::string& out, std::size_t joint);

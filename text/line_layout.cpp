@@ -17,8 +17,15 @@ const Text& LineLayout::layOut(Console& console, std::string_view line,
   console.writeText(echo);  // control characters still in the line act on the screen
   console.endLine();
   console.setColour(colours::lightGrey);
-  composeOutput(echo, request.leftMargin, output_);
+  joint_ = composeOutput(echo, request.leftMargin, output_);
   return outputText_.assign(output_);
+}
+
+const Text& LineLayout::output(LineEndRule rule) {
+  if (rule == LineEndRule::dos || joint_ == layout::noJoint) return outputText_;
+  unixOutput_ = output_;
+  unixForm(unixOutput_, joint_);
+  return unixText_.assign(unixOutput_);
 }
 
 Text layOutLine(Console& console, const Text& line, const LayoutRequest& request) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/line_end.h"
 #include "base/text.h"
 
 class Console;
@@ -24,11 +25,17 @@ class LineLayout {
   /// two joined by CR LF), valid until the next call. Error 5 at line 600 for a margin of 0,
   /// after the report and echo.
   const Text& layOut(Console& console, std::string_view line, const LayoutRequest& request);
+  /// The output text of the last layOut for lines that end by `rule`: the two parts of a
+  /// broken line joined by that rule's line end. Valid until the next call.
+  const Text& output(LineEndRule rule);
 
  private:
   std::string echo_;
   std::string output_;
+  std::size_t joint_ = 0;  ///< where the line break stands in output_, or layout::noJoint
   Text outputText_;
+  std::string unixOutput_;
+  Text unixText_;
 };
 
 /// Lays out one line with buffers of its own; see LineLayout::layOut.

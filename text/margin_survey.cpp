@@ -46,14 +46,17 @@ SurveyResult measureLines(Console& console, FileChannels& files) {
 }
 }  // namespace
 
-SurveyResult surveyMargin(Console& console, Devices& devices, const Text& sourceSpec) {
+SurveyResult surveyMargin(Console& console, Devices& devices, const Text& sourceSpec,
+                          LineEndChoice lineEnds) {
+  LineEndRule rule = LineEndRule::dos;
   {
     const LineScope step(lines::surveyOpen);
-    devices.files.openForReading(sourceChannel, sourceSpec);
+    rule = devices.files.openForReading(sourceChannel, sourceSpec, lineEnds);
   }
   console.endLine();
   console.writeText("Determining left margin: ");
-  const SurveyResult result = measureLines(console, devices.files);
+  SurveyResult result = measureLines(console, devices.files);
+  result.lineEnds = rule;
   if (result.aborted) return result;  // the run frame closes the files on its way out
   const LineScope step(lines::surveyClose);
   devices.closeAllFiles();

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "base/line_end.h"
 #include "base/text.h"
 
 struct PassSettings {
@@ -12,4 +13,5 @@ struct PassSettings {
   bool printLines = false;           ///< kept lines go to the printer
   Text sourceSpec;                   ///< the source name as typed, in capitals
   Text outputName;                   ///< the destination's name, when written
+  LineEndRule lineEnds = LineEndRule::dos;  ///< how the source's lines end, and the destination's
 };

@@ -208,6 +208,21 @@ inline std::vector<std::string> entriesOf(const std::filesystem::path& directory
   return names;
 }
 
+/// A memo indented by four spaces, with a run of four blank lines, a line long enough to be
+/// broken and a line indented deeper than the rest.
+inline const std::vector<std::string> memoLines = {
+    "    MEMO",
+    "",
+    "    To:   All staff of the drawing office",
+    "",
+    "",
+    "",
+    "",
+    "    Subject: the archive moves to the second floor of the new building next month.",
+    "        Boxes are in the store room.",
+    "    Thank you.",
+};
+
 /// `lines`, each followed by carriage return and line feed, as the program writes files.
 inline std::string crlfLines(const std::vector<std::string>& lines) {
   std::string text;

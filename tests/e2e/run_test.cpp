@@ -17,20 +17,7 @@ using namespace run;
 
 const std::string pad50(50, ' ');
 
-/// A memo indented by four spaces, with a run of four blank lines, a line long enough to be
-/// broken and a line indented deeper than the rest.
-const std::string memo = crlfLines({
-    "    MEMO",
-    "",
-    "    To:   All staff of the drawing office",
-    "",
-    "",
-    "",
-    "",
-    "    Subject: the archive moves to the second floor of the new building next month.",
-    "        Boxes are in the store room.",
-    "    Thank you.",
-});
+const std::string memo = crlfLines(memoLines);
 
 TEST(RunTypical, FromTheTitleToTheDestinationFile) {
   TempDir dir;

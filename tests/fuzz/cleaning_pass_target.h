@@ -42,9 +42,11 @@ inline PassSettings optionsFrom(FuzzInput& in, std::int16_t& leftMargin) {
   return options;
 }
 
-/// The destination holds whole lines (each ended by CR LF) and never a zero byte or byte 26.
-inline void checkDestination(const std::string& written) {
-  require(written.empty() || written.ends_with("\r\n"), "the destination ends inside a line");
+/// The destination holds whole lines (each ended by the line end of `rule`) and never a zero
+/// byte or byte 26.
+inline void checkDestination(const std::string& written, LineEndRule rule) {
+  require(written.empty() || written.ends_with(lineEndOf(rule)),
+          "the destination ends inside a line");
   require(written.find('\0') == std::string::npos, "a zero byte in the destination");
   require(written.find('\x1a') == std::string::npos, "byte 26 in the destination");
 }
@@ -56,11 +58,13 @@ inline void checkCursor(const Screen& screen) {
           "cursor off the screen after the pass");
 }
 
-/// Survey and pass, closing the files between and after them as the run frame does; true
-/// when both ran to the end.
-inline bool process(TestConsole& console, Devices& devices, const PassSettings& options,
-                    std::int16_t leftMargin) {
-  const SurveyResult survey = surveyMargin(console.console, devices, options.sourceSpec);
+/// Survey and pass, closing the files between and after them as the run frame does, the
+/// pass keeping the line ends the survey found; answers them.
+inline LineEndRule process(TestConsole& console, Devices& devices, PassSettings options,
+                           std::int16_t leftMargin) {
+  const SurveyResult survey =
+      surveyMargin(console.console, devices, options.sourceSpec, LineEndChoice::automatic);
+  options.lineEnds = survey.lineEnds;
   devices.closeAllFiles();
   require(!survey.aborted, "the survey aborted with no key pressed");
   require(survey.minimumIndent >= 0 && survey.minimumIndent <= 256, "minimumIndent off");
@@ -68,7 +72,7 @@ inline bool process(TestConsole& console, Devices& devices, const PassSettings& 
       runCleaningPass(console.console, devices, options, survey.minimumIndent, leftMargin);
   devices.closeAllFiles();
   require(!aborted, "the pass aborted with no key pressed");
-  return true;
+  return survey.lineEnds;
 }
 
 inline void run(std::string_view bytes) {
@@ -80,8 +84,8 @@ inline void run(std::string_view bytes) {
   TestConsole console;
   Devices devices{{}, Printer(std::make_unique<UnusedPrinter>())};
   try {
-    process(console, devices, options, leftMargin);
-    checkDestination(readBytes(options.outputName.str()));
+    const LineEndRule rule = process(console, devices, options, leftMargin);
+    checkDestination(readBytes(options.outputName.str()), rule);
   } catch (const RunError&) {
     devices.closeAllFiles();
   }

@@ -73,8 +73,14 @@ class ComposeOutput : public testing::TestWithParam<ComposeCase> {};
 TEST_P(ComposeOutput, PutsTheMarginAndBreaksOnce) {
   const ComposeCase& c = GetParam();
   std::string out = "left over from the line before";
-  composeOutput(c.echo, c.leftMargin, out);
+  const std::size_t joint = composeOutput(c.echo, c.leftMargin, out);
   EXPECT_EQ(out, c.output);
+  EXPECT_EQ(joint, c.output.find("\r\n"));
+  // For a Unix file the joint is a line feed alone and nothing else changes.
+  unixForm(out, joint);
+  std::string unix = c.output;
+  if (joint != layout::noJoint) unix.erase(joint, 1);
+  EXPECT_EQ(out, unix);
 }
 
 const std::string line75 = letters(75);

@@ -72,6 +72,14 @@ std::string crlfLines(const Lines& lines) {
   return bytes;
 }
 
+/// `bytes` with every CR LF made a line feed alone: the same text as a Unix file.
+std::string lfForm(std::string bytes) {
+  for (std::size_t at = 0; (at = bytes.find("\r\n", at)) != std::string::npos; ++at) {
+    bytes.erase(at, 1);
+  }
+  return bytes;
+}
+
 PassSettings passOptions(std::int16_t blankLimit, bool removeDoubleSpacing) {
   PassSettings options;
   options.blankLimit = blankLimit;
@@ -85,8 +93,8 @@ PassSettings passOptions(std::int16_t blankLimit, bool removeDoubleSpacing) {
 class TextStages : public testing::Test {
  protected:
   /// The survey, its files closed, and the screen cleared for what follows.
-  SurveyResult survey() {
-    const SurveyResult result = surveyMargin(console(), devices, sourceSpec);
+  SurveyResult survey(LineEndChoice lineEnds = LineEndChoice::automatic) {
+    const SurveyResult result = surveyMargin(console(), devices, sourceSpec, lineEnds);
     return result;
   }
 
@@ -97,11 +105,14 @@ class TextStages : public testing::Test {
     return aborted;
   }
 
-  /// The cleaning pass after a real survey, with the screen cleared between the two.
-  void surveyThenPass(const PassSettings& options, std::int16_t leftMargin) {
-    const SurveyResult surveyed = survey();
+  /// The cleaning pass after a real survey, with the screen cleared between the two; the pass
+  /// keeps the line ends the survey found, as the run frame has it.
+  void surveyThenPass(PassSettings options, std::int16_t leftMargin,
+                      LineEndChoice lineEnds = LineEndChoice::automatic) {
+    const SurveyResult surveyed = survey(lineEnds);
     ASSERT_FALSE(surveyed.aborted);
     console().clearScreen();
+    options.lineEnds = surveyed.lineEnds;
     pass(options, surveyed.minimumIndent, leftMargin);
   }
 
@@ -293,19 +304,32 @@ struct PassCase {
   friend void PrintTo(const PassCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class Pass : public TextStages, public testing::WithParamInterface<PassCase> {};
+class Pass : public TextStages, public testing::WithParamInterface<PassCase> {
+ protected:
+  /// Writes `source`, runs the survey and the pass, and checks the destination's bytes and
+  /// the screen of the case.
+  void checkRun(const std::string& source, const std::string& written) {
+    const PassCase& c = GetParam();
+    writeBytes(sourceFile, source);
+    surveyThenPass(passOptions(c.blankLimit, c.removeDoubleSpacing), c.leftMargin);
+    EXPECT_TRUE(fs::exists(outputFile));
+    EXPECT_EQ(readBytes(outputFile), written);
+    Lines expected{""};
+    expected.insert(expected.end(), c.screen.begin(), c.screen.end());
+    while (!expected.empty() && expected.back().empty()) expected.pop_back();
+    EXPECT_EQ(screen.rows(), expected);
+  }
+};
 
 // Each case runs the survey first, so that the pass gets the indentation the file has.
 TEST_P(Pass, CleansLaysOutAndWrites) {
-  const PassCase& c = GetParam();
-  writeBytes(sourceFile, c.source);
-  surveyThenPass(passOptions(c.blankLimit, c.removeDoubleSpacing), c.leftMargin);
-  EXPECT_TRUE(fs::exists(outputFile));
-  EXPECT_EQ(readBytes(outputFile), c.written);
-  Lines expected{""};
-  expected.insert(expected.end(), c.screen.begin(), c.screen.end());
-  while (!expected.empty() && expected.back().empty()) expected.pop_back();
-  EXPECT_EQ(screen.rows(), expected);
+  checkRun(GetParam().source, GetParam().written);
+}
+
+// The same text with line feeds alone gives the same screen and the same lines, written with
+// line feeds alone, the joint of a broken line included.
+TEST_P(Pass, UnixFileComesBackAUnixFile) {
+  checkRun(lfForm(GetParam().source), lfForm(GetParam().written));
 }
 
 const std::string long76 =
@@ -440,16 +464,32 @@ TEST_F(TextStages, MarginZeroFailsAtLine600AfterTheEcho) {
 }
 
 TEST_F(TextStages, LinesGoToThePrinterWhenPrinting) {
-  writeBytes(sourceFile, crlfLines({"one", long76}));
-  PassSettings options = passOptions(2, false);
-  options.printLines = true;
-  options.writeFile = false;
-  pass(options, 0, 1);
-  EXPECT_FALSE(fs::exists(outputFile));
-  // The joint's carriage return ends the printer line with a line feed of its own, so the
-  // joint's line feed makes an empty printer line.
-  EXPECT_EQ(readBytes(printerName),
-            "one\r\n" + long76.substr(0, 72) + "\r\n\n " + long76.substr(71) + "\r\n");
+  // The printer takes carriage return and line feed whatever ends the source's lines.
+  for (const std::string& source : {crlfLines({"one", long76}), lfForm(crlfLines({"one", long76}))}) {
+    writeBytes(sourceFile, source);
+    fs::remove(printerName);
+    PassSettings options = passOptions(2, false);
+    options.printLines = true;
+    options.writeFile = false;
+    surveyThenPass(options, 1);
+    EXPECT_FALSE(fs::exists(outputFile));
+    // The joint's carriage return ends the printer line with a line feed of its own, so the
+    // joint's line feed makes an empty printer line.
+    EXPECT_EQ(readBytes(printerName),
+              "one\r\n" + long76.substr(0, 72) + "\r\n\n " + long76.substr(71) + "\r\n");
+  }
+}
+
+// Read by the DOS rule whatever it holds, a Unix file is one line with its line feeds in it,
+// broken once, and written with CR LF: what every run gave before line ends were looked at.
+TEST_F(TextStages, DosRuleOnAUnixFileReadsOneLine) {
+  const std::string source = lfForm(crlfLines({"one", "", "", "", "  two"}));
+  writeBytes(sourceFile, source);
+  surveyThenPass(passOptions(1, false), 1, LineEndChoice::dos);
+  EXPECT_EQ(readBytes(outputFile), crlfLines({source}));
+  writeBytes(sourceFile, crlfLines({"one", "two"}));
+  surveyThenPass(passOptions(1, false), 1, LineEndChoice::unix);
+  EXPECT_EQ(readBytes(outputFile), lfForm(crlfLines({"one\r", "two\r"})));
 }
 
 TEST_F(TextStages, TestModeWritesNothing) {

@@ -1,0 +1,83 @@
+// Whole runs of vuzoviraz on files as the host makes them: Unix text files, whose lines end
+// with a line feed alone, come back with their own line ends and the screen of the same text
+// with CR LF.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness.h"
+#include "tests/e2e/run_steps.h"
+
+namespace e2e {
+namespace {
+
+using namespace run;
+
+/// `lines`, each followed by a line feed alone.
+std::string lfLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+/// The screen when the quit question waits and the destination, for a run on `source`.
+struct RunResult {
+  std::string screen;
+  std::string written;
+};
+
+RunResult runOn(const std::string& source, const Dialog& dialog, const std::string& margin) {
+  TempDir dir;
+  dir.write("memo.txt", source);
+  PtySession s(vuzovirazIn(dir));
+  answerDialog(s, dialog);
+  answer(s, confirmQuestion, "y");
+  answer(s, marginQuestion, margin);
+  waitForQuestion(s, quitQuestion);
+  RunResult result{s.screenText(), ""};
+  EXPECT_EQ(quit(s), 0);
+  result.written = dir.read("memo.kvp");
+  EXPECT_EQ(dir.read("memo.txt"), source) << "the source is unchanged";
+  return result;
+}
+
+TEST(UnixFiles, ComeBackAsUnixFilesWithTheScreenOfTheSameText) {
+  const struct {
+    const char* name;
+    std::string blankLimit;
+    std::optional<std::string> doubleSpacing;  // nullopt: not asked
+    std::string margin;
+    std::vector<std::string> written;
+  } cases[] = {
+      {"defaults, margin 1", "", "", "1",
+       {"MEMO", "", "To:   All staff of the drawing office", "", "",
+        "Subject: the archive moves to the second floor of the new building next ", "  month.",
+        "    Boxes are in the store room.", "Thank you."}},
+      {"no blank lines, margin 4", "0", std::nullopt, "4",
+       {"   MEMO", "   To:   All staff of the drawing office",
+        "   Subject: the archive moves to the second floor of the new building ",
+        "     next month.", "       Boxes are in the store room.", "   Thank you."}},
+      {"double spacing removed, margin 3", "1", "y", "3",
+       {"  MEMO", "  To:   All staff of the drawing office", "  ",
+        "  Subject: the archive moves to the second floor of the new building next ",
+        "    month.", "      Boxes are in the store room.", "  Thank you."}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    runCase([&] {
+      Dialog dialog;
+      dialog.blankLimit = c.blankLimit;
+      dialog.doubleSpacing = c.doubleSpacing;
+      const RunResult unix = runOn(lfLines(memoLines), dialog, c.margin);
+      EXPECT_EQ(unix.written, lfLines(c.written));
+      const RunResult dos = runOn(crlfLines(memoLines), dialog, c.margin);
+      EXPECT_EQ(dos.written, crlfLines(c.written));
+      EXPECT_EQ(unix.screen, dos.screen);
+    });
+  }
+}
+
+}  // namespace
+}  // namespace e2e
