@@ -32,6 +32,22 @@ bool answerEverything(CommandLine& commandLine, std::string_view) {
   commandLine.settings.answerEverything = true;
   return true;
 }
+bool chooseLineEnds(CommandLine& commandLine, std::string_view value) {
+  const struct {
+    std::string_view name;
+    LineEndChoice choice;
+  } choices[] = {
+      {"auto", LineEndChoice::automatic},
+      {"dos", LineEndChoice::dos},
+      {"unix", LineEndChoice::unix},
+  };
+  for (const auto& known : choices) {
+    if (value != known.name) continue;
+    commandLine.settings.lineEnds = known.choice;
+    return true;
+  }
+  return false;
+}
 bool askForHelp(CommandLine& commandLine, std::string_view) {
   commandLine.request = Request::help;
   return true;
@@ -60,6 +76,8 @@ constexpr OptionRow optionTable[] = {
      {},
      answerEverything,
      "every other question gets its default, the confirmation y"},
+    {"line-ends", '\0', "RULE", {}, chooseLineEnds,
+     "source line ends: auto (default), dos or unix"},
     {"help", 'h', nullptr, {}, askForHelp, "show this help and exit"},
     {"version", '\0', nullptr, {}, askForVersion, "show the name and version and exit"},
 };

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/line_end.h"
+
 /// An answer given ahead: the text the operator would type at the question `question`
 /// (the prompt its answer line shows before "? ").
 struct GivenAnswer {
@@ -18,6 +20,8 @@ struct RunSettings {
   /// --yes: a question no option answers gets its default, the confirmation "y", and the
   /// key prompt does not wait.
   bool answerEverything = false;
+  /// --line-ends: how the lines of a source end; automatic decides from its first 64 KiB.
+  LineEndChoice lineEnds = LineEndChoice::automatic;
 };
 
 /// What the command line asks for.

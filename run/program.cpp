@@ -73,10 +73,11 @@ void closeQuietly(Devices& devices) {
 }
 
 /// One run to its end: the normal end, or the error report or the break with the key prompt.
-RunOutcome runToTheEnd(Console& console, Devices& devices, const KeySource& keys, KeyWait wait) {
+RunOutcome runToTheEnd(Console& console, Devices& devices, const KeySource& keys, KeyWait wait,
+                       const RunSettings& settings) {
   FailureTrap trap;
   try {
-    runFrame(console, devices, trap);
+    runFrame(console, devices, trap, settings);
     devices.closeAllFiles();
     console.flush();
     return RunOutcome{RunEnd::finished};
@@ -102,7 +103,7 @@ int runOnce(const RunSettings& settings, std::vector<GivenAnswer> answers) {
   RunOutcome outcome;
   int signalNumber = 0;
   try {
-    outcome = runToTheEnd(console, devices, keys, wait);
+    outcome = runToTheEnd(console, devices, keys, wait, settings);
   } catch (const TerminationRequest& request) {
     // SIGTERM, SIGHUP or a lost terminal, at any point, the key prompt included.
     closeQuietly(devices);

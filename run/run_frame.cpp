@@ -8,6 +8,7 @@
 #include "console/console.h"
 #include "devices/devices.h"
 #include "failure/failure_trap.h"
+#include "run/command_line.h"
 #include "run/file_naming.h"
 #include "run/option_dialog.h"
 #include "run/run_options.h"
@@ -143,10 +144,11 @@ void normalEnd(Console& console) {
 }
 }  // namespace
 
-void runFrame(Console& console, Devices& devices, FailureTrap& trap) {
+void runFrame(Console& console, Devices& devices, FailureTrap& trap, const RunSettings& settings) {
   console.startConsole();
   showTitle(console);
   RunOptions options;
+  options.lineEnds = settings.lineEnds;
   if (runOptionDialog(console, options) == StageResult::quit ||
       runFileNaming(console, options) == StageResult::quit || !confirmed(console, options)) {
     normalEnd(console);

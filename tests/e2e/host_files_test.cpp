@@ -28,10 +28,13 @@ struct RunResult {
   std::string written;
 };
 
-RunResult runOn(const std::string& source, const Dialog& dialog, const std::string& margin) {
+RunResult runOn(const std::string& source, const Dialog& dialog, const std::string& margin,
+                const std::vector<std::string>& arguments = {}) {
   TempDir dir;
   dir.write("memo.txt", source);
-  PtySession s(vuzovirazIn(dir));
+  PtyOptions options = vuzovirazIn(dir);
+  options.arguments = arguments;
+  PtySession s(options);
   answerDialog(s, dialog);
   answer(s, confirmQuestion, "y");
   answer(s, marginQuestion, margin);
@@ -77,6 +80,21 @@ TEST(UnixFiles, ComeBackAsUnixFilesWithTheScreenOfTheSameText) {
       EXPECT_EQ(unix.screen, dos.screen);
     });
   }
+}
+
+// Read by the DOS rule, a Unix file is one line holding all its line feeds, broken once and
+// written with CR LF, as every run read it before line ends were looked at.
+TEST(UnixFiles, DosLineEndsReadAUnixFileAsOneLine) {
+  const std::string source = lfLines(memoLines);
+  const RunResult dos = runOn(source, Dialog{}, "", {"--line-ends=dos"});
+  // The common indentation of four goes; the break comes after the first space from
+  // position 70 on.
+  std::string line = source.substr(4);
+  const std::size_t space = line.find(' ', 69);
+  line.insert(space + 1, "\r\n  ");
+  EXPECT_EQ(dos.written, line + "\r\n");
+  EXPECT_NE(dos.screen.find("Line 1 - wrapped"), std::string::npos);
+  EXPECT_EQ(dos.screen.find("Line 2"), std::string::npos);
 }
 
 }  // namespace

@@ -67,6 +67,30 @@ TEST(CommandLine, OptionsAnswerTheirQuestionsAndTheRestAreSources) {
   }
 }
 
+TEST(CommandLine, LineEndsAreAutomaticDosOrUnix) {
+  const struct {
+    Words arguments;
+    LineEndChoice choice;
+  } cases[] = {
+      {{}, LineEndChoice::automatic},
+      {{"--line-ends=auto"}, LineEndChoice::automatic},
+      {{"--line-ends=dos", "memo.txt"}, LineEndChoice::dos},
+      {{"--line-ends", "unix"}, LineEndChoice::unix},
+  };
+  for (const auto& c : cases) {
+    const CommandLine line = parseCommandLine(c.arguments);
+    EXPECT_EQ(line.request, Request::runs) << line.usageMessage;
+    EXPECT_EQ(line.settings.lineEnds, c.choice) << ::testing::PrintToString(c.arguments);
+  }
+  for (const Words& refused : {Words{"--line-ends=mac"}, Words{"--line-ends=DOS"},
+                               Words{"--line-ends="}, Words{"--line-ends"}}) {
+    const CommandLine line = parseCommandLine(refused);
+    EXPECT_EQ(line.request, Request::usageError) << ::testing::PrintToString(refused);
+  }
+  EXPECT_EQ(parseCommandLine({"--line-ends=cr"}).usageMessage,
+            "vuzoviraz: invalid value 'cr' for '--line-ends'");
+}
+
 TEST(CommandLine, HelpVersionAndUsageErrorsNameWhatTheyAreAbout) {
   const struct {
     Words arguments;
