@@ -1,12 +1,25 @@
 #pragma once
 // The files and the printer of a run, released together.
 
+#include <optional>
+
 #include "devices/file_channels.h"
 #include "devices/printer.h"
+#include "base/text.h"
+
+/// The files of one run as the operator named them.
+struct RunFileNames {
+  Text source;
+  std::optional<Text> destination;  ///< nullopt when no destination file is written
+};
 
 struct Devices {
   FileChannels files;
   Printer printer;
+
+  /// Makes the printer refuse the run's own files (error 55 at its opening, nothing written):
+  /// the files `names` lead to when the printer opens, and every file open on a channel.
+  void keepPrinterOffRunFiles(RunFileNames names);
 
   /// Closes every open channel, writing out what is buffered, then the printer. The printer
   /// is closed even when writing out a file fails; that error is raised after it.

@@ -35,10 +35,6 @@ struct stat describe(const UniqueFd& fd, HostOperation operation) {
   return info;
 }
 
-FileIdentity identityOf(const struct stat& info) {
-  return FileIdentity{info.st_dev, info.st_ino};
-}
-
 /// The rule `choice` gives for the file `source` reads: for `automatic`, the rule of its
 /// first block, which the source keeps for the first read.
 LineEndRule ruleOf(LineEndChoice choice, BlockSource& source) {

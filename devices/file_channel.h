@@ -8,18 +8,12 @@
 #include <string>
 
 #include "devices/block_writer.h"
+#include "devices/file_identity.h"
 #include "devices/host_names.h"
 #include "devices/line_reader.h"
 #include "devices/unique_fd.h"
 #include "base/line_end.h"
 #include "base/text.h"
-
-/// The host's identity of a file, the same for every name and link that leads to it.
-struct FileIdentity {
-  dev_t device;
-  ino_t inode;
-  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
-};
 
 class FileChannel {
  public:

@@ -45,6 +45,8 @@ class FileChannels {
   void readLine(ChannelNumber channel, Text& line);
   /// Writes `text` and then the line end of the channel's rule to `channel`.
   void writeLine(ChannelNumber channel, const Text& text);
+  /// True when the file of `identity` is open on any channel.
+  bool holds(const FileIdentity& identity) const { return isOpenAnywhere(identity); }
   /// Writes out and closes every open channel and frees it; the first failure is raised
   /// after all of them are closed.
   void closeAll();

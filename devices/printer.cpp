@@ -53,11 +53,18 @@ void Printer::endPrinterLine() {
   writeByte(lineFeed, true);  // dropped: the carriage return brought its own
 }
 
-void Printer::writeByte(std::uint8_t byte, bool lineEndFeed) {
-  if (!opened_) {
-    sink_->open();
-    opened_ = true;
+void Printer::open() {
+  sink_->open();
+  const std::optional<FileIdentity> file = sink_->fileIdentity();
+  if (file && refused_ && refused_(*file)) {
+    sink_->close();
+    raiseError(errors::fileAlreadyOpen);
   }
+  opened_ = true;
+}
+
+void Printer::writeByte(std::uint8_t byte, bool lineEndFeed) {
+  if (!opened_) open();
   if (byte >= space) {
     ++column_;
   } else if (byte == carriageReturn) {

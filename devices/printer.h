@@ -3,9 +3,12 @@
 // printer writer (80 positions a line, every carriage return followed by a line feed).
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "base/text.h"
+#include "devices/file_identity.h"
 
 /// Where printed bytes go on this host; opened at the first byte, closed by close().
 class PrinterSink {
@@ -19,7 +22,12 @@ class PrinterSink {
   virtual void close() = 0;
   /// Ends the print job of the run (a spooler is told the end of its input and waited for).
   virtual void finishJob() {}
+  /// The identity of the file the open sink writes to, when it writes to a file of this host.
+  virtual std::optional<FileIdentity> fileIdentity() const { return std::nullopt; }
 };
+
+/// Whether the file of an identity is one that the printer must not write to.
+using RefusedFile = std::function<bool(const FileIdentity&)>;
 
 /// The sink the environment names: LPT1 unset means /dev/lp0; a value starting with "|" is a
 /// spooler command fed on its standard input; any other value is a device or file to append to.
@@ -34,6 +42,9 @@ class Printer {
   void printText(const Text& text);
   /// Sends `text` and ends the printer line.
   void printLine(const Text& text);
+  /// Makes every opening of the sink refuse, with error 55 and nothing written, a file for
+  /// which `refused` holds.
+  void refuseFiles(RefusedFile refused) { refused_ = std::move(refused); }
   /// Closes the sink if open; the next printed byte opens it again.
   void close();
   /// Closes the sink and ends the run's print job; called at the end of the program (and by
@@ -41,11 +52,13 @@ class Printer {
   void finishJob();
 
  private:
+  void open();
   void fitCheck(const Text& text);
   void writeByte(std::uint8_t byte, bool lineEndFeed = false);
   void endPrinterLine();
 
   std::unique_ptr<PrinterSink> sink_;
+  RefusedFile refused_;
   bool opened_ = false;
   std::uint8_t column_ = 0;
   bool lastWasCarriageReturn_ = false;

@@ -57,8 +57,10 @@ void DeviceSink::open() {
   if (fd < 0) raiseError(errors::deviceUnavailable);
   fd_ = UniqueFd(fd);
   struct stat info {};
-  printerDevice_ = ::fstat(fd, &info) == 0 && S_ISCHR(info.st_mode) &&
-                   major(info.st_rdev) == parallelPrinterMajor;
+  const bool described = ::fstat(fd, &info) == 0;
+  printerDevice_ =
+      described && S_ISCHR(info.st_mode) && major(info.st_rdev) == parallelPrinterMajor;
+  identity_ = described ? std::optional(identityOf(info)) : std::nullopt;
 }
 
 void DeviceSink::send(std::uint8_t byte) {

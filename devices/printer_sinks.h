@@ -17,11 +17,13 @@ class DeviceSink : public PrinterSink {
   void open() override;
   void send(std::uint8_t byte) override;
   void close() override { fd_.reset(); }
+  std::optional<FileIdentity> fileIdentity() const override { return identity_; }
 
  private:
   std::string path_;
   bool createIfMissing_;
   bool printerDevice_ = false;  ///< a parallel port, which reports paper and timeouts
+  std::optional<FileIdentity> identity_;  ///< of the open device or file
   UniqueFd fd_;
 };
 

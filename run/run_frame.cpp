@@ -103,6 +103,9 @@ bool processFiles(Console& console, Devices& devices, const RunOptions& options)
 /// The processing stage inside the armed trap; an error there runs the trap routine.
 bool runProcessing(Console& console, Devices& devices, FailureTrap& trap,
                    const RunOptions& options) {
+  const PassSettings settings = passSettings(options);
+  devices.keepPrinterOffRunFiles(
+      {settings.sourceSpec, settings.writeFile ? std::optional(settings.outputName) : std::nullopt});
   trap.armTrap();
   try {
     const bool aborted = processFiles(console, devices, options);

@@ -155,6 +155,14 @@ Dialog namingSource(std::string source, std::string print = "") {
   return d;
 }
 
+/// The dialog of a run that names `source`, prints, and writes the destination file.
+Dialog printingAndWriting(std::string source) {
+  Dialog d = namingSource(std::move(source));
+  d.print = "y";
+  d.destinationFile = "y";
+  return d;
+}
+
 /// Expects the banner in front of the error report "<report>XXXX:XXXX" and the key prompt.
 void expectBannerAndReport(const PtySession& s, const TrappedError& e) {
   const int row = rowReading(s, banner);
@@ -191,6 +199,12 @@ TEST(ProcessingErrors, TheTrapClosesTheFilesShowsTheBannerAndReports) {
       {"printer that cannot be opened, before the missing source", nullptr,
        namingSource("memo.txt", "y"), "/nonexistent/dir/lp", std::nullopt, "Files OPEN",
        "Device unavailable in line 340" + module, std::nullopt, 68},
+      // The heading would append to the source while it is read: refused, nothing written.
+      {"printer that is the source", "memo.txt", namingSource("memo.txt", "y"), "memo.txt",
+       std::nullopt, "Files OPEN", "File already open in line 340" + module, std::nullopt, 55},
+      {"printer that is the destination", "memo.txt", printingAndWriting("memo.txt"),
+       "memo.kvp", std::nullopt, "Files OPEN", "File already open in line 340" + module, "",
+       55},
   };
   for (const TrappedError& e : cases) {
     SCOPED_TRACE(e.name);
