@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "devices/builtin_interpreter.h"
 #include "devices/child_process.h"
+#include "base/host_encoding.h"
 #include "base/run_error.h"
 
 namespace {
@@ -40,9 +41,12 @@ class KeyboardSignalsIgnored {
 };
 
 /// Runs `interpreter` with "/C" and `command` and waits; answers the errno of a failed start.
+/// The command, typed in code page 437, reaches the host's program in the locale's
+/// character set, as the names it holds are on the host.
 int runInterpreter(const std::string& interpreter, const Text& command) {
   const KeyboardSignalsIgnored ignored;
-  const StartedChild child = startChild({interpreter, runSwitch, command.str()}, false);
+  const std::string hostCommand = HostEncoding::ofLocale().fromCp437(command.view());
+  const StartedChild child = startChild({interpreter, runSwitch, hostCommand}, false);
   if (child.pid > 0) waitForChild(child.pid);
   return child.error;
 }

@@ -6,7 +6,10 @@
 #include <string_view>
 #include <vector>
 
-/// One listed entry: its name in capitals, whether it is a directory, its size in bytes.
+#include "base/host_encoding.h"
+
+/// One listed entry: its name in code page 437 and in capitals, whether it is a directory,
+/// its size in bytes.
 struct ListedEntry {
   std::string name;
   bool directory = false;
@@ -19,5 +22,8 @@ bool matchesMask(std::string_view pattern, std::string_view name);
 
 /// The entries that mask `mask` (as typed: "d:\path\pattern", the path mapped like file
 /// names, no path meaning the working directory) names, sorted by name; "." and ".." left
-/// out, control bytes of names shown as "?". Empty when nothing matches or no such path.
-std::vector<ListedEntry> listDirectory(std::string_view mask);
+/// out. Names cross from the host's character set `host` to code page 437 before they are
+/// matched and shown; a character without a glyph there, and a control byte, shows as "?".
+/// Empty when nothing matches or no such path.
+std::vector<ListedEntry> listDirectory(std::string_view mask,
+                                       const HostEncoding& host = HostEncoding::ofLocale());

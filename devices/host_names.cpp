@@ -100,11 +100,11 @@ std::string lookUp(const std::string& directory, std::string_view component) {
   return firstCaseVariant(searched, component).value_or(lowerCase(component));
 }
 
-std::string mapPath(std::string_view spelling) {
+std::string mapPath(std::string_view spelling, const HostEncoding& host) {
   const std::string_view rest = withoutDrive(spelling);
   std::string path = !rest.empty() && isSeparator(rest[0]) ? "/" : "";
   for (const std::string_view component : components(rest, operatorSeparators)) {
-    path = join(path, lookUp(path, component));
+    path = join(path, lookUp(path, host.fromCp437(component)));
   }
   return path.empty() ? "." : path;
 }
@@ -140,15 +140,15 @@ bool equalIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-HostName mapOperatorName(const Text& name) {
+HostName mapOperatorName(const Text& name, const HostEncoding& host) {
   checkCharacters(name.view());
-  std::string path = mapPath(name.view());
+  std::string path = mapPath(name.view(), host);
   std::string fullName = absoluteFullName(path);
   return HostName{std::move(path), std::move(fullName)};
 }
 
-std::string mapOperatorDirectory(std::string_view directory) {
-  return mapPath(directory);
+std::string mapOperatorDirectory(std::string_view directory, const HostEncoding& host) {
+  return mapPath(directory, host);
 }
 
 std::string parentDirectory(const std::string& path) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/host_encoding.h"
 #include "base/text.h"
 
 /// A name mapped onto the host.
@@ -12,15 +13,17 @@ struct HostName {
   std::string fullName;  ///< absolute and in capitals, for telling open files apart by name
 };
 
-/// Maps operator name `name`: "\" and "/" separate directories, "X:" followed by a separator
-/// means the root and "X:" alone the working directory, every component is matched without
-/// regard to case (an exact match first), and a component found nowhere is taken in lower
+/// Maps operator name `name` (code page 437, as typed): "\" and "/" separate directories,
+/// "X:" followed by a separator means the root and "X:" alone the working directory, every
+/// component is put in the host's character set `host` and matched without regard to the
+/// case of a to z (an exact match first), and a component found nowhere is taken in lower
 /// case. Error 52 for an empty name, 64 for a mask or a forbidden character.
-HostName mapOperatorName(const Text& name);
+HostName mapOperatorName(const Text& name, const HostEncoding& host = HostEncoding::ofLocale());
 
 /// Maps the directory part of a mask (possibly empty: the working directory) the same way,
 /// without checking its characters. Answers a host path.
-std::string mapOperatorDirectory(std::string_view directory);
+std::string mapOperatorDirectory(std::string_view directory,
+                                 const HostEncoding& host = HostEncoding::ofLocale());
 
 /// The host path of the directory that holds `path` ("." when it has no directory part).
 std::string parentDirectory(const std::string& path);

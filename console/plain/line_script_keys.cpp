@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <string>
 
+#include "base/host_encoding.h"
 #include "console/terminal/terminal_signals.h"
 
 namespace {
@@ -31,7 +32,7 @@ bool readByte(int fd, char& byte) {
 
 std::vector<Key> keysOfAnswerLine(std::string_view line) {
   std::vector<Key> keys;
-  for (const char c : line) {
+  for (const char c : HostEncoding::ofLocale().toCp437(line)) {
     // A NUL byte has no key of its own (code 0 is the prefix of extended keys).
     if (c != '\0') keys.push_back(Key::character(static_cast<std::uint8_t>(c)));
   }

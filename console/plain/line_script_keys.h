@@ -9,7 +9,9 @@
 
 #include "console/key_source.h"
 
-/// The keys that type the answer `line` (without its line end), as a person would type it.
+/// The keys that type the answer `line` (without its line end, in the locale's character
+/// set, as scripts and command lines are written), as a person would type it: code page 437
+/// characters, "?" for one without a glyph there; under the C locale the bytes as they are.
 std::vector<Key> keysOfAnswerLine(std::string_view line);
 
 class LineScriptKeys : public KeySource {
@@ -20,8 +22,8 @@ class LineScriptKeys : public KeySource {
   /// Never a key: typed-ahead keys do not exist in a script. Throws TerminationRequest
   /// after SIGTERM or SIGHUP.
   std::optional<Key> pollKey() override;
-  /// The next byte of the current answer line, Enter at its end; Ctrl-Break when the input
-  /// has ended, which breaks off the question.
+  /// The next key of the current answer line (see keysOfAnswerLine), Enter at its end;
+  /// Ctrl-Break when the input has ended, which breaks off the question.
   Key waitKey() override;
   /// Whether the input has ended under a question.
   bool answersRanOut() const override { return ended_; }

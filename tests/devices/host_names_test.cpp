@@ -9,6 +9,7 @@
 #include <string>
 
 #include "device_fixture.h"
+#include "devices/directory_listing.h"
 
 namespace {
 class HostNames : public DeviceFixture {
@@ -81,5 +82,53 @@ TEST_F(HostNames, ForbiddenCharactersAreBadNamesBeforeTheHostIsAsked) {
                   "B.C D");
             }),
             0);
+}
+// Typed names are code page 437; the host's names are in the locale's character set. Each
+// component crosses before the lookup; capitals are a to z only.
+TEST_F(HostNames, TypedNamesCrossToTheHostsCharacterSet) {
+  writeFile("caf\xC3\xA9.txt", "");  // café in UTF-8
+  writeFile("n\xE9.txt", "");         // né in Latin-1
+  const struct {
+    const char* codeset;
+    std::string typed;
+    std::string path;
+  } cases[] = {
+      {"UTF-8", "CAF\x82.TXT", "caf\xC3\xA9.txt"},
+      {"UTF-8", "NEW\x82\x9A.KVP", "new\xC3\xA9\xC3\x9C.kvp"},  // to be made: é Ü as they are
+      {"UTF-8", "CAF\x90.TXT", "caf\xC3\x89.txt"},   // É is no capital of é: not found
+      {"ISO-8859-1", "N\x82.TXT", "n\xE9.txt"},
+      {"ANSI_X3.4-1968", "CAF\xC3\xA9.TXT", "caf\xC3\xA9.txt"},  // the C locale: bytes pass
+      {"ANSI_X3.4-1968", "CAF\x82.TXT", "caf\x82.txt"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(mapOperatorName(Text(c.typed), HostEncoding(c.codeset)).path, c.path)
+        << c.codeset << " " << c.typed;
+  }
+}
+
+// Listings show the host's names in code page 437, "?" for what has no glyph there; masks
+// match those shown names, a "?" of the mask standing for one character whatever its bytes.
+TEST_F(HostNames, ListingsShowHostNamesInCodePage437) {
+  ::unlink("Mixed.Txt");
+  for (const char* name : {"ab.TXT", "Ab.txt", "EXACT.TXT", "exact.txt"}) ::unlink(name);
+  writeFile("caf\xC3\xA9.txt", "");
+  writeFile("\xE2\x82\xAC.txt", "");  // the euro sign: no glyph in code page 437
+  writeFile("\xFF.txt", "");            // no UTF-8 at all
+  const HostEncoding utf8("UTF-8");
+  const auto names = [&](std::string_view mask) {
+    std::vector<std::string> shown;
+    for (const ListedEntry& entry : listDirectory(mask, utf8)) shown.push_back(entry.name);
+    return shown;
+  };
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(names("*.TXT"), (Names{"?.TXT", "?.TXT", "CAF\x82.TXT"}));
+  EXPECT_EQ(names("CAF?.TXT"), Names{"CAF\x82.TXT"});
+  EXPECT_EQ(names("?.TXT"), (Names{"?.TXT", "?.TXT"}));
+  EXPECT_EQ(names("DOCS\\*"), Names{"MEMO.TXT"});
+  // The C locale shows the bytes, but never a control byte.
+  writeFile("tab\t.txt", "");
+  const std::vector<ListedEntry> bytes = listDirectory("T*", HostEncoding("ANSI_X3.4-1968"));
+  ASSERT_EQ(bytes.size(), 1u);
+  EXPECT_EQ(bytes[0].name, "TAB?.TXT");
 }
 }  // namespace

@@ -1,6 +1,7 @@
 // Whole runs of vuzoviraz on files as the host makes them: Unix text files, whose lines end
 // with a line feed alone, come back with their own line ends and the screen of the same text
-// with CR LF.
+// with CR LF; names in the locale's character set are typed, listed and scripted as the
+// screen shows them.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -95,6 +96,68 @@ TEST(UnixFiles, DosLineEndsReadAUnixFileAsOneLine) {
   EXPECT_EQ(dos.written, line + "\r\n");
   EXPECT_NE(dos.screen.find("Line 1 - wrapped"), std::string::npos);
   EXPECT_EQ(dos.screen.find("Line 2"), std::string::npos);
+}
+
+const std::string cafe = "caf\xC3\xA9";  // café, as a UTF-8 host names it
+
+// A name typed on a UTF-8 terminal finds the file of that name; the summary shows it in
+// capitals a to z.
+TEST(HostNames, ATypedNameFindsTheHostsFile) {
+  TempDir dir;
+  dir.write(cafe + ".txt", "Hello\r\n");
+  PtySession s(vuzovirazIn(dir));
+  Dialog d;
+  d.sources = {cafe + ".txt"};
+  answerDialog(s, d);
+  EXPECT_EQ(summaryRow(s), "Processing: \"CAF\xC3\xA9.TXT\" -- to --> \"CAF\xC3\xA9.KVP\"");
+  answer(s, confirmQuestion, "y");
+  answer(s, marginQuestion, "");
+  EXPECT_EQ(quit(s), 0);
+  EXPECT_EQ(dir.read(cafe + ".kvp"), "Hello\r\n");
+}
+
+// A listing shows the host's names as the screen can show them, "?" for a character it has
+// no glyph for; such a file is found by a mask.
+TEST(HostNames, AListingShowsTheNamesTheOperatorCanType) {
+  TempDir dir;
+  dir.write(cafe + ".txt", "x");
+  dir.write("\xE2\x82\xAC.txt", "x");  // the euro sign
+  PtySession s(vuzovirazIn(dir));
+  answer(s, blankQuestion, "");
+  answer(s, doubleQuestion, "");
+  answer(s, printQuestion, "");
+  answer(s, sourceQuestion, "*.txt");
+  waitForQuestion(s, sourceQuestion);
+  const int listed = rowReading(s, "else quit ? *.txt") + 1;
+  ASSERT_GT(listed, 1);
+  EXPECT_EQ(s.rowText(listed), "?.TXT           CAF\xC3\xA9.TXT");
+  answer(s, sourceQuestion, "");
+  EXPECT_EQ(s.waitForExit(), 0);
+}
+
+/// Runs vuzoviraz in `dir` under `locale` with the answer lines `script` on its standard
+/// input and the terminal as its screen; answers the exit status.
+int runScripted(const TempDir& dir, const std::string& locale, const std::string& script) {
+  dir.write("answers", script);
+  PtyOptions options = vuzovirazIn(dir);
+  options.environment["LANG"] = locale;
+  options.environment["VUZOVIRAZ"] = options.program;
+  options.program = "/bin/sh";
+  options.arguments = {"-c", "exec \"$VUZOVIRAZ\" < answers"};
+  PtySession s(options);
+  return s.waitForExit();
+}
+
+// Script lines are read in the locale's character set, as typed keys are; under the C locale
+// their bytes pass as they are, and so do the host's names.
+TEST(HostNames, ScriptLinesNameFilesAsTypedKeysDo) {
+  for (const char* locale : {"C.UTF-8", "C"}) {
+    SCOPED_TRACE(locale);
+    TempDir dir;
+    dir.write(cafe + ".txt", "Hello\r\n");
+    EXPECT_EQ(runScripted(dir, locale, "\n\n\n" + cafe + ".txt\n\ny\n\n\n"), 0);
+    EXPECT_EQ(dir.read(cafe + ".kvp"), "Hello\r\n");
+  }
 }
 
 }  // namespace
