@@ -19,7 +19,8 @@ class GivenAnswerKeys : public KeySource {
   bool pollsMayBeBatched() const override { return typed_.pollsMayBeBatched(); }
   void discardKeys() override { typed_.discardKeys(); }
   bool answersRanOut() const override { return typed_.answersRanOut(); }
-  /// The given answer to `prompt`, taken away; under --yes the default answer of `prompt`.
+  /// The given answer to `prompt`, taken away; under --yes the default answer of `prompt`;
+  /// Ctrl-Break after a SIGINT.
   std::optional<std::vector<Key>> givenAnswer(std::string_view prompt) override;
 
  private:

@@ -2,11 +2,13 @@
 // errors, runs whose screen goes to a file inside a terminal, and the printer spooler.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "tests/e2e/harness.h"
@@ -252,6 +254,30 @@ TEST(CommandLine, TheSpoolerRunsThroughTheShellAndItsFailureIsDeviceUnavailable)
       EXPECT_TRUE(printed.ends_with("\r\n")) << printed;
     });
   }
+}
+
+TEST(CommandLine, CtrlCBreaksOffARunWithEveryAnswerGivenAtItsNextQuestion) {
+  // The printout goes to a spooler that ignores Ctrl-C and takes nothing for a second, so
+  // that the run is still in its processing when Ctrl-C comes.
+  TempDir dir;
+  std::string source;
+  for (int line = 1; line <= 10000; ++line) source += "line " + std::to_string(line) + "\r\n";
+  dir.write("big.txt", source);
+  PtyOptions options = shellIn(dir, "exec VZ --yes --print=y big.txt > log.txt");
+  options.environment["LPT1"] =
+      "|trap '' INT; echo started > started; sleep 1; exec cat >/dev/null";
+  PtySession s(options);
+  // Nothing reaches the terminal to wait for: the spooler tells when the printing began.
+  for (int tries = 0; tries < 500 && dir.read("started").empty(); ++tries) {
+    std::this_thread::sleep_for(milliseconds{10});
+  }
+  ASSERT_EQ(dir.read("started"), "started\n");
+  s.type(keys::ctrlC);
+  EXPECT_EQ(s.waitForExit(), 0);  // a break a person typed
+  const std::string log = dir.read("log.txt");
+  EXPECT_TRUE(log.ends_with("? *Break*\n"))
+      << log.substr(log.size() - std::min<std::size_t>(log.size(), 300));
+  EXPECT_EQ(log.find("Hit any key"), std::string::npos);
 }
 
 }  // namespace
