@@ -26,6 +26,10 @@ std::string_view goOnAnswer(std::string_view prompt) {
 }
 }  // namespace
 
+Key GivenAnswerKeys::waitKey() {
+  return answerEverything_ ? Key::character(keycodes::enter) : typed_.waitKey();
+}
+
 std::optional<std::vector<Key>> GivenAnswerKeys::givenAnswer(std::string_view prompt) {
   // Ctrl-C at a terminal that the run does not read comes as SIGINT: it breaks off the next
   // question, given or not, as it would a typed one.

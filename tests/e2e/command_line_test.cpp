@@ -256,6 +256,18 @@ TEST(CommandLine, TheSpoolerRunsThroughTheShellAndItsFailureIsDeviceUnavailable)
   }
 }
 
+TEST(CommandLine, YesListsAMaskWithoutWaitingAtTheListingsPauses) {
+  TempDir dir;
+  for (int n = 100; n < 300; ++n) dir.write("f" + std::to_string(n) + ".txt", "");
+  // The listing pauses after each screenful; standard input is the terminal, where nobody
+  // is to be asked for a key.
+  PtySession s(shellIn(dir, "exec VZ --yes '*.txt' > log.txt"));
+  EXPECT_EQ(s.waitForExit(), 0);  // listed, then the source asked again quits
+  const std::string log = dir.read("log.txt");
+  EXPECT_NE(log.find("F299.TXT"), std::string::npos) << log;
+  EXPECT_TRUE(log.ends_with("else quit ?\n")) << log;
+}
+
 TEST(CommandLine, CtrlCBreaksOffARunWithEveryAnswerGivenAtItsNextQuestion) {
   // The printout goes to a spooler that ignores Ctrl-C and takes nothing for a second, so
   // that the run is still in its processing when Ctrl-C comes.
