@@ -27,10 +27,13 @@ struct ExpectedLines {
   bool tooLong = false;
 };
 
-/// The length of the run of ordinary bytes (no CR, LF or zero) at `at`.
-FUZZ_CHECKER inline std::size_t ordinaryRun(std::string_view data, std::size_t at) {
+/// The length of the run of ordinary bytes at `at`: no zero byte, and no line end of `rule`
+/// (CR and LF under the DOS rule, LF under the Unix rule).
+FUZZ_CHECKER inline std::size_t ordinaryRun(std::string_view data, std::size_t at,
+                                            LineEndRule rule) {
+  const bool dos = rule == LineEndRule::dos;
   std::size_t end = at;
-  while (end < data.size() && data[end] != carriageReturn && data[end] != lineFeed &&
+  while (end < data.size() && (!dos || data[end] != carriageReturn) && data[end] != lineFeed &&
          data[end] != 0) {
     ++end;
   }
@@ -39,14 +42,16 @@ FUZZ_CHECKER inline std::size_t ordinaryRun(std::string_view data, std::size_t a
 
 /// The next line of `data` from `at` on, by the rules taken one byte at a time (runs of
 /// ordinary bytes are copied whole, which changes nothing but the speed).
-FUZZ_CHECKER inline std::string nextLine(std::string_view data, std::size_t& at) {
+FUZZ_CHECKER inline std::string nextLine(std::string_view data, std::size_t& at,
+                                         LineEndRule rule) {
   std::string line;
   while (at < data.size()) {
-    const std::size_t run = ordinaryRun(data, at);
+    const std::size_t run = ordinaryRun(data, at, rule);
     line.append(data.substr(at, run));
     at += run;
     if (at == data.size()) break;
     const char b = data[at++];
+    if (b == lineFeed && rule == LineEndRule::unix) return line;
     if (b == carriageReturn) {
       if (at < data.size() && data[at] == lineFeed) ++at;
       return line;
@@ -60,11 +65,12 @@ FUZZ_CHECKER inline std::string nextLine(std::string_view data, std::size_t& at)
   return line;
 }
 
-FUZZ_CHECKER inline ExpectedLines expectedLines(std::string_view bytes) {
+FUZZ_CHECKER inline ExpectedLines expectedLines(std::string_view bytes,
+                                                LineEndRule rule = LineEndRule::dos) {
   const std::string_view data = bytes.substr(0, bytes.find(endOfData));
   ExpectedLines expected;
   for (std::size_t at = 0; at < data.size();) {
-    std::string line = nextLine(data, at);
+    std::string line = nextLine(data, at, rule);
     if (line.size() > Text::maxLength) {
       expected.tooLong = true;
       break;
@@ -74,11 +80,26 @@ FUZZ_CHECKER inline ExpectedLines expectedLines(std::string_view bytes) {
   return expected;
 }
 
-/// A carriage return may stand in a line only right behind a line feed; no zero byte and no
-/// byte 26 is ever delivered.
-FUZZ_CHECKER inline void checkLineBytes(std::string_view line) {
+/// The rule the first block of `bytes` gives: Unix when its data holds a line feed and no
+/// carriage return.
+FUZZ_CHECKER inline LineEndRule expectedRule(std::string_view bytes) {
+  const std::string_view first = bytes.substr(0, blockSize);
+  const std::string_view data = first.substr(0, first.find(endOfData));
+  const bool unix = data.find(lineFeed) != std::string_view::npos &&
+                    data.find(carriageReturn) == std::string_view::npos;
+  return unix ? LineEndRule::unix : LineEndRule::dos;
+}
+
+/// Under the DOS rule a carriage return may stand in a line only right behind a line feed;
+/// under the Unix rule no line feed stands in a line. No zero byte and no byte 26 is ever
+/// delivered.
+FUZZ_CHECKER inline void checkLineBytes(std::string_view line, LineEndRule rule) {
   require(line.find('\0') == std::string_view::npos, "a zero byte was delivered");
   require(line.find(endOfData) == std::string_view::npos, "byte 26 was delivered");
+  if (rule == LineEndRule::unix) {
+    require(line.find(lineFeed) == std::string_view::npos, "a line feed in a Unix line");
+    return;
+  }
   for (std::size_t at = line.find(carriageReturn); at != std::string_view::npos;
        at = line.find(carriageReturn, at + 1)) {
     require(at > 0 && line[at - 1] == lineFeed,
@@ -97,12 +118,13 @@ inline void requireReadError(FileChannels& files, ErrorNumber expected, const ch
   require(false, what);
 }
 
-inline void readAndCompare(FileChannels& files, const ExpectedLines& expected) {
+inline void readAndCompare(FileChannels& files, const ExpectedLines& expected,
+                           LineEndRule rule) {
   for (std::size_t i = 0; i < expected.lines.size(); ++i) {
     require(!files.atEndOfFile(sourceChannel), "end of file before a line", i + 1);
     require(!files.atEndOfFile(sourceChannel), "atEndOfFile consumed a byte");
     const Text line = files.readLine(sourceChannel);
-    checkLineBytes(line.view());
+    checkLineBytes(line.view(), rule);
     require(line.view() == expected.lines[i], "a line differs from the rules", i + 1);
   }
   if (expected.tooLong) {
@@ -130,16 +152,27 @@ inline std::string sourceOf(std::string_view bytes) {
   return source;
 }
 
-/// Writes the source of `bytes` and reads it back; every line must be what the rules give.
+/// Writes the source of `bytes` and reads it back by each rule and by the rule its first
+/// block gives; every line must be what the rules give.
 inline void run(std::string_view bytes) {
   const std::string path = scratch().file("source");
   const std::string source = sourceOf(bytes);
   writeBytes(path, source);
-  const ExpectedLines expected = expectedLines(source);
-  FileChannels files;
-  files.openForReading(sourceChannel, Text(path));
-  readAndCompare(files, expected);
-  files.closeAll();
+  const struct {
+    LineEndChoice choice;
+    LineEndRule rule;
+  } readings[] = {
+      {LineEndChoice::dos, LineEndRule::dos},
+      {LineEndChoice::unix, LineEndRule::unix},
+      {LineEndChoice::automatic, expectedRule(source)},
+  };
+  for (const auto& reading : readings) {
+    FileChannels files;
+    const LineEndRule rule = files.openForReading(sourceChannel, Text(path), reading.choice);
+    require(rule == reading.rule, "the rule of the first block differs");
+    readAndCompare(files, expectedLines(source, rule), rule);
+    files.closeAll();
+  }
 }
 
 }  // namespace source_reader
