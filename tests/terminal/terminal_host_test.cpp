@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "tests/terminal/ansi_terminal.h"
 
@@ -114,6 +115,22 @@ TEST_F(TerminalHostTest, LoneEscArrivesOnceItsWaitRanOut) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(host.waitKey(), Key::character(27));
   EXPECT_GE(std::chrono::steady_clock::now() - start, KeyDecoder::escapeWait);
+}
+
+TEST_F(TerminalHostTest, APollTakesALoneEscTypedBeforeItButDiscardDropsOne) {
+  TerminalHost host(pty.slave, false);
+  const auto typed = [this](std::string_view bytes) {
+    pty.type(bytes);
+    std::this_thread::sleep_for(5ms);  // reached the host's side, not yet read
+  };
+  typed("\x1b");
+  EXPECT_EQ(host.pollKey(), Key::character(27)) << "the poll waits out the Esc's wait";
+  typed("\x1b[A");
+  EXPECT_EQ(host.pollKey(), Key::extended(0x48)) << "a cursor key typed whole is one key";
+  typed("\x1b");
+  host.discardKeys();
+  std::this_thread::sleep_for(5ms);
+  EXPECT_EQ(host.pollKey(), std::nullopt);
 }
 
 TEST_F(TerminalHostTest, PositionQueryKeepsTheKeysTypedAroundIt) {
