@@ -51,19 +51,18 @@ void expectAbortedEnding(PtySession& s) {
   expectColour(s, row, 1, 7);
 }
 
-TEST(ProcessingEsc, DuringThePassKeepsTheLinesWrittenSoFar) {
-  TempDir dir;
-  const std::vector<std::string> lines = numberedLines(200000, 0);
-  const std::string whole = crlfLines(lines);
-  dir.write("memo.txt", whole);
-  // The pass prints too, to a spooler that takes nothing for a while: once the pipe to it is
-  // full the pass waits, however fast it is, and the Esc typed meanwhile is met at the next
-  // line it reads.
+/// vuzoviraz in `dir` printing to a spooler that takes nothing for a second: once the pipe
+/// to it is full the pass waits, however fast it is, so that keys come while lines are left.
+PtyOptions printingSlowly(const TempDir& dir) {
   dir.write("slow-spooler", "#!/bin/sh\nsleep 1\nexec cat >/dev/null\n");
   std::filesystem::permissions(dir.path() / "slow-spooler", std::filesystem::perms::owner_all);
   PtyOptions options = vuzovirazIn(dir);
   options.environment["LPT1"] = "|" + (dir.path() / "slow-spooler").string();
-  PtySession s(options);
+  return options;
+}
+
+/// Answers a run that prints and writes memo.kvp up to the pass echoing its lines.
+void startPrintingPass(PtySession& s) {
   Dialog dialog;
   dialog.print = "y";
   dialog.destinationFile = "y";
@@ -71,6 +70,16 @@ TEST(ProcessingEsc, DuringThePassKeepsTheLinesWrittenSoFar) {
   answer(s, confirmQuestion, "y");
   answer(s, marginQuestion, "");
   s.waitForText(" of a long file");  // the pass echoes its lines
+}
+
+TEST(ProcessingEsc, DuringThePassKeepsTheLinesWrittenSoFar) {
+  TempDir dir;
+  const std::vector<std::string> lines = numberedLines(200000, 0);
+  const std::string whole = crlfLines(lines);
+  dir.write("memo.txt", whole);
+  // The Esc typed while the pass waits for the printer is met at the next line it reads.
+  PtySession s(printingSlowly(dir));
+  startPrintingPass(s);
   s.typeAlone(keys::esc);
   expectAbortedEnding(s);
   // Thousands of rows scrolled through rows 1 to 24; the hint kept its place on row 25.
@@ -150,18 +159,8 @@ TEST(ProcessingEsc, ACursorKeyDuringASlowPassDoesNotStopIt) {
   TempDir dir;
   const std::string whole = crlfLines(numberedLines(20000, 0));
   dir.write("memo.txt", whole);
-  dir.write("slow-spooler", "#!/bin/sh\nsleep 1\nexec cat >/dev/null\n");
-  std::filesystem::permissions(dir.path() / "slow-spooler", std::filesystem::perms::owner_all);
-  PtyOptions options = vuzovirazIn(dir);
-  options.environment["LPT1"] = "|" + (dir.path() / "slow-spooler").string();
-  PtySession s(options);
-  Dialog dialog;
-  dialog.print = "y";
-  dialog.destinationFile = "y";
-  answerDialog(s, dialog);
-  answer(s, confirmQuestion, "y");
-  answer(s, marginQuestion, "");
-  s.waitForText(" of a long file");
+  PtySession s(printingSlowly(dir));
+  startPrintingPass(s);
   for (const std::string_view key : {keys::up, keys::f1, keys::ctrlLeft}) s.typeAlone(key);
   waitForQuestion(s, quitQuestion, milliseconds{30000});
   EXPECT_FALSE(s.screenContains(aborted)) << s.screenText();
