@@ -150,8 +150,9 @@ void install(int signalNumber, Action action) {
   } else {
     handling.sa_mask = jobControlSignals();
     // SA_RESTART: other reads and waits of the program go on; poll() is never restarted,
-    // so a key wait still sees the signal.
-    handling.sa_flags = SA_RESTART;
+    // so a key wait still sees the signal. Not after a stop: a terminal read that stopped
+    // the program in the background would wait again for bytes the shell may have taken.
+    handling.sa_flags = action == Action::stop ? 0 : SA_RESTART;
   }
   sigaction(signalNumber, &handling, nullptr);
 }

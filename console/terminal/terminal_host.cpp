@@ -113,18 +113,23 @@ void TerminalHost::writeAll(std::string_view bytes) {
   }
 }
 
-void TerminalHost::readAvailable() {
+bool TerminalHost::readAvailable() {
   char buffer[4096];
   pollfd p{fd_, POLLIN, 0};
+  bool whole = true;
   while (::poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) {
     const ssize_t got = ::read(fd_, buffer, sizeof buffer);
-    if (got < 0 && (errno == EINTR || errno == EAGAIN)) break;
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
+      whole = errno != EINTR;
+      break;
+    }
     if (got <= 0) throw TerminationRequest(SIGHUP);  // end of input: the terminal is gone
     decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(got)), Clock::now());
     if (static_cast<std::size_t>(got) < sizeof buffer) break;
   }
   lastRead_ = Clock::now();
   collect();
+  return whole;
 }
 
 void TerminalHost::collect() {
@@ -178,7 +183,8 @@ void TerminalHost::settleHeldEscape() {
 Key TerminalHost::waitKey() {
   for (;;) {
     serviceSignals();
-    readAvailable();
+    // A signal during the read (a stop in the background, then fg) is looked at first.
+    if (!readAvailable()) continue;
     if (!keys_.empty()) break;
     waitReadable(decoder_.deadline());
   }

@@ -76,7 +76,8 @@ class TerminalHost : public Display, public KeySource {
   void serviceRedraw();
   void settleHeldEscape();
   void applyWindowSize();
-  void readAvailable();
+  /// Feeds what the terminal has sent to the decoder; false when a signal cut the read short.
+  bool readAvailable();
   void collect();
   bool waitReadable(std::optional<Clock::time_point> until);
   void draw(const Screen& screen, int bells);

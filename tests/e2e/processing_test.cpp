@@ -51,27 +51,6 @@ void expectAbortedEnding(PtySession& s) {
   expectColour(s, row, 1, 7);
 }
 
-/// vuzoviraz in `dir` printing to a spooler that takes nothing for a second: once the pipe
-/// to it is full the pass waits, however fast it is, so that keys come while lines are left.
-PtyOptions printingSlowly(const TempDir& dir) {
-  dir.write("slow-spooler", "#!/bin/sh\nsleep 1\nexec cat >/dev/null\n");
-  std::filesystem::permissions(dir.path() / "slow-spooler", std::filesystem::perms::owner_all);
-  PtyOptions options = vuzovirazIn(dir);
-  options.environment["LPT1"] = "|" + (dir.path() / "slow-spooler").string();
-  return options;
-}
-
-/// Answers a run that prints and writes memo.kvp up to the pass echoing its lines.
-void startPrintingPass(PtySession& s) {
-  Dialog dialog;
-  dialog.print = "y";
-  dialog.destinationFile = "y";
-  answerDialog(s, dialog);
-  answer(s, confirmQuestion, "y");
-  answer(s, marginQuestion, "");
-  s.waitForText(" of a long file");  // the pass echoes its lines
-}
-
 TEST(ProcessingEsc, DuringThePassKeepsTheLinesWrittenSoFar) {
   TempDir dir;
   const std::vector<std::string> lines = numberedLines(200000, 0);
