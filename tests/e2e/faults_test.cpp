@@ -537,6 +537,70 @@ TEST_P(SignalAtTheKeyPrompt, EndsTheProgramAsTheSignalDoesAndRestoresTheTerminal
   EXPECT_TRUE(s.cursor().visible);
 }
 
+// ---- Every signal whose default action ends the process ----
+
+/// Whether the program, after it last set its scroll region, gave the whole window back.
+bool scrollRegionGivenBack(const PtySession& s) {
+  const std::string out = s.output();
+  const std::size_t set = out.rfind("\x1b[1;24r");
+  return set == std::string::npos || out.find("\x1b[r", set) != std::string::npos;
+}
+
+struct EndingSignal {
+  const char* name;
+  int number;
+};
+void PrintTo(const EndingSignal& e, std::ostream* out) {
+  *out << e.name;
+}
+
+class EndingSignalAtAQuestion : public Faults, public ::testing::WithParamInterface<EndingSignal> {};
+
+// Those that end the run at its next key read, then those that come from a fault.
+INSTANTIATE_TEST_SUITE_P(
+    Faults, EndingSignalAtAQuestion,
+    ::testing::Values(EndingSignal{"SIGQUIT", SIGQUIT}, EndingSignal{"SIGUSR1", SIGUSR1},
+                      EndingSignal{"SIGUSR2", SIGUSR2}, EndingSignal{"SIGALRM", SIGALRM},
+                      EndingSignal{"SIGVTALRM", SIGVTALRM}, EndingSignal{"SIGXCPU", SIGXCPU},
+                      EndingSignal{"SIGPROF", SIGPROF}, EndingSignal{"SIGPIPE", SIGPIPE},
+                      EndingSignal{"SIGPOLL", SIGPOLL}, EndingSignal{"SIGRTMIN", SIGRTMIN},
+                      EndingSignal{"SIGRTMAX", SIGRTMAX}, EndingSignal{"SIGSEGV", SIGSEGV},
+                      EndingSignal{"SIGBUS", SIGBUS}, EndingSignal{"SIGFPE", SIGFPE},
+                      EndingSignal{"SIGILL", SIGILL}, EndingSignal{"SIGTRAP", SIGTRAP},
+                      EndingSignal{"SIGSYS", SIGSYS}, EndingSignal{"SIGABRT", SIGABRT}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(EndingSignalAtAQuestion, EndsByThatSignalWithTheTerminalAsFound) {
+  PtySession s(throughShell(dir, "ulimit -c 0; "));
+  s.waitForText(question::blankLines);
+  s.type("12");
+  s.waitForText("? 12");
+  ::kill(programPid(dir), GetParam().number);
+  EXPECT_EQ(s.waitForExit(), 128 + GetParam().number);
+  EXPECT_EQ(s.terminalMode(), s.initialMode());
+  EXPECT_TRUE(s.cursor().visible);
+  EXPECT_TRUE(scrollRegionGivenBack(s));
+}
+
+TEST_F(Faults, ASignalWhileTheComspecProgramListsGivesTheWholeWindowBack) {
+  const fs::path shell = dir.write("shell.sh", "#!/bin/sh\necho listing; sleep 1\n");
+  fs::permissions(shell, fs::perms::owner_all);
+  for (const int signalNumber : {SIGTERM, SIGSEGV}) {
+    SCOPED_TRACE(signalNumber);
+    PtySession s(throughShell(dir, "COMSPEC=" + shell.string() + "; export COMSPEC; ulimit -c 0; "));
+    answerInTurn(s, {{question::blankLines, "2"},
+                     {question::doubleSpacing, "n"},
+                     {question::printing, "n"},
+                     {question::source, "*.txt"}});
+    s.waitForText("listing");
+    ::kill(programPid(dir), signalNumber);
+    EXPECT_EQ(s.waitForExit(), 128 + signalNumber);
+    EXPECT_EQ(s.terminalMode(), s.initialMode());
+    EXPECT_TRUE(s.cursor().visible);
+    EXPECT_TRUE(scrollRegionGivenBack(s));
+  }
+}
+
 // ---- The terminal closed under the program ----
 
 /// vuzoviraz on a pseudo-terminal whose master side only this test holds, so that closing it
