@@ -70,11 +70,13 @@ void RawMode::lend() {
 }
 
 void RawMode::leave() {
-  if (heldState == lent || heldState == suspended) heldState = notHeld;
-  if (!raw_) return;
+  // A stop gave the settings back already; setting them from the background would stop
+  // the program once more.
+  const bool given = heldState == suspended;
   heldState = notHeld;
-  ::tcsetattr(fd_, TCSADRAIN, &original_);
+  if (!raw_) return;
   raw_ = false;
+  if (!given) ::tcsetattr(fd_, TCSADRAIN, &original_);
 }
 
 TerminalHooks rawModeHooks() {

@@ -254,9 +254,11 @@ void TerminalHost::restore() {
   if (restored_) return;
   restored_ = true;
   std::string out;
-  if (lastScreen_ && !released_ && !handedOver_) renderer_.release(*lastScreen_, out);
-  out += terminalRestoreSequence;
-  writeAll(out);
+  if (!terminalSuspended()) {  // else a stop gave the terminal back as found already
+    if (lastScreen_ && !released_ && !handedOver_) renderer_.release(*lastScreen_, out);
+    out += terminalRestoreSequence;
+    writeAll(out);
+  }
   raw_.leave();
   restoreDefaultSignals();
   if (ownsFd_) ::close(fd_);

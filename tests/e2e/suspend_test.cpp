@@ -108,6 +108,20 @@ TEST_P(StoppedAtAQuestion, KeepsTheTypedAnswerAndTheScreenCellForCell) {
   EXPECT_EQ(dir.read("memo.kvp"), crlfLines({"hello", "  world"}));
 }
 
+TEST(Suspend, AnEndInTheBackgroundLeavesTheTerminalAsTheShellHasIt) {
+  TempDir dir;
+  PtySession s(asJob(vuzovirazIn(dir)));
+  waitForQuestion(s, blankQuestion);
+  stopAndExpectTheTerminalAsFound(s, dir);
+  s.type("bg\r");
+  s.waitForQuiet();
+  const std::size_t before = s.bytesWritten();
+  ::kill(jobPid(dir), SIGTERM);
+  EXPECT_EQ(s.waitForExit(), 128 + SIGTERM) << "ended by the signal, not stopped again";
+  EXPECT_EQ(s.bytesWritten(), before) << "written from the background";
+  EXPECT_EQ(s.terminalMode(), s.initialMode());
+}
+
 TEST(Suspend, DuringASlowPassTheRunGoesOnAndWritesEveryLine) {
   TempDir dir;
   std::vector<std::string> lines;
