@@ -108,6 +108,25 @@ TEST_P(StoppedAtAQuestion, KeepsTheTypedAnswerAndTheScreenCellForCell) {
   EXPECT_EQ(dir.read("memo.kvp"), crlfLines({"hello", "  world"}));
 }
 
+TEST(Suspend, WithoutAShellToContinueItTheStopIsDroppedAndTheQuestionGoesOn) {
+  // Started directly as its session's leader, the program's process group is orphaned: the
+  // kernel drops the stop, and the program takes the terminal straight back.
+  TempDir dir;
+  PtySession s(vuzovirazIn(dir));
+  waitForQuestion(s, blankQuestion);
+  s.type("3");
+  s.waitForText(answeredRow(blankQuestion, "3"));
+  s.waitForQuiet();
+  const std::string before = screenCells(s);
+  ::kill(s.pid(), SIGTSTP);
+  s.waitForQuiet();
+  EXPECT_TRUE(s.running());
+  EXPECT_EQ(screenCells(s), before);
+  EXPECT_FALSE(s.terminalMode().canonical()) << "raw again";
+  s.type(keys::enter);
+  waitForQuestion(s, doubleQuestion);
+}
+
 TEST(Suspend, AnEndInTheBackgroundLeavesTheTerminalAsTheShellHasIt) {
   TempDir dir;
   PtySession s(asJob(vuzovirazIn(dir)));
