@@ -164,14 +164,6 @@ void putDefault(int signalNumber) {
 }
 }  // namespace
 
-std::optional<SignalAction> signalAction(int signalNumber) {
-  std::optional<SignalAction> found;
-  forEachSignal([&](int number, Action action) {
-    if (number == signalNumber) found = action;
-  });
-  return found;
-}
-
 void installSignalTable(TerminalHooks terminal) {
   hooks = terminal;
   forEachSignal(install);

@@ -3,9 +3,9 @@
 // async-signal-safe steps: flags that the key reads look at (a blocked poll() ends with
 // EINTR), the terminal's hooks before a stop or a crash, and the stop itself.
 
-#include <optional>
-
-/// What the program does on a signal.
+/// What the program does on a signal. The table leaves alone those that cannot be caught
+/// (SIGKILL, SIGSTOP) and those whose default action does not end the process (SIGCHLD,
+/// SIGURG).
 enum class SignalAction {
   end,        ///< the run unwinds at the next key read, then ends by the signal's default action
   interrupt,  ///< Ctrl-Break at the next key read (SIGINT from outside)
@@ -25,10 +25,6 @@ struct TerminalHooks {
   /// Restores the terminal before the process ends by a crash.
   void (*restore)() noexcept = nullptr;
 };
-
-/// The table's action for `signalNumber`; nullopt for the signals it leaves alone (SIGKILL,
-/// SIGSTOP, SIGCHLD, SIGURG: those that cannot be caught or do not end the process).
-std::optional<SignalAction> signalAction(int signalNumber);
 
 /// Installs the handlers of the whole table, and a std::terminate that restores the
 /// terminal first. A signal found ignored stays ignored (nohup, a shell's trap '' ...).

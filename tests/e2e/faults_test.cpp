@@ -265,7 +265,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Interruption{"Esc", [](PtySession& s, pid_t) { s.typeAlone(keys::esc); }, 0,
                                    true},
                       Interruption{"SIGTERM", sendSignal(SIGTERM), 128 + SIGTERM, false},
-                      Interruption{"SIGHUP", sendSignal(SIGHUP), 128 + SIGHUP, false}),
+                      Interruption{"SIGHUP", sendSignal(SIGHUP), 128 + SIGHUP, false},
+                      Interruption{"SIGQUIT", sendSignal(SIGQUIT), 128 + SIGQUIT, false},
+                      Interruption{"SIGUSR1", sendSignal(SIGUSR1), 128 + SIGUSR1, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The answers on standard input, the terminal for the screen alone: the signals end the run
@@ -282,14 +284,15 @@ TEST_P(Interrupted, TheDestinationHoldsExactlyTheLinesHandledAndTheTerminalIsRes
   std::optional<PtySession> session;
   if (GetParam().scripted) {
     dir.write("answers", scriptedAnswers);
-    session.emplace(throughShell(dir, "", " < answers"));
+    session.emplace(throughShell(dir, "ulimit -c 0; ", " < answers"));
   } else {
     // The pass prints to a spooler that takes nothing for a second: once the pipe to it is
     // full the pass waits there, however fast it is, so that the interruption always comes
     // while lines are left; Esc is then met at the next line.
     dir.write("slow-spooler", "#!/bin/sh\nsleep 1\nexec cat >/dev/null\n");
     std::filesystem::permissions(dir.path() / "slow-spooler", std::filesystem::perms::owner_all);
-    session.emplace(throughShell(dir, "LPT1='|" + (dir.path() / "slow-spooler").string() +
+    session.emplace(throughShell(dir, "ulimit -c 0; LPT1='|" +
+                                          (dir.path() / "slow-spooler").string() +
                                           "'; export LPT1; "));
     answerInTurn(*session, cleaningRun("large.txt", true));
   }
