@@ -118,10 +118,12 @@ TEST(Suspend, WithoutAShellToContinueItTheStopIsDroppedAndTheQuestionGoesOn) {
   s.waitForText(answeredRow(blankQuestion, "3"));
   s.waitForQuiet();
   const std::string before = screenCells(s);
+  const std::size_t written = s.bytesWritten();
   ::kill(s.pid(), SIGTSTP);
-  s.waitForQuiet();
+  // The terminal given back, then the whole screen drawn again: far more than the former.
+  s.waitFor("the screen drawn again", [&] { return s.bytesWritten() > written + 200; });
+  s.waitFor("the screen as before", [&] { return screenCells(s) == before; });
   EXPECT_TRUE(s.running());
-  EXPECT_EQ(screenCells(s), before);
   EXPECT_FALSE(s.terminalMode().canonical()) << "raw again";
   s.type(keys::enter);
   waitForQuestion(s, doubleQuestion);
