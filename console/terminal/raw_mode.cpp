@@ -89,8 +89,10 @@ bool terminalSuspended() {
 
 void resumeTerminal() noexcept {
   if (heldState != suspended) return;
-  // In the background the terminal is the shell's: raw mode waits for the foreground.
-  if (::tcgetpgrp(heldFd) != ::getpgrp()) return;
+  // In the background the terminal is the shell's: raw mode waits for the foreground. A
+  // terminal that is not the controlling one has no foreground to wait for.
+  const pid_t foreground = ::tcgetpgrp(heldFd);
+  if (foreground >= 0 && foreground != ::getpgrp()) return;
   if (::tcsetattr(heldFd, TCSANOW, &heldRaw) == 0) heldState = raw;
 }
 

@@ -98,6 +98,21 @@ TEST_F(TerminalHostTest, RawWhileRunningAndTheOwnSettingsBackAtTheEnd) {
   EXPECT_EQ(pty.settings().c_oflag, before.c_oflag);
 }
 
+TEST_F(TerminalHostTest, BeforeAStopTheOwnSettingsAndAfterItRawAgain) {
+  const termios before = pty.settings();
+  TerminalHost host(pty.slave, false);
+  pty.output();
+  const TerminalHooks hooks = rawModeHooks();  // what the stop and continue handlers call
+  ASSERT_TRUE(hooks.suspend());
+  EXPECT_TRUE(terminalSuspended());
+  EXPECT_EQ(pty.settings().c_lflag, before.c_lflag);
+  EXPECT_EQ(pty.output(), terminalRestoreSequence);
+  // No controlling terminal here, so no foreground to wait for: raw at once.
+  hooks.resume();
+  EXPECT_FALSE(terminalSuspended());
+  EXPECT_EQ(pty.settings().c_lflag & (ICANON | ECHO | ISIG), 0u);
+}
+
 TEST_F(TerminalHostTest, ControlKeysArriveAsKeysInOrder) {
   TerminalHost host(pty.slave, false);
   pty.type("\x03\x1a\x1c\x13\x11\x16\x0f\x1b[Aq\x7f");
