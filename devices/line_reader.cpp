@@ -28,13 +28,8 @@ void LineReader::readLine(Text& line) {
   while (true) {
     const LineSplitter::Step step = splitter_.split(rest_, line);
     rest_ = rest_.subspan(step.used);
-    switch (step.stop) {
-      case LineSplitter::Stop::lineEnded:
-      case LineSplitter::Stop::dataEnded:  // byte 26 stays, and so does the end of the data
-        return;
-      case LineSplitter::Stop::bytesUsedUp:
-        if (!refill()) return;  // the end of the file ends the line
-        break;
-    }
+    // A line end, or byte 26 (which stays, and so does the end of the data), ends the line;
+    // so does the end of the file.
+    if (step.stop != LineSplitter::Stop::bytesUsedUp || !refill()) return;
   }
 }

@@ -111,10 +111,8 @@ LineSplitter::Step LineSplitter::splitBy(ByteBlock bytes, Text& line) {
   return step(end, Stop::bytesUsedUp);
 }
 
-LineSplitter::Step LineSplitter::split(ByteBlock bytes, Text& line) {
-  return rule_ == LineEndRule::dos ? splitBy<LineEndRule::dos>(bytes, line)
-                                   : splitBy<LineEndRule::unix>(bytes, line);
-}
+template LineSplitter::Step LineSplitter::splitBy<LineEndRule::dos>(ByteBlock, Text&);
+template LineSplitter::Step LineSplitter::splitBy<LineEndRule::unix>(ByteBlock, Text&);
 
 LineEndRule lineEndsOf(ByteBlock start) {
   if (start.empty()) return LineEndRule::dos;

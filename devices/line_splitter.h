@@ -53,7 +53,10 @@ class LineSplitter {
   /// line feed ends a line and a carriage return is an ordinary byte. Zero bytes are dropped
   /// under both. Error 5 for a line past 32,767 bytes, or one that has dropped more than a
   /// megabyte of zero bytes.
-  Step split(ByteBlock bytes, Text& line);
+  Step split(ByteBlock bytes, Text& line) {
+    return rule_ == LineEndRule::dos ? splitBy<LineEndRule::dos>(bytes, line)
+                                     : splitBy<LineEndRule::unix>(bytes, line);
+  }
 
  private:
   template <LineEndRule rule>
