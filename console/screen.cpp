@@ -69,6 +69,26 @@ void fillCellsInterleaved(Cell* cells, const char* codes, std::size_t count, __m
 }
 #endif
 
+#if defined(__SSE2__)
+/// Fills `count` cells (16 to 80) from `codes` when none of them is below 32; false, with
+/// only cells that hold their final glyph written, at the first piece that has one.
+bool fillCellsIfAllGlyphs(Cell* cells, const char* codes, std::size_t count, std::uint8_t colour) {
+  constexpr std::size_t width = 16;
+  const __m128i colours = _mm_set1_epi8(static_cast<char>(colour));
+  const __m128i lastControl = _mm_set1_epi8(31);
+  for (std::size_t i = 0;; i += width) {
+    i = std::min(i, count - width);  // the last piece overlaps the one before it
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(codes + i));
+    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(bytes, lastControl), bytes);
+    if (_mm_movemask_epi8(low) != 0) return false;
+    auto* to = reinterpret_cast<__m128i*>(cells + i);
+    _mm_storeu_si128(to, _mm_unpacklo_epi8(bytes, colours));
+    _mm_storeu_si128(to + 1, _mm_unpackhi_epi8(bytes, colours));
+    if (i + width == count) return true;
+  }
+}
+#endif
+
 /// Fills `count` cells with the glyph codes of `codes`, all in `colour`.
 void fillCells(Cell* cells, const char* codes, std::size_t count, std::uint8_t colour) {
 #if defined(__SSE2__)
@@ -118,6 +138,18 @@ void Screen::putCharacter(std::uint8_t code) {
 // Runs without a code that has an effect go to putGlyphs whole; the scan passes over eight
 // bytes at a time where none is a control code.
 void Screen::putText(std::string_view text) {
+#if defined(__SSE2__)
+  // Most texts are a line's echo that fits the rest of its row with no code below 32: one
+  // pass looks at the bytes and fills the cells. The pieces it fills before a piece with a
+  // low code hold what the general way below writes there again.
+  if (text.size() >= 16 && column_ != pendingWrap &&
+      text.size() <= static_cast<std::size_t>(pendingWrap - column_) &&
+      fillCellsIfAllGlyphs(rowCells(row_) + (column_ - 1), text.data(), text.size(),
+                           static_cast<std::uint8_t>(colour_))) {
+    column_ += static_cast<int>(text.size());
+    return;
+  }
+#endif
   const auto* at = reinterpret_cast<const unsigned char*>(text.data());
   const auto* const end = at + text.size();
   while (at != end) {
