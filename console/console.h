@@ -32,7 +32,10 @@ class Console {
   void advanceToColumn(int n) { screen_.advanceToColumn(n); }
 
   /// The next waiting key as a KeyEvent ("" when none); Ctrl-Break is dropped; never waits.
-  KeyEvent pollKey();
+  KeyEvent pollKey() {
+    if (batchesPolls_ && ++pollsSkipped_ < pollsPerLook_) return KeyEvent();
+    return lookForKey();
+  }
   /// Drops every key typed so far (after bringing the display up to date when due).
   void discardKeys();
   /// Waits for one key with the screen brought up to date first (the answer line).
@@ -62,6 +65,8 @@ class Console {
   static constexpr int mostPollsPerLook = 64;
   static constexpr std::chrono::microseconds lookInterval{500};
   void paceLooks();
+  /// pollKey's look: the display brought up to date when due, then the next waiting key.
+  KeyEvent lookForKey();
 
   Screen screen_;
   Display& display_;

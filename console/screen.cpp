@@ -169,7 +169,23 @@ void Screen::writeText(std::string_view text) {
   if (text.size() == 1 && !hasEffect(static_cast<std::uint8_t>(text[0]))) {
     return putPrintable(static_cast<std::uint8_t>(text[0]));
   }
+  if (putShortItem(text)) return;
   putText(text);
+}
+
+// The items of a line report ("Line", a number, a tag) are short and fit their row.
+bool Screen::putShortItem(std::string_view text) {
+  if (text.size() >= 16 || column_ == pendingWrap ||
+      text.size() > static_cast<std::size_t>(pendingWrap - column_)) {
+    return false;
+  }
+  for (const char c : text) {
+    if (static_cast<std::uint8_t>(c) < 32) return false;
+  }
+  fillCells(rowCells(row_) + (column_ - 1), text.data(), text.size(),
+            static_cast<std::uint8_t>(colour_));
+  column_ += static_cast<int>(text.size());
+  return true;
 }
 
 void Screen::writeNumber(std::int16_t value) {
@@ -238,7 +254,7 @@ std::string_view Screen::rowCodes(Row row, std::array<char, columns>& buffer) co
 // Row 24's ring slot becomes the old row 1, blanked: the whole area moves up by one row.
 void Screen::scrollArea() {
   fillRow(area_[top_].data());
-  top_ = (top_ + 1) % scrollRows;
+  top_ = top_ + 1 == scrollRows ? 0 : top_ + 1;
   ++scrollCount_;
 }
 
@@ -259,7 +275,8 @@ Cell* Screen::rowCells(int row) {
 
 const Cell* Screen::rowCells(int row) const {
   if (row == statusRow) return status_.data();
-  return area_[(top_ + row - 1) % scrollRows].data();
+  const int slot = top_ + row - 1;  // below 2 * scrollRows
+  return area_[slot < scrollRows ? slot : slot - scrollRows].data();
 }
 
 void Screen::putPrintable(std::uint8_t code) {
