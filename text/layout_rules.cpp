@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/byte_scan.h"
 #include "base/program_lines.h"
 #include "text/characters.h"
 #include "base/text.h"
@@ -42,7 +43,10 @@ std::size_t indentDrop(std::int16_t minimumIndent, std::int16_t prunedCount) {
 
 std::string_view echoText(std::string_view line, std::size_t drop, std::string& scratch) {
   const std::string_view kept = line.substr(std::min(drop, line.size()));
-  if (kept.find(static_cast<char>(characters::formFeed)) == std::string_view::npos) return kept;
+  const auto* from = reinterpret_cast<const unsigned char*>(kept.data());
+  const auto* to = from + kept.size();
+  constexpr auto isFormFeed = [](unsigned char b) { return b == characters::formFeed; };
+  if (byte_scan::findStop<characters::formFeed + 1>(from, to, isFormFeed) == to) return kept;
   scratch.assign(kept);
   std::replace(scratch.begin(), scratch.end(), static_cast<char>(characters::formFeed),
                static_cast<char>(characters::space));

@@ -18,7 +18,7 @@ const Text& LineLayout::layOut(Console& console, std::string_view line,
     console.endLine();
     console.setColour(colours::lightGrey);
     composeOutput(echo, request.leftMargin, output_);
-    return outputText_.assign(output_);
+    return outputText_.exchange(output_);  // composeOutput replaces what comes back
   });
 }
 
