@@ -1,0 +1,55 @@
+#include "base/host_encoding.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct Crossing {
+  const char* codeset;
+  std::string host;   ///< a name as the host writes it
+  std::string cp437;  ///< the same name on the screen
+};
+
+// Names that cross both ways unchanged.
+TEST(HostEncoding, NamesCrossBothWays) {
+  const Crossing cases[] = {
+      {"UTF-8", "caf\xC3\xA9.txt", "caf\x82.txt"},
+      {"UTF-8", "\xC3\x9C" "BER \xE2\x96\x91", "\x9A" "BER \xB0"},  // Ü and a light shade
+      {"UTF-8", "plain ascii \x7F\x01", "plain ascii \x7F\x01"},
+      {"ISO-8859-1", "caf\xE9.txt", "caf\x82.txt"},
+      {"ANSI_X3.4-1968", "caf\xC3\xA9", "caf\xC3\xA9"},  // the C locale: bytes as they are
+  };
+  for (const Crossing& c : cases) {
+    const HostEncoding encoding(c.codeset);
+    EXPECT_EQ(encoding.toCp437(c.host), c.cp437) << c.codeset << " " << c.host;
+    EXPECT_EQ(encoding.fromCp437(c.cp437), c.host) << c.codeset << " " << c.host;
+  }
+}
+
+// What one side cannot write becomes "?", and a reader goes on after it.
+TEST(HostEncoding, WhatHasNoCounterpartBecomesAQuestionMark) {
+  const HostEncoding utf8("UTF-8");
+  EXPECT_EQ(utf8.toCp437("\xE2\x82\xAC 5"), "? 5");            // the euro sign
+  EXPECT_EQ(utf8.toCp437("\xE4\xB8\xAD."), "?.");              // a CJK character
+  EXPECT_EQ(utf8.toCp437("a\xC3" "b"), "a?b");                 // a lead byte cut short
+  EXPECT_EQ(utf8.toCp437("\xC0\xAF" "x"), "??x");              // an over-long slash
+  EXPECT_EQ(utf8.toCp437("\xED\xA0\x80"), "???");              // a surrogate
+  const HostEncoding latin1("ISO-8859-1");
+  EXPECT_EQ(latin1.fromCp437("\xC4\xC4 x"), "?? x");           // box drawing has no Latin-1
+}
+
+TEST(HostEncoding, FirstCharacterTellsItsLengthAndCode) {
+  const HostEncoding utf8("UTF-8");
+  const HostCharacter e = utf8.firstCharacter("\xC3\xA9rest");
+  EXPECT_EQ(e.code, std::uint8_t{0x82});
+  EXPECT_EQ(e.length, 2U);
+  const HostCharacter euro = utf8.firstCharacter("\xE2\x82\xAC");
+  EXPECT_FALSE(euro.code.has_value());
+  EXPECT_EQ(euro.length, 3U);
+  EXPECT_TRUE(HostEncoding("ANSI_X3.4-1968").passesBytes());
+  EXPECT_EQ(HostEncoding("ANSI_X3.4-1968").firstCharacter("\x82").code, std::uint8_t{0x82});
+}
+
+}  // namespace
