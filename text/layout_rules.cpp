@@ -63,7 +63,8 @@ void composeOutput(std::string_view echo, std::int16_t leftMargin, std::string& 
     if (leftMargin < 1) raiseError(errors::illegalFunctionCall);
     const auto margin = static_cast<std::size_t>(leftMargin);
     requireTextLength(margin - 1 + echo.size());
-    out.assign(margin - 1, ' ');
+    out.clear();
+    if (margin > 1) out.append(margin - 1, ' ');  // no call for the usual margin of 1
     out.append(echo);
     if (endColumn(echo, leftMargin) < layout::wrapColumn) return;
     const std::size_t space = out.find(' ', layout::breakSearchStart - 1);
