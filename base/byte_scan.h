@@ -76,16 +76,15 @@ const unsigned char* firstStopIn(const unsigned char* at, const unsigned char* f
 /// findStop 16 bytes at a time; the last piece ends at `to`, overlapping bytes already
 /// looked at. Shorter ranges go the plain way.
 template <unsigned bound, typename Stops>
-const unsigned char* findStopSse2(const unsigned char* from, const unsigned char* to,
-                                  Stops stops) {
+const unsigned char* findStopSse2(const unsigned char* from, const unsigned char* to, Stops stops) {
   constexpr std::ptrdiff_t vectorBytes = 16;
   if (to - from < vectorBytes) return findStopPlain<bound>(from, to, stops);
   const __m128i top = _mm_set1_epi8(static_cast<char>(bound - 1));
   while (true) {
     const unsigned char* at = to - from >= vectorBytes ? from : to - vectorBytes;
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    const auto low =
-        static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, top), bytes)));
+    const auto low = static_cast<std::uint32_t>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, top), bytes)));
     if (const unsigned char* stop = firstStopIn(at, from, low, stops)) return stop;
     if (at + vectorBytes == to) return to;
     from = at + vectorBytes;

@@ -62,10 +62,11 @@ class Console {
  private:
   using Clock = std::chrono::steady_clock;
   /// With a key source that allows it, pollKey asks the display and the keys on every
-  /// pollsPerLook_-th call only, and always on the first call after a wait. Processing asks once per line and asking costs more
-  /// than a fast line, so while lines come fast the calls between two looks grow up to
-  /// mostPollsPerLook (a key then waits microseconds longer); when a look finds more than
-  /// lookInterval gone since the one before (slow lines: a slow printer), every call looks.
+  /// pollsPerLook_-th call only, and always on the first call after a wait. Processing asks
+  /// once per line and asking costs more than a fast line, so while lines come fast the
+  /// calls between two looks grow up to mostPollsPerLook (a key then waits microseconds
+  /// longer); when a look finds more than lookInterval gone since the one before (slow
+  /// lines: a slow printer), every call looks.
   static constexpr int mostPollsPerLook = 64;
   static constexpr std::chrono::microseconds lookInterval{500};
   void paceLooks();

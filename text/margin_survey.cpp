@@ -35,7 +35,8 @@ class Survey {
   /// Reads the source to its end, or until the indentation is 0, or until Esc.
   SurveyResult run() {
     SurveyStep step = SurveyStep::goOn;
-    while (step == SurveyStep::goOn) step = atLine(lines::surveyRead, [this] { return nextLine(); });
+    while (step == SurveyStep::goOn)
+      step = atLine(lines::surveyRead, [this] { return nextLine(); });
     return SurveyResult{gauge_.minimumIndent(), step == SurveyStep::aborted};
   }
 

@@ -8,7 +8,8 @@
 
 namespace {
 
-using Finder = const unsigned char* (*)(const unsigned char*, const unsigned char*, bool (*)(unsigned char));
+using Finder = const unsigned char* (*)(const unsigned char*, const unsigned char*,
+                                        bool (*)(unsigned char));
 
 bool isLineEndOrZero(unsigned char b) {
   return b == 13 || b == 10 || b == 0 || b == 26;

@@ -43,8 +43,8 @@ std::vector<std::size_t> fullBlocks(std::size_t size) {
 TEST_F(BlockSourceTest, ReadingAheadGivesTheBytesOfAPlainRead) {
   std::mt19937 random(1223);
   const std::size_t ring = ReadAhead::depth * blockSize;
-  std::vector<std::size_t> sizes = {0, 1, blockSize - 1, blockSize, blockSize + 1, ring - 1,
-                                    ring, ring + 1, 3 * ring + 17};
+  std::vector<std::size_t> sizes = {0,        1,    blockSize - 1, blockSize,    blockSize + 1,
+                                    ring - 1, ring, ring + 1,      3 * ring + 17};
   for (int i = 0; i < 6; ++i) sizes.push_back(random() % (5 * ring));
   for (const std::size_t size : sizes) {
     std::string bytes(size, '\0');
