@@ -69,10 +69,39 @@ void fillCellsInterleaved(Cell* cells, const char* codes, std::size_t count, __m
 }
 #endif
 
+#if defined(BYTE_SCAN_AVX2)
+/// fillCellsIfAllGlyphs 32 cells at a time, for 32 to 80 cells; only where AVX2 runs.
+__attribute__((target("avx2"))) bool fillCellsIfAllGlyphsAvx2(Cell* cells, const char* codes,
+                                                              std::size_t count,
+                                                              std::uint8_t colour) {
+  constexpr std::size_t width = 32;
+  const __m256i colours = _mm256_set1_epi8(static_cast<char>(colour));
+  const __m256i lastControl = _mm256_set1_epi8(31);
+  for (std::size_t i = 0;; i += width) {
+    i = std::min(i, count - width);  // the last piece overlaps the one before it
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(codes + i));
+    const __m256i low = _mm256_cmpeq_epi8(_mm256_min_epu8(bytes, lastControl), bytes);
+    if (_mm256_movemask_epi8(low) != 0) return false;
+    // The byte interleaving works within each 16-byte lane: quarters 0 and 1 go to the low
+    // halves of the lanes, 2 and 3 to the high halves, so that the cells come out in order.
+    const __m256i quarters = _mm256_permute4x64_epi64(bytes, 0xD8);  // 0, 2, 1, 3
+    auto* to = reinterpret_cast<__m256i*>(cells + i);
+    _mm256_storeu_si256(to, _mm256_unpacklo_epi8(quarters, colours));
+    _mm256_storeu_si256(to + 1, _mm256_unpackhi_epi8(quarters, colours));
+    if (i + width == count) return true;
+  }
+}
+#endif
+
 #if defined(__SSE2__)
 /// Fills `count` cells (16 to 80) from `codes` when none of them is below 32; false, with
 /// only cells that hold their final glyph written, at the first piece that has one.
 bool fillCellsIfAllGlyphs(Cell* cells, const char* codes, std::size_t count, std::uint8_t colour) {
+#if defined(BYTE_SCAN_AVX2)
+  if (count >= 32 && byte_scan::hasAvx2) {
+    return fillCellsIfAllGlyphsAvx2(cells, codes, count, colour);
+  }
+#endif
   constexpr std::size_t width = 16;
   const __m128i colours = _mm_set1_epi8(static_cast<char>(colour));
   const __m128i lastControl = _mm_set1_epi8(31);
