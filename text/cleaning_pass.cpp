@@ -29,16 +29,24 @@ class CleaningPass {
   /// Reads and handles every line; true when Esc ended the pass.
   bool run() {
     while (true) {
-      const LineScope step(lines::passRead);
-      if (devices_.files.atEndOfFile(sourceChannel)) return false;
-      devices_.files.readLine(sourceChannel, line_);
-      lineNumber_ = nextLineNumber(lineNumber_);
-      if (isAbortKey(console_.pollKey())) return true;  // the line just read is left alone
-      handle(line_);
+      const Step step = atLine(lines::passRead, [this] { return nextLine(); });
+      if (step != Step::goOn) return step == Step::aborted;
     }
   }
 
  private:
+  enum class Step { goOn, ended, aborted };
+
+  /// Reads and handles one line: the end test, the read, the look for Esc and the line.
+  Step nextLine() {
+    if (devices_.files.atEndOfFile(sourceChannel)) return Step::ended;
+    devices_.files.readLine(sourceChannel, line_);
+    lineNumber_ = nextLineNumber(lineNumber_);
+    if (isAbortKey(console_.pollKey())) return Step::aborted;  // the line just read is left alone
+    handle(line_);
+    return Step::goOn;
+  }
+
   void handle(const Text& line) {
     const LineClass found = classifyLine(line.view());
     const std::string_view kept = found.blank ? blankMarker : prunedLine(line.view(), found);
@@ -62,12 +70,12 @@ class CleaningPass {
   /// and to the printer, which always takes carriage return and line feed; as the options ask.
   void send() {
     if (writeFile_) {
-      const LineScope step(lines::fileWrite);
-      devices_.files.writeLine(destinationChannel, layout_.output(lineEnds_));
+      atLine(lines::fileWrite,
+             [&] { devices_.files.writeLine(destinationChannel, layout_.output(lineEnds_)); });
     }
     if (printLines_) {
-      const LineScope step(lines::printing);
-      devices_.printer.printLine(layout_.output(LineEndRule::dos));
+      atLine(lines::printing,
+             [&] { devices_.printer.printLine(layout_.output(LineEndRule::dos)); });
     }
   }
 

@@ -7,25 +7,26 @@
 
 const Text& LineLayout::layOut(Console& console, std::string_view line,
                                const LayoutRequest& request) {
-  const LineScope step(lines::echo);
-  const std::size_t drop = indentDrop(request.minimumIndent, request.prunedCount);
-  const std::string_view echo = echoText(line, drop, echo_);
-  if (endColumn(echo, request.leftMargin) >= layout::wrapColumn) {
-    showLineReport(console, request.lineNumber, tags::wrapped, colours::lightMagenta);
-  }
-  console.setColour(colours::cyan);
-  console.writeText(echo);  // control characters still in the line act on the screen
-  console.endLine();
-  console.setColour(colours::lightGrey);
-  joint_ = composeOutput(echo, request.leftMargin, output_);
-  return outputText_.assign(output_);
+  return atLine(lines::echo, [&]() -> const Text& {
+    const std::size_t drop = indentDrop(request.minimumIndent, request.prunedCount);
+    const std::string_view echo = echoText(line, drop, echo_);
+    if (endColumn(echo, request.leftMargin) >= layout::wrapColumn) {
+      showLineReport(console, request.lineNumber, tags::wrapped, colours::lightMagenta);
+    }
+    console.setColour(colours::cyan);
+    console.writeText(echo);  // control characters still in the line act on the screen
+    console.endLine();
+    console.setColour(colours::lightGrey);
+    joint_ = composeOutput(echo, request.leftMargin, output_);
+    return outputText_.exchange(output_);  // composeOutput replaces what comes back
+  });
 }
 
 const Text& LineLayout::output(LineEndRule rule) {
   if (rule == LineEndRule::dos || joint_ == layout::noJoint) return outputText_;
-  unixOutput_ = output_;
+  unixOutput_.assign(outputText_.view());
   unixForm(unixOutput_, joint_);
-  return unixText_.assign(unixOutput_);
+  return unixText_.exchange(unixOutput_);
 }
 
 Text layOutLine(Console& console, const Text& line, const LayoutRequest& request) {
