@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "base/host_encoding.h"
+#include "base/run_error.h"
 #include "console/console.h"
 #include "devices/builtin_interpreter.h"
 #include "devices/child_process.h"
-#include "base/host_encoding.h"
-#include "base/run_error.h"
 
 namespace {
 constexpr std::size_t longestCommand = 124;

@@ -3,9 +3,9 @@
 
 #include <optional>
 
+#include "base/text.h"
 #include "devices/file_channels.h"
 #include "devices/printer.h"
-#include "base/text.h"
 
 /// The files of one run as the operator named them.
 struct RunFileNames {

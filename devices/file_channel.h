@@ -7,13 +7,13 @@
 #include <optional>
 #include <string>
 
+#include "base/line_end.h"
+#include "base/text.h"
 #include "devices/block_writer.h"
 #include "devices/file_identity.h"
 #include "devices/host_names.h"
 #include "devices/line_reader.h"
 #include "devices/unique_fd.h"
-#include "base/line_end.h"
-#include "base/text.h"
 
 class FileChannel {
  public:

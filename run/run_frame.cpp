@@ -91,8 +91,7 @@ void printHeading(Devices& devices, const RunOptions& options) {
 /// The survey, the margin question and the cleaning pass; true when the operator aborted.
 bool processFiles(Console& console, Devices& devices, const RunOptions& options) {
   if (options.printMode == Text("Y")) printHeading(devices, options);
-  const SurveyResult survey =
-      surveyMargin(console, devices, options.sourceSpec, options.lineEnds);
+  const SurveyResult survey = surveyMargin(console, devices, options.sourceSpec, options.lineEnds);
   if (survey.aborted) return true;
   const std::int16_t leftMargin = askMargin(console, survey.minimumIndent);
   PassSettings settings = passSettings(options);
@@ -104,8 +103,9 @@ bool processFiles(Console& console, Devices& devices, const RunOptions& options)
 bool runProcessing(Console& console, Devices& devices, FailureTrap& trap,
                    const RunOptions& options) {
   const PassSettings settings = passSettings(options);
-  devices.keepPrinterOffRunFiles(
-      {settings.sourceSpec, settings.writeFile ? std::optional(settings.outputName) : std::nullopt});
+  devices.keepPrinterOffRunFiles({settings.sourceSpec, settings.writeFile
+                                                           ? std::optional(settings.outputName)
+                                                           : std::nullopt});
   trap.armTrap();
   try {
     const bool aborted = processFiles(console, devices, options);

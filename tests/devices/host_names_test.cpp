@@ -87,7 +87,7 @@ TEST_F(HostNames, ForbiddenCharactersAreBadNamesBeforeTheHostIsAsked) {
 // component crosses before the lookup; capitals are a to z only.
 TEST_F(HostNames, TypedNamesCrossToTheHostsCharacterSet) {
   writeFile("caf\xC3\xA9.txt", "");  // café in UTF-8
-  writeFile("n\xE9.txt", "");         // né in Latin-1
+  writeFile("n\xE9.txt", "");        // né in Latin-1
   const struct {
     const char* codeset;
     std::string typed;
@@ -95,7 +95,7 @@ TEST_F(HostNames, TypedNamesCrossToTheHostsCharacterSet) {
   } cases[] = {
       {"UTF-8", "CAF\x82.TXT", "caf\xC3\xA9.txt"},
       {"UTF-8", "NEW\x82\x9A.KVP", "new\xC3\xA9\xC3\x9C.kvp"},  // to be made: é Ü as they are
-      {"UTF-8", "CAF\x90.TXT", "caf\xC3\x89.txt"},   // É is no capital of é: not found
+      {"UTF-8", "CAF\x90.TXT", "caf\xC3\x89.txt"},              // É is no capital of é: not found
       {"ISO-8859-1", "N\x82.TXT", "n\xE9.txt"},
       {"ANSI_X3.4-1968", "CAF\xC3\xA9.TXT", "caf\xC3\xA9.txt"},  // the C locale: bytes pass
       {"ANSI_X3.4-1968", "CAF\x82.TXT", "caf\x82.txt"},
@@ -113,7 +113,7 @@ TEST_F(HostNames, ListingsShowHostNamesInCodePage437) {
   for (const char* name : {"ab.TXT", "Ab.txt", "EXACT.TXT", "exact.txt"}) ::unlink(name);
   writeFile("caf\xC3\xA9.txt", "");
   writeFile("\xE2\x82\xAC.txt", "");  // the euro sign: no glyph in code page 437
-  writeFile("\xFF.txt", "");            // no UTF-8 at all
+  writeFile("\xFF.txt", "");          // no UTF-8 at all
   const HostEncoding utf8("UTF-8");
   const auto names = [&](std::string_view mask) {
     std::vector<std::string> shown;

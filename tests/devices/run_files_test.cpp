@@ -40,8 +40,11 @@ TEST_F(RunFiles, ThePrinterRefusesTheSourceAndTheDestination) {
       {"the source by its name", "src.txt", {"SRC.TXT", std::nullopt}, "", 55},
       {"the source through a link", "link.txt", {"SRC.TXT", std::nullopt}, "", 55},
       {"the destination by its name", "out.kvp", {"SRC.TXT", Text("OUT.KVP")}, "", 55},
-      {"a file open on a channel under another name", "hard.txt", {"NONE.TXT", std::nullopt},
-       "SRC.TXT", 55},
+      {"a file open on a channel under another name",
+       "hard.txt",
+       {"NONE.TXT", std::nullopt},
+       "SRC.TXT",
+       55},
       {"another file", "paper.txt", {"SRC.TXT", Text("OUT.KVP")}, "", 0},
       {"a source name the host cannot take", "paper.txt", {"S*C.TXT", std::nullopt}, "", 0},
   };

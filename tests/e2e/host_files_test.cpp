@@ -55,18 +55,27 @@ TEST(UnixFiles, ComeBackAsUnixFilesWithTheScreenOfTheSameText) {
     std::string margin;
     std::vector<std::string> written;
   } cases[] = {
-      {"defaults, margin 1", "", "", "1",
+      {"defaults, margin 1",
+       "",
+       "",
+       "1",
        {"MEMO", "", "To:   All staff of the drawing office", "", "",
         "Subject: the archive moves to the second floor of the new building next ", "  month.",
         "    Boxes are in the store room.", "Thank you."}},
-      {"no blank lines, margin 4", "0", std::nullopt, "4",
+      {"no blank lines, margin 4",
+       "0",
+       std::nullopt,
+       "4",
        {"   MEMO", "   To:   All staff of the drawing office",
         "   Subject: the archive moves to the second floor of the new building ",
         "     next month.", "       Boxes are in the store room.", "   Thank you."}},
-      {"double spacing removed, margin 3", "1", "y", "3",
+      {"double spacing removed, margin 3",
+       "1",
+       "y",
+       "3",
        {"  MEMO", "  To:   All staff of the drawing office", "  ",
-        "  Subject: the archive moves to the second floor of the new building next ",
-        "    month.", "      Boxes are in the store room.", "  Thank you."}},
+        "  Subject: the archive moves to the second floor of the new building next ", "    month.",
+        "      Boxes are in the store room.", "  Thank you."}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -42,8 +42,7 @@ FUZZ_CHECKER inline std::size_t ordinaryRun(std::string_view data, std::size_t a
 
 /// The next line of `data` from `at` on, by the rules taken one byte at a time (runs of
 /// ordinary bytes are copied whole, which changes nothing but the speed).
-FUZZ_CHECKER inline std::string nextLine(std::string_view data, std::size_t& at,
-                                         LineEndRule rule) {
+FUZZ_CHECKER inline std::string nextLine(std::string_view data, std::size_t& at, LineEndRule rule) {
   std::string line;
   while (at < data.size()) {
     const std::size_t run = ordinaryRun(data, at, rule);
@@ -118,8 +117,7 @@ inline void requireReadError(FileChannels& files, ErrorNumber expected, const ch
   require(false, what);
 }
 
-inline void readAndCompare(FileChannels& files, const ExpectedLines& expected,
-                           LineEndRule rule) {
+inline void readAndCompare(FileChannels& files, const ExpectedLines& expected, LineEndRule rule) {
   for (std::size_t i = 0; i < expected.lines.size(); ++i) {
     require(!files.atEndOfFile(sourceChannel), "end of file before a line", i + 1);
     require(!files.atEndOfFile(sourceChannel), "atEndOfFile consumed a byte");

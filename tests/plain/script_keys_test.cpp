@@ -24,7 +24,10 @@ std::vector<int> codesUnder(const char* locale, std::string_view line) {
 TEST(ScriptKeys, LinesInTheLocalesSetBecomeCodePage437Keys) {
   using Codes = std::vector<int>;
   EXPECT_EQ(codesUnder("C.UTF-8", "caf\xC3\xA9"), (Codes{'c', 'a', 'f', 0x82}));
-  EXPECT_EQ(codesUnder("C.UTF-8", "\xE2\x82\xAC" "5"), (Codes{'?', '5'}));  // no glyph: "?"
+  EXPECT_EQ(codesUnder("C.UTF-8",
+                       "\xE2\x82\xAC"
+                       "5"),
+            (Codes{'?', '5'}));                                                 // no glyph: "?"
   EXPECT_EQ(codesUnder("C.UTF-8", std::string("a\0b", 3)), (Codes{'a', 'b'}));  // no NUL key
   // Under the C locale the bytes are the keys.
   EXPECT_EQ(codesUnder("C", "caf\xC3\xA9"), (Codes{'c', 'a', 'f', 0xC3, 0xA9}));

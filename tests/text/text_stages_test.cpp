@@ -465,7 +465,8 @@ TEST_F(TextStages, MarginZeroFailsAtLine600AfterTheEcho) {
 
 TEST_F(TextStages, LinesGoToThePrinterWhenPrinting) {
   // The printer takes carriage return and line feed whatever ends the source's lines.
-  for (const std::string& source : {crlfLines({"one", long76}), lfForm(crlfLines({"one", long76}))}) {
+  for (const std::string& source :
+       {crlfLines({"one", long76}), lfForm(crlfLines({"one", long76}))}) {
     writeBytes(sourceFile, source);
     fs::remove(printerName);
     PassSettings options = passOptions(2, false);
