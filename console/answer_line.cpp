@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <vector>
 
 #include "console/break_request.h"
 #include "console/console.h"
@@ -311,6 +313,15 @@ AnswerEditor::Outcome editAnswer(Console& console, AnswerEditor& editor) {
   }
 }
 
+// Feeds the keys of an answer given ahead, then Enter, to `editor`: it shows as if typed.
+AnswerEditor::Outcome enterGiven(AnswerEditor& editor, const std::vector<Key>& keys) {
+  for (const Key key : keys) {
+    const AnswerEditor::Outcome outcome = editor.feed(key);
+    if (outcome != AnswerEditor::Outcome::editing) return outcome;
+  }
+  return editor.feed(Key::character(keycodes::enter));
+}
+
 [[noreturn]] void breakOff(Console& console) {
   console.discardKeys();
   console.screen().putText("*Break*");
@@ -324,7 +335,10 @@ Text askAnswer(Console& console, std::string_view prompt) {
   for (;;) {
     writePrompt(screen, prompt);
     AnswerEditor editor(screen);
-    if (editAnswer(console, editor) == AnswerEditor::Outcome::breakRequested) breakOff(console);
+    const std::optional<std::vector<Key>> given = console.givenAnswer(prompt);
+    const AnswerEditor::Outcome outcome =
+        given ? enterGiven(editor, *given) : editAnswer(console, editor);
+    if (outcome == AnswerEditor::Outcome::breakRequested) breakOff(console);
     std::string value;
     if (answerValue(editor.answer(), value) == AnswerValue::accepted) return Text(value);
     screen.endLine();

@@ -78,5 +78,6 @@ enum class AnswerValue { accepted, refused };
 AnswerValue answerValue(std::string_view answer, std::string& value);
 
 /// Asks `prompt` + "? " and returns the answer's value; "Redo from start" and the question
-/// again for a refused answer; throws BreakRequest after writing "*Break*" on Ctrl-C.
+/// again for a refused answer; throws BreakRequest after writing "*Break*" on Ctrl-C. An
+/// answer given ahead for `prompt` (KeySource::givenAnswer) is entered as if typed.
 Text askAnswer(Console& console, std::string_view prompt);

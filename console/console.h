@@ -43,6 +43,10 @@ class Console {
   void discardKeysQuietly() { keys_.discardKeys(); }
   /// Waits for one key without drawing, so that plain text on standard output stays.
   Key waitKeyQuietly() { return keys_.waitKey(); }
+  /// The keys of the answer given ahead for the question `prompt`, if any (taken once).
+  std::optional<std::vector<Key>> givenAnswer(std::string_view prompt) {
+    return keys_.givenAnswer(prompt);
+  }
   /// Shows the cursor at the model's cursor for a child program that shares the console.
   void handOverConsole();
   /// Takes the cursor position the child left as the model's own and hides the cursor.

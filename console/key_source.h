@@ -1,8 +1,11 @@
 #pragma once
-// Where keys come from: the terminal, lines of a script on standard input, or a test double.
+// Where keys come from: the terminal, lines of a script on standard input, answers given on
+// the command line, or a test double.
 
 #include <chrono>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include "console/key.h"
 
@@ -23,4 +26,13 @@ class KeySource {
     while (pollKey()) {
     }
   }
+  /// The keys of an answer given before the question `prompt` is asked (on the command
+  /// line), without the Enter that ends it; a given answer is taken once. nullopt: the
+  /// question waits for keys.
+  virtual std::optional<std::vector<Key>> givenAnswer(std::string_view /*prompt*/) {
+    return std::nullopt;
+  }
+  /// Whether the keys have run out for good (the script's input ended), so that the break
+  /// that followed says nobody was left to answer.
+  virtual bool answersRanOut() const { return false; }
 };

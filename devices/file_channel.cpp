@@ -38,24 +38,44 @@ struct stat describe(const UniqueFd& fd, HostOperation operation) {
 FileIdentity identityOf(const struct stat& info) {
   return FileIdentity{info.st_dev, info.st_ino};
 }
+
+/// The rule `choice` gives for the file `source` reads: for `automatic`, the rule of its
+/// first block, which the source keeps for the first read.
+LineEndRule ruleOf(LineEndChoice choice, BlockSource& source) {
+  switch (choice) {
+    case LineEndChoice::automatic:
+      return lineEndsOf(source.peekFirstBlock());
+    case LineEndChoice::unix:
+      return LineEndRule::unix;
+    case LineEndChoice::dos:
+      break;
+  }
+  return LineEndRule::dos;
+}
 }  // namespace
 
-FileChannel::FileChannel(UniqueFd fd, const HostName& name, FileIdentity identity)
-    : fd_(std::move(fd)), fullName_(name.fullName), identity_(identity) {}
+FileChannel::FileChannel(UniqueFd fd, const HostName& name, FileIdentity identity,
+                         LineEndRule lineEnds)
+    : fd_(std::move(fd)), fullName_(name.fullName), identity_(identity), lineEnds_(lineEnds) {}
 
-std::unique_ptr<FileChannel> FileChannel::openForReading(const HostName& name) {
+std::unique_ptr<FileChannel> FileChannel::openForReading(const HostName& name,
+                                                         LineEndChoice choice) {
   UniqueFd fd = openHost(name, O_RDONLY, HostOperation::openingForReading);
   const struct stat info = describe(fd, HostOperation::openingForReading);
   if (S_ISDIR(info.st_mode)) raiseError(errors::pathFileAccessError);
-  std::unique_ptr<FileChannel> channel(new FileChannel(std::move(fd), name, identityOf(info)));
-  channel->reader_.emplace(channel->fd_.get());
+  auto source = std::make_unique<BlockSource>(fd.get());
+  const LineEndRule rule = ruleOf(choice, *source);
+  std::unique_ptr<FileChannel> channel(
+      new FileChannel(std::move(fd), name, identityOf(info), rule));
+  channel->reader_.emplace(std::move(source), rule);
   return channel;
 }
 
-std::unique_ptr<FileChannel> FileChannel::openForWriting(const HostName& name) {
+std::unique_ptr<FileChannel> FileChannel::openForWriting(const HostName& name, LineEndRule rule) {
   UniqueFd fd = openHost(name, O_WRONLY | O_CREAT, HostOperation::openingForWriting);
   const struct stat info = describe(fd, HostOperation::openingForWriting);
-  std::unique_ptr<FileChannel> channel(new FileChannel(std::move(fd), name, identityOf(info)));
+  std::unique_ptr<FileChannel> channel(
+      new FileChannel(std::move(fd), name, identityOf(info), rule));
   channel->writer_.emplace(channel->fd_.get(), true);
   return channel;
 }

@@ -7,10 +7,11 @@
 #include <optional>
 #include <string>
 
-#include "devices/block_reader.h"
 #include "devices/block_writer.h"
 #include "devices/host_names.h"
+#include "devices/line_reader.h"
 #include "devices/unique_fd.h"
+#include "base/line_end.h"
 #include "base/text.h"
 
 /// The host's identity of a file, the same for every name and link that leads to it.
@@ -22,17 +23,21 @@ struct FileIdentity {
 
 class FileChannel {
  public:
-  /// Opens the existing file `name` for reading; errors 53, 70, 75, 76 and the medium's.
-  static std::unique_ptr<FileChannel> openForReading(const HostName& name);
-  /// Opens or creates `name` for writing without cutting it yet; errors 67, 70, 75, 76.
-  static std::unique_ptr<FileChannel> openForWriting(const HostName& name);
+  /// Opens the existing file `name` for reading, its lines read by the rule `choice` gives
+  /// (for `automatic`, the rule of its first block); errors 53, 70, 75, 76 and the medium's.
+  static std::unique_ptr<FileChannel> openForReading(const HostName& name, LineEndChoice choice);
+  /// Opens or creates `name` for writing lines ended by `rule`, without cutting it yet;
+  /// errors 67, 70, 75, 76.
+  static std::unique_ptr<FileChannel> openForWriting(const HostName& name, LineEndRule rule);
 
   bool isReading() const { return reader_.has_value(); }
   const std::string& fullName() const { return fullName_; }
   FileIdentity identity() const { return identity_; }
+  /// The rule the channel's lines end by, read or written.
+  LineEndRule lineEnds() const { return lineEnds_; }
 
   /// Error 52 unless the channel reads, as for every operation of the other mode.
-  BlockReader& reader() {
+  LineReader& reader() {
     if (!reader_) raiseBadMode();
     return *reader_;
   }
@@ -45,13 +50,14 @@ class FileChannel {
   void close();
 
  private:
-  FileChannel(UniqueFd fd, const HostName& name, FileIdentity identity);
+  FileChannel(UniqueFd fd, const HostName& name, FileIdentity identity, LineEndRule lineEnds);
   /// The error of an operation the channel's mode does not allow.
   [[noreturn]] static void raiseBadMode();
 
   UniqueFd fd_;
   std::string fullName_;
   FileIdentity identity_;
-  std::optional<BlockReader> reader_;
+  LineEndRule lineEnds_;
+  std::optional<LineReader> reader_;
   std::optional<BlockWriter> writer_;
 };

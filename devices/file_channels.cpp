@@ -41,17 +41,19 @@ bool FileChannels::isOpenAnywhere(const FileIdentity& identity) const {
   return false;
 }
 
-void FileChannels::openForReading(ChannelNumber channel, const Text& name) {
+LineEndRule FileChannels::openForReading(ChannelNumber channel, const Text& name,
+                                         LineEndChoice choice) {
   std::unique_ptr<FileChannel>& free = freeSlot(channel);
-  free = FileChannel::openForReading(mapOperatorName(name));
+  free = FileChannel::openForReading(mapOperatorName(name), choice);
+  return free->lineEnds();
 }
 
-void FileChannels::openForWriting(ChannelNumber channel, const Text& name) {
+void FileChannels::openForWriting(ChannelNumber channel, const Text& name, LineEndRule rule) {
   std::unique_ptr<FileChannel>& free = freeSlot(channel);
   const HostName hostName = mapOperatorName(name);
   if (isOpenAnywhere(hostName.fullName)) raiseError(errors::fileAlreadyOpen);
   // Opening cuts nothing, so a file found open under another name or link is left untouched.
-  std::unique_ptr<FileChannel> opened = FileChannel::openForWriting(hostName);
+  std::unique_ptr<FileChannel> opened = FileChannel::openForWriting(hostName, rule);
   if (isOpenAnywhere(opened->identity())) raiseError(errors::fileAlreadyOpen);
   free = std::move(opened);
 }
@@ -69,10 +71,11 @@ void FileChannels::readLine(ChannelNumber channel, Text& line) {
 }
 
 void FileChannels::writeLine(ChannelNumber channel, const Text& text) {
-  BlockWriter& writer = openChannel(channel).writer();
+  FileChannel& open = openChannel(channel);
+  BlockWriter& writer = open.writer();
   try {
     writer.write(text.view());
-    writer.write(crlf);
+    writer.write(lineEndOf(open.lineEnds()));
   } catch (const RunError& error) {
     if (error.number() == errors::diskFull) slot(channel).reset();  // closed and freed
     throw;

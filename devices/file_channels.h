@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "base/line_end.h"
 #include "base/text.h"
 
 /// A channel number, 1 to 255: 1 for the source, 2 for the destination.
@@ -27,18 +28,22 @@ class FileChannels {
   FileChannels(const FileChannels&) = delete;
   FileChannels& operator=(const FileChannels&) = delete;
 
-  /// Opens the existing file `name` (as typed by the operator) for reading on a free channel.
-  void openForReading(ChannelNumber channel, const Text& name);
-  /// Opens `name` for writing on a free channel, creating it; its old contents are cut away
-  /// at the first write-out or the close. Error 55 when that file is open on any channel.
-  void openForWriting(ChannelNumber channel, const Text& name);
+  /// Opens the existing file `name` (as typed by the operator) for reading on a free channel,
+  /// its lines ended by the rule `choice` gives; answers that rule.
+  LineEndRule openForReading(ChannelNumber channel, const Text& name,
+                             LineEndChoice choice = LineEndChoice::dos);
+  /// Opens `name` for writing on a free channel, creating it, for lines ended by `rule`; its
+  /// old contents are cut away at the first write-out or the close. Error 55 when that file
+  /// is open on any channel.
+  void openForWriting(ChannelNumber channel, const Text& name,
+                      LineEndRule rule = LineEndRule::dos);
   /// True when no byte is left to read on `channel`; consumes nothing.
   bool atEndOfFile(ChannelNumber channel);
   /// The next line of `channel`, without its line end.
   Text readLine(ChannelNumber channel);
   /// The next line of `channel` into `line`, reusing its room from one line to the next.
   void readLine(ChannelNumber channel, Text& line);
-  /// Writes `text` and then carriage return and line feed to `channel`.
+  /// Writes `text` and then the line end of the channel's rule to `channel`.
   void writeLine(ChannelNumber channel, const Text& text);
   /// Writes out and closes every open channel and frees it; the first failure is raised
   /// after all of them are closed.

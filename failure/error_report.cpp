@@ -9,9 +9,9 @@
 #include <string_view>
 #include <thread>
 
-#include "console/console.h"
 #include "base/error_messages.h"
 #include "base/line_end.h"
+#include "console/console.h"
 
 namespace {
 // The module field is written whole: the name and its trailing blank.
@@ -35,15 +35,7 @@ void releaseConsole(Console& console) {
   releasedConsole = &console;
 }
 
-// Hands `bytes` to standard output; nothing can be done about a failure at the very end.
-void writeOut(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-}
+void writeOut(std::string_view bytes) { writePlainText(STDOUT_FILENO, bytes); }
 
 std::string hex4(std::uint16_t value) {
   char digits[5];
@@ -51,6 +43,15 @@ std::string hex4(std::uint16_t value) {
   return digits;
 }
 }  // namespace
+
+void writePlainText(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
 
 std::string formatErrorReport(ErrorNumber number, ProgramLine line) {
   const auto offset = static_cast<std::uint16_t>(line.value);
@@ -70,9 +71,9 @@ void writeErrorReport(Console& console, const RunError& error) {
   writeOut(formatErrorReport(error.number(), error.line()));
 }
 
-void keyPrompt(Console& console) {
+void keyPrompt(Console& console, KeyWait wait) {
   releaseConsole(console);
-  if (::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)) {
+  if (wait == KeyWait::atTerminal && ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)) {
     writeOut(crlf);
     writeOut(promptText);
     std::this_thread::sleep_for(promptPause);

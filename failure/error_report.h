@@ -2,10 +2,15 @@
 // The error report and the key prompt that end a program that met an error or a break.
 
 #include <string>
+#include <string_view>
 
 #include "base/run_error.h"
 
 class Console;
+
+/// Hands `bytes` to `fd` whole, as plain text; nothing can be done about a failure at the
+/// very end, so none is looked at.
+void writePlainText(int fd, std::string_view bytes);
 
 /// The report's text: CR LF, message, " in line N of module KORVA3H  at address XXXX:XXXX", CR LF.
 /// The code location of program line N is the fixed base 0F3A and the offset N, in hexadecimal.
@@ -15,7 +20,11 @@ std::string formatErrorReport(ErrorNumber number, ProgramLine line);
 /// console is not drawn again.
 void writeErrorReport(Console& console, const RunError& error);
 
-/// The key prompt: when neither standard input nor output is redirected, CR LF, "Hit any key
-/// to return to system", a short pause, typed-ahead keys discarded, one key awaited, CR LF.
-/// Shows the console's last frame first unless the report already did.
-void keyPrompt(Console& console);
+/// Whether the key prompt may wait: when standard input and output are a terminal, or never
+/// (every answer was given ahead, nobody is asked for a key).
+enum class KeyWait : bool { atTerminal, never };
+
+/// The key prompt: when it may wait and neither standard input nor output is redirected,
+/// CR LF, "Hit any key to return to system", a short pause, typed-ahead keys discarded, one
+/// key awaited, CR LF. Shows the console's last frame first unless the report already did.
+void keyPrompt(Console& console, KeyWait wait = KeyWait::atTerminal);

@@ -1,10 +1,11 @@
 #include "run/file_naming.h"
 
+#include "base/answer_conversion.h"
+#include "base/program_lines.h"
+#include "base/questions.h"
 #include "console/answer_line.h"
 #include "console/console.h"
 #include "devices/command_shell.h"
-#include "base/program_lines.h"
-#include "base/answer_conversion.h"
 #include "run/run_options.h"
 
 namespace {
@@ -23,10 +24,9 @@ bool listedMask(Console& console, const Text& answer) {
 /// Asks for the source until it is a name or empty; empty means quit.
 Text askSource(Console& console) {
   for (;;) {
-    console.writeText(
-        "Source filespec [d:\\path\\]filename.ext (use masks * or ? for DIRectory),");
+    console.writeText("Source filespec [d:\\path\\]filename.ext (use masks * or ? for DIRectory),");
     console.endLine();
-    const Text answer = askAnswer(console, "else quit ");
+    const Text answer = askAnswer(console, questions::source);
     if (answer.empty() || !listedMask(console, answer)) return answer;
   }
 }
@@ -41,7 +41,7 @@ Text askDestinationDir(Console& console, const Text& sourceDir) {
   for (;;) {
     console.writeText("Destination path [d:\\path\\] (default=source path, use masks * or ?");
     console.endLine();
-    Text answer = askAnswer(console, "for DIRectory) ");
+    Text answer = askAnswer(console, questions::destinationPath);
     if (answer.empty()) answer = sourceDir;
     if (listedMask(console, answer)) continue;
     const Text dir = capitals(answer);

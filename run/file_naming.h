@@ -1,8 +1,8 @@
 #pragma once
 // The file naming: the source file, the destination directory and the output name.
 
-#include "run/stage_result.h"
 #include "base/text.h"
+#include "run/stage_result.h"
 
 class Console;
 struct RunOptions;

@@ -1,4 +1,6 @@
-// Program entry: vuzoviraz takes no arguments and reads no configuration.
+// Program entry: the command line, then the runs it asks for.
 #include "run/program.h"
 
-int main() { return runProgram(); }
+int main(int argc, char** argv) {
+  return runProgram(argc, argv);
+}

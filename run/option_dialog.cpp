@@ -1,9 +1,10 @@
 #include "run/option_dialog.h"
 
+#include "base/answer_conversion.h"
+#include "base/program_lines.h"
+#include "base/questions.h"
 #include "console/answer_line.h"
 #include "console/console.h"
-#include "base/program_lines.h"
-#include "base/answer_conversion.h"
 #include "run/run_options.h"
 
 namespace {
@@ -15,8 +16,7 @@ Text askLetter(Console& console, std::string_view prompt) {
 }
 
 bool askBlankLimit(Console& console, RunOptions& options) {
-  const Text answer =
-      askAnswer(console, "How many consecutive blank lines are to be allowed (2=default,-#=quit) ");
+  const Text answer = askAnswer(console, questions::blankLines);
   if (answer.empty()) {
     options.blankLimit = 2;
   } else {
@@ -37,10 +37,8 @@ void askDoubleSpacing(Console& console, RunOptions& options) {
     console.endLine();
     console.setColour(colours::lightGrey);
     console.endLine();
-    options.removeDoubleSpacing =
-        firstLetter(askAnswer(console, "Is double line spacing to be removed (y/N=default) "));
+    options.removeDoubleSpacing = askLetter(console, questions::doubleSpacing);
     console.endLine();
-    if (options.removeDoubleSpacing == Text("y")) options.removeDoubleSpacing = "Y";
   }
   if (!(options.removeDoubleSpacing == Text("Y"))) {
     options.removeDoubleSpacing = "N";
@@ -53,8 +51,7 @@ void askDoubleSpacing(Console& console, RunOptions& options) {
 }
 
 void askOutputs(Console& console, RunOptions& options) {
-  const Text letter =
-      askLetter(console, "Is the file to be printed (t/y/N=default - use `t' to test program ) ");
+  const Text letter = askLetter(console, questions::print);
   console.endLine();
   if (letter == Text("t") || letter == Text("T")) {
     options.printMode = "T";
@@ -66,7 +63,7 @@ void askOutputs(Console& console, RunOptions& options) {
     return;
   }
   options.printMode = "Y";
-  const Text destination = askLetter(console, "Is a destination file to be created (y/N=default) ");
+  const Text destination = askLetter(console, questions::destinationFile);
   console.endLine();
   options.writeFile = destination == Text("Y") ? "Y" : "N";
 }

@@ -5,6 +5,9 @@
 #include <clocale>
 #include <csignal>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "console/break_request.h"
 #include "console/console.h"
@@ -15,14 +18,22 @@
 #include "devices/devices.h"
 #include "failure/error_report.h"
 #include "failure/failure_trap.h"
+#include "run/command_line.h"
+#include "run/exit_status.h"
+#include "run/given_answer_keys.h"
 #include "run/run_frame.h"
 
 namespace {
-/// The display and the keys of this run: the terminal when there is one, else a plain
-/// transcript on standard output; keys from a script when standard input is no terminal.
+/// The display and the keys of this run. A person can answer when standard input is a
+/// terminal and not every answer is given ahead; when nobody can and standard output is no
+/// terminal, the screen goes to standard output as a plain transcript and no terminal is
+/// opened. Otherwise the terminal (standard output, else /dev/tty), or the transcript when
+/// there is none. Keys come from a script when standard input is no terminal.
 class HostConsole {
  public:
-  HostConsole() : terminal_(openTerminalHost()) {
+  explicit HostConsole(bool answerEverything) {
+    const bool personAnswers = ::isatty(STDIN_FILENO) && !answerEverything;
+    if (personAnswers || ::isatty(STDOUT_FILENO)) terminal_ = openTerminalHost();
     if (!terminal_) {
       installTerminalSignals();  // the terminal host installs them when there is one
       // A transcript whose reader has gone is no reason to lose the run: its writes fail
@@ -62,31 +73,36 @@ void closeQuietly(Devices& devices) {
 }
 
 /// One run to its end: the normal end, or the error report or the break with the key prompt.
-void runToTheEnd(Console& console, Devices& devices) {
+RunOutcome runToTheEnd(Console& console, Devices& devices, const KeySource& keys, KeyWait wait) {
   FailureTrap trap;
   try {
     runFrame(console, devices, trap);
     devices.closeAllFiles();
     console.flush();
+    return RunOutcome{RunEnd::finished};
   } catch (const BreakRequest&) {
     closeQuietly(devices);
-    keyPrompt(console);
+    keyPrompt(console, wait);
+    return RunOutcome{keys.answersRanOut() ? RunEnd::answersRanOut : RunEnd::typedBreak};
   } catch (const RunError& error) {
     writeErrorReport(console, error);
     closeQuietly(devices);
-    keyPrompt(console);
+    keyPrompt(console, wait);
+    return RunOutcome{RunEnd::errorReport, error.number()};
   }
 }
-}  // namespace
 
-int runProgram() {
-  std::setlocale(LC_ALL, "");
-  HostConsole host;
-  Console console(host.display(), host.keys());
+/// One whole run with `answers` given ahead; returns its exit status.
+int runOnce(const RunSettings& settings, std::vector<GivenAnswer> answers) {
+  HostConsole host(settings.answerEverything);
+  GivenAnswerKeys keys(host.keys(), std::move(answers), settings.answerEverything);
+  Console console(host.display(), keys);
   Devices devices{{}, Printer(printerSinkFromEnvironment())};
+  const KeyWait wait = settings.answerEverything ? KeyWait::never : KeyWait::atTerminal;
+  RunOutcome outcome;
   int signalNumber = 0;
   try {
-    runToTheEnd(console, devices);
+    outcome = runToTheEnd(console, devices, keys, wait);
   } catch (const TerminationRequest& request) {
     // SIGTERM, SIGHUP or a lost terminal, at any point, the key prompt included.
     closeQuietly(devices);
@@ -95,5 +111,33 @@ int runProgram() {
   }
   host.restore();
   if (signalNumber != 0) endBySignal(signalNumber);
-  return 0;
+  return exitStatus(outcome);
+}
+
+}  // namespace
+
+int runProgram(int argc, char** argv) {
+  std::setlocale(LC_ALL, "");
+  const CommandLine commandLine = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  switch (commandLine.request) {
+    case Request::help:
+      writePlainText(STDOUT_FILENO, usageText());
+      return exitStatus(RunOutcome{RunEnd::finished});
+    case Request::version:
+      writePlainText(STDOUT_FILENO, versionText());
+      return exitStatus(RunOutcome{RunEnd::finished});
+    case Request::usageError:
+      writePlainText(STDERR_FILENO, commandLine.usageMessage + "\nTry 'vuzoviraz --help'\n");
+      return exitStatus(RunOutcome{RunEnd::usageError});
+    case Request::runs:
+      break;
+  }
+  if (commandLine.sources.empty()) return runOnce(commandLine.settings, commandLine.answers);
+  // Each source is a whole run with the same options; a failed run does not stop the rest.
+  int status = 0;
+  for (const std::string& source : commandLine.sources) {
+    status =
+        firstFailure(status, runOnce(commandLine.settings, answersForSource(commandLine, source)));
+  }
+  return status;
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The whole program: picks the console for this host, runs the frame, ends every path.
+// The whole program: reads the command line, picks the console for this host, runs the
+// frame once per source, ends every path with its exit status.
 
-/// Runs one run of the program and returns the exit status (0 on every end).
-int runProgram();
+/// Runs the program on the command line `argv` and returns the exit status.
+int runProgram(int argc, char** argv);

@@ -2,11 +2,12 @@
 
 #include <new>
 
+#include "base/program_lines.h"
+#include "base/questions.h"
 #include "console/answer_line.h"
 #include "console/console.h"
 #include "devices/devices.h"
 #include "failure/failure_trap.h"
-#include "base/program_lines.h"
 #include "run/file_naming.h"
 #include "run/option_dialog.h"
 #include "run/run_options.h"
@@ -60,7 +61,7 @@ bool confirmed(Console& console, const RunOptions& options) {
   if (!tail.empty()) console.writeText(tail);
   console.endLine();
   console.endLine();
-  const Text answer = askAnswer(console, "Continue (y/N=default) ");
+  const Text answer = askAnswer(console, questions::confirmation);
   console.endLine();
   return answer == Text("Y") || answer == Text("y");
 }
@@ -130,7 +131,7 @@ void showClosing(Console& console, bool aborted) {
   }
   console.setColour(colours::lightGrey);
   console.endLine();
-  askAnswer(console, "Press [ ENTER ] to quit");
+  askAnswer(console, questions::quit);
 }
 
 void normalEnd(Console& console) {

@@ -1,10 +1,11 @@
 #include "text/margin_survey.h"
 
+#include "base/answer_conversion.h"
+#include "base/program_lines.h"
+#include "base/questions.h"
 #include "console/answer_line.h"
 #include "console/console.h"
 #include "devices/devices.h"
-#include "base/program_lines.h"
-#include "base/answer_conversion.h"
 #include "text/abort_key.h"
 #include "text/characters.h"
 #include "text/indent_gauge.h"
@@ -12,8 +13,6 @@
 namespace {
 constexpr std::int16_t defaultMargin = 1;
 constexpr std::int16_t largestMargin = 20;
-constexpr std::string_view marginPrompt =
-    "What should the left margin be set to (default=1,max.=20) ";
 
 /// "Line 3 finds left margin to be 5  ", left open for the progress marks.
 void reportNewMinimum(Console& console, std::int16_t lineCount, std::int16_t minimumIndent) {
@@ -66,7 +65,7 @@ std::int16_t askMargin(Console& console, std::int16_t minimumIndent) {
   console.writeText("The current left margin is");
   console.writeNumber(static_cast<std::int16_t>(minimumIndent + 1));
   console.endLine();
-  const Text answer = askAnswer(console, marginPrompt);
+  const Text answer = askAnswer(console, questions::margin);
   if (answer.empty()) return defaultMargin;
   const LineScope step(lines::marginAnswer);
   const std::int16_t margin = marginFromValue(numericValue(answer));

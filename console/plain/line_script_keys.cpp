@@ -29,6 +29,15 @@ bool readByte(int fd, char& byte) {
 }
 }  // namespace
 
+std::vector<Key> keysOfAnswerLine(std::string_view line) {
+  std::vector<Key> keys;
+  for (const char c : line) {
+    // A NUL byte has no key of its own (code 0 is the prefix of extended keys).
+    if (c != '\0') keys.push_back(Key::character(static_cast<std::uint8_t>(c)));
+  }
+  return keys;
+}
+
 bool LineScriptKeys::readLine() {
   std::string line;
   char byte = 0;
@@ -40,10 +49,8 @@ bool LineScriptKeys::readLine() {
   }
   if (!any) return false;
   if (!line.empty() && line.back() == '\r') line.pop_back();  // a CR LF line end is one end
-  for (const char c : line) {
-    // A NUL byte has no key of its own (code 0 is the prefix of extended keys).
-    if (c != '\0') pending_.push_back(Key::character(static_cast<std::uint8_t>(c)));
-  }
+  const std::vector<Key> keys = keysOfAnswerLine(line);
+  pending_.insert(pending_.end(), keys.begin(), keys.end());
   pending_.push_back(Key::character(13));
   return true;
 }

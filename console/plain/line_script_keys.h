@@ -4,8 +4,13 @@
 
 #include <deque>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include "console/key_source.h"
+
+/// The keys that type the answer `line` (without its line end), as a person would type it.
+std::vector<Key> keysOfAnswerLine(std::string_view line);
 
 class LineScriptKeys : public KeySource {
  public:
@@ -18,6 +23,8 @@ class LineScriptKeys : public KeySource {
   /// The next byte of the current answer line, Enter at its end; Ctrl-Break when the input
   /// has ended, which breaks off the question.
   Key waitKey() override;
+  /// Whether the input has ended under a question.
+  bool answersRanOut() const override { return ended_; }
 
  private:
   bool readLine();

@@ -107,21 +107,40 @@ TEST_F(HostileFiles, BinaryFilesFollowTheLineEndRules) {
   }
 }
 
-// A pipe works as a stream: short reads are no end, the writer's close is.
-TEST_F(HostileFiles, FifoWithAWriterReadsAsAStream) {
-  ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
-  std::thread writer([this] {
-    const int fd = ::open(path("pipe").c_str(), O_WRONLY | O_CLOEXEC);
-    for (const std::string piece : {"on", "e\r\ntw", "o\n", "more\r", "\nlast"}) {
+/// A FIFO `fifo` made and written from another thread: `pieces` one by one, 20 ms apart,
+/// then closed. Join the thread once the reading is done.
+std::thread fifoWriter(const std::string& fifo, std::vector<std::string> pieces) {
+  EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  return std::thread([fifo, pieces = std::move(pieces)] {
+    const int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+    for (const std::string& piece : pieces) {
       (void)!::write(fd, piece.data(), piece.size());
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     ::close(fd);
   });
+}
+
+// A pipe works as a stream: short reads are no end, the writer's close is.
+TEST_F(HostileFiles, FifoWithAWriterReadsAsAStream) {
+  std::thread writer = fifoWriter(path("pipe"), {"on", "e\r\ntw", "o\n", "more\r", "\nlast"});
   FileChannels files;
   const Lines lines = readAll(files, "PIPE");
   writer.join();
   EXPECT_EQ(lines, (Lines{"one", "two\nmore", "last"}));
+}
+
+// Deciding the line ends of a pipe waits for its first block whole, piece by piece.
+TEST_F(HostileFiles, FifoLineEndsDecidedFromItsFirstPieces) {
+  std::thread writer = fifoWriter(path("pipe"), {"on", "e\ntw", "o\n", "la", "st\r\n"});
+  FileChannels files;
+  const LineEndRule rule = files.openForReading(sourceChannel, "PIPE", LineEndChoice::automatic);
+  Lines lines;
+  while (!files.atEndOfFile(sourceChannel)) lines.push_back(files.readLine(sourceChannel).str());
+  files.closeAll();
+  writer.join();
+  EXPECT_EQ(rule, LineEndRule::dos) << "the CR of the last piece counts";
+  EXPECT_EQ(lines, (Lines{"one\ntwo\nlast"}));
 }
 
 /// Runs `action` in a child given `seconds` to end: the error it raised (0 for none), or

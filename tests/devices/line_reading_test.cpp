@@ -15,11 +15,14 @@ using Lines = std::vector<std::string>;
 
 class LineReading : public DeviceFixture {
  protected:
-  /// Every line of a file holding `bytes`, read the way the passes read: end test first.
-  Lines linesOf(const std::string& bytes) {
+  /// Every line of a file holding `bytes`, read the way the passes read: end test first, by
+  /// the rule `choice` gives; that rule goes to `rule` when asked for.
+  Lines linesOf(const std::string& bytes, LineEndChoice choice = LineEndChoice::dos,
+                LineEndRule* rule = nullptr) {
     writeFile("source.txt", bytes);
     FileChannels files;
-    files.openForReading(sourceChannel, "SOURCE.TXT");
+    const LineEndRule opened = files.openForReading(sourceChannel, "SOURCE.TXT", choice);
+    if (rule != nullptr) *rule = opened;
     Lines lines;
     Text line;  // used again for every line, as the passes do
     while (!files.atEndOfFile(sourceChannel)) {
@@ -119,6 +122,68 @@ TEST_F(LineReading, LineEndRules) {
   for (const LineCase& c : cases) EXPECT_EQ(linesOf(c.bytes), c.lines) << c.name;
 }
 
+struct SourceCase {
+  std::string name;
+  std::string bytes;
+  LineEndRule rule;
+  Lines lines;
+};
+
+/// Numbered LF lines that take more than the first block, then `tail`.
+SourceCase pastTheFirstBlock(std::string name, const std::string& tail, const Lines& tailLines) {
+  SourceCase c{std::move(name), "", LineEndRule::unix, {}};
+  for (int i = 0; c.bytes.size() <= blockSize; ++i) {
+    c.lines.push_back("line " + std::to_string(i));
+    c.bytes += c.lines.back() + "\n";
+  }
+  c.bytes += tail;
+  c.lines.insert(c.lines.end(), tailLines.begin(), tailLines.end());
+  return c;
+}
+
+// The rule of a source comes from its first block: Unix for line feeds and no carriage return,
+// DOS for anything else, read as it always was.
+TEST_F(LineReading, TheFirstBlockDecidesTheLineEnds) {
+  const std::vector<SourceCase> cases = {
+      {"LF only", "one\n\ntwo\n", LineEndRule::unix, {"one", "", "two"}},
+      {"CR LF", "one\r\ntwo\r\n", LineEndRule::dos, {"one", "two"}},
+      {"CR only", "one\rtwo\r", LineEndRule::dos, {"one", "two"}},
+      pastTheFirstBlock("the first CR beyond the first block", "late\r\nend\n",
+                        {"late\r", "end"}),
+      {"LF only with a stray CR later on", "a\nb\n" + std::string(1000, 'c') + "\rd\n",
+       LineEndRule::dos, {"a\nb\n" + std::string(1000, 'c'), "d\n"}},
+      {"empty file", "", LineEndRule::dos, {}},
+      {"one LF", "\n", LineEndRule::unix, {""}},
+      {"byte 26 in a Unix file", "a\nb\n\x1a" "c\r\nd\n", LineEndRule::unix, {"a", "b"}},
+      {"no line end", "just text", LineEndRule::dos, {"just text"}},
+  };
+  for (const SourceCase& c : cases) {
+    LineEndRule rule{};
+    EXPECT_EQ(linesOf(c.bytes, LineEndChoice::automatic, &rule), c.lines) << c.name;
+    EXPECT_EQ(rule, c.rule) << c.name;
+  }
+}
+
+// A rule given outright is kept whatever the file holds.
+TEST_F(LineReading, AGivenRuleIsKept) {
+  const std::string unixText = "one\ntwo\n";
+  EXPECT_EQ(linesOf(unixText, LineEndChoice::dos), Lines{unixText});
+  EXPECT_EQ(linesOf(unixText, LineEndChoice::unix), (Lines{"one", "two"}));
+  EXPECT_EQ(linesOf("one\r\ntwo\r\n", LineEndChoice::unix), (Lines{"one\r", "two\r"}));
+}
+
+// The same text with either line end gives the same lines.
+TEST_F(LineReading, SameTextEitherLineEnd) {
+  const Lines text = {"  first", "", "\tsecond \x01", std::string(3000, 'w'), "last"};
+  std::string dos, unix;
+  for (const std::string& line : text) {
+    dos += line + "\r\n";
+    unix += line + "\n";
+  }
+  EXPECT_EQ(linesOf(dos, LineEndChoice::automatic), text);
+  EXPECT_EQ(linesOf(unix, LineEndChoice::automatic), text);
+}
+
 TEST_F(LineReading, LongestLineAndOneByteMore) {
   EXPECT_EQ(linesOf(std::string(32767, 'x') + "\r\n"), Lines{std::string(32767, 'x')});
   // Zero bytes do not count: they are dropped before the line grows.
@@ -150,15 +215,18 @@ TEST_F(LineReading, OneHostReadPerBlock) {
   writeFile("blocks.txt", bytes);
   const long first = readCalls();
   const long measuring = readCalls() - first;  // the reads of one look at the count
-  FileChannels files;
-  files.openForReading(sourceChannel, "BLOCKS.TXT");
-  const long before = readCalls();
-  std::size_t lines = 0;
-  while (!files.atEndOfFile(sourceChannel)) lines += files.readLine(sourceChannel).size() > 0;
-  const long reads = readCalls() - before - measuring;
-  files.closeAll();
-  EXPECT_GT(lines, 500u);
-  EXPECT_EQ(reads, 10 + 1) << "ten full blocks and the read that meets the end";
+  // Deciding the line ends from the first block reads nothing more.
+  for (const LineEndChoice choice : {LineEndChoice::dos, LineEndChoice::automatic}) {
+    FileChannels files;
+    const long before = readCalls();
+    files.openForReading(sourceChannel, "BLOCKS.TXT", choice);
+    std::size_t lines = 0;
+    while (!files.atEndOfFile(sourceChannel)) lines += files.readLine(sourceChannel).size() > 0;
+    const long reads = readCalls() - before - measuring;
+    files.closeAll();
+    EXPECT_GT(lines, 500u);
+    EXPECT_EQ(reads, 10 + 1) << "ten full blocks and the read that meets the end";
+  }
 }
 
 TEST_F(LineReading, ReadingPastTheEndAndReopening) {

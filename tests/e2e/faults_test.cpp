@@ -355,6 +355,8 @@ struct SinkFault {
   /// Prints through a spooler that takes 100 bytes and goes away.
   bool printer;
   std::string_view report;
+  /// The exit status: the reported error's number.
+  int status;
 };
 void PrintTo(const SinkFault& f, std::ostream* out) {
   *out << f.name;
@@ -366,17 +368,17 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, SinkFails,
     ::testing::Values(
         SinkFault{"DiskFullAtTheLastBlock", 2, "", true, false,
-                  "Disk full in line 640 of module KORVA3H  at address 0F3A:0280"},
+                  "Disk full in line 640 of module KORVA3H  at address 0F3A:0280", 61},
         SinkFault{"DiskFullWhileWriting", 5000, "", true, false,
-                  "Disk full in line 610 of module KORVA3H  at address 0F3A:0262"},
+                  "Disk full in line 610 of module KORVA3H  at address 0F3A:0262", 61},
         SinkFault{"FileSizeLimit", 5000, "ulimit -f 8; trap '' XFSZ; ", false, false,
-                  "Disk full in line 610 of module KORVA3H  at address 0F3A:0262"},
+                  "Disk full in line 610 of module KORVA3H  at address 0F3A:0262", 61},
         SinkFault{"PrinterGoneMidRun", 20000, "", false, true,
-                  "Device unavailable in line 620 of module KORVA3H  at address 0F3A:026C"},
+                  "Device unavailable in line 620 of module KORVA3H  at address 0F3A:026C", 68},
         // The printer fails before a block of the destination was written out; writing it
         // out in the trap routine fails again, and that error is not trapped: no banner.
         SinkFault{"DiskFullWhileTheTrapCloses", 500, "", true, true,
-                  "Disk full in line 670 of module KORVA3H  at address 0F3A:029E"}),
+                  "Disk full in line 670 of module KORVA3H  at address 0F3A:029E", 61}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(SinkFails, TheReportEndsTheRunAndTheDestinationKeepsWhatWasWritten) {
@@ -407,7 +409,7 @@ TEST_P(SinkFails, TheReportEndsTheRunAndTheDestinationKeepsWhatWasWritten) {
   const int handled = linesHandledOnScreen(s, reportRow - (trapped ? 3 : 1));
   std::this_thread::sleep_for(afterThePause);
   s.type("x");
-  EXPECT_EQ(s.waitForExit(), 0);
+  EXPECT_EQ(s.waitForExit(), fault.status);
   EXPECT_TRUE(processGroupGone(programPid(dir)));
   EXPECT_EQ(s.terminalMode(), s.initialMode());
 
@@ -439,6 +441,8 @@ struct Ending {
   bool keyPrompt;
   /// Whether the destination has been written.
   bool written;
+  /// The exit status: 0, or the reported error's number.
+  int status = 0;
 };
 void PrintTo(const Ending& e, std::ostream* out) {
   *out << e.name;
@@ -473,12 +477,14 @@ INSTANTIATE_TEST_SUITE_P(
                {{question::blankLines, "32768"}},
                "Overflow in line 60 of module KORVA3H  at address 0F3A:003C",
                true,
-               false},
+               false,
+               6},
         Ending{"ErrorReportInProcessing", cleaningRunUntil("absent.txt", {question::confirm, "y"}),
-               "File not found in line 350 of module KORVA3H  at address 0F3A:015E", true, false}),
+               "File not found in line 350 of module KORVA3H  at address 0F3A:015E", true, false,
+               53}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_P(EveryEnd, ExitsWithStatusZeroAndTheTerminalModeAsFound) {
+TEST_P(EveryEnd, ExitsWithItsStatusAndTheTerminalModeAsFound) {
   const Ending& ending = GetParam();
   useSource("memo.txt", std::string(memo));
   PtySession s(throughShell(dir));
@@ -489,7 +495,7 @@ TEST_P(EveryEnd, ExitsWithStatusZeroAndTheTerminalModeAsFound) {
     std::this_thread::sleep_for(afterThePause);
     s.type("x");
   }
-  EXPECT_EQ(s.waitForExit(), 0);
+  EXPECT_EQ(s.waitForExit(), ending.status);
   EXPECT_TRUE(processGroupGone(programPid(dir)));
   EXPECT_EQ(s.terminalMode(), s.initialMode());
   EXPECT_TRUE(s.cursor().visible);

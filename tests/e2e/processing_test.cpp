@@ -139,6 +139,7 @@ struct TrappedError {
   std::string aboveBanner;                  // the row in front of the banner
   std::string report;                       // up to the code location
   std::optional<std::string> destination;   // the output file afterwards; nullopt: none
+  int status;                               // the exit status: the error's number
 };
 
 /// The dialog of a run that names `source`, answers the print question with `print` and,
@@ -180,16 +181,16 @@ TEST(ProcessingErrors, TheTrapClosesTheFilesShowsTheBannerAndReports) {
   const std::string module = " of module KORVA3H  at address ";
   const TrappedError cases[] = {
       {"missing source", nullptr, namingSource("memo.txt"), std::nullopt, std::nullopt,
-       "Files OPEN", "File not found in line 350" + module, std::nullopt},
+       "Files OPEN", "File not found in line 350" + module, std::nullopt, 53},
       {"margin 0", "memo.txt", namingSource("memo.txt"), std::nullopt, "0", "hello",
-       "Illegal function call in line 600" + module, ""},
+       "Illegal function call in line 600" + module, "", 5},
       {"margin too large", "memo.txt", namingSource("memo.txt"), std::nullopt, "32768",
-       answeredRow(marginQuestion, "32768"), "Overflow in line 440" + module, std::nullopt},
+       answeredRow(marginQuestion, "32768"), "Overflow in line 440" + module, std::nullopt, 6},
       {"source named as its output", "memo.kvp", namingSource("memo.kvp"), std::nullopt, "", "",
-       "File already open in line 470" + module, source},
+       "File already open in line 470" + module, source, 55},
       {"printer that cannot be opened, before the missing source", nullptr,
        namingSource("memo.txt", "y"), "/nonexistent/dir/lp", std::nullopt, "Files OPEN",
-       "Device unavailable in line 340" + module, std::nullopt},
+       "Device unavailable in line 340" + module, std::nullopt, 68},
   };
   for (const TrappedError& e : cases) {
     SCOPED_TRACE(e.name);
@@ -204,7 +205,7 @@ TEST(ProcessingErrors, TheTrapClosesTheFilesShowsTheBannerAndReports) {
       if (e.marginAnswer) answer(s, marginQuestion, *e.marginAnswer);
       s.waitForText(keyPrompt);
       expectBannerAndReport(s, e);
-      EXPECT_EQ(dismissKeyPrompt(s), 0);
+      EXPECT_EQ(dismissKeyPrompt(s), e.status);
       std::set<std::string> expected;
       if (e.sourceFile) expected.insert(e.sourceFile);
       if (e.destination) expected.insert("memo.kvp");

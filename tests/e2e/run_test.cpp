@@ -144,7 +144,7 @@ TEST(RunDialog, BlankLimitTooLargeIsAnOverflowReportWithoutBanner) {
   EXPECT_EQ(s.rowText(10), "");
   EXPECT_EQ(s.rowText(11), keyPrompt);
   EXPECT_FALSE(s.screenContains(banner));
-  EXPECT_EQ(dismissKeyPrompt(s), 0);
+  EXPECT_EQ(dismissKeyPrompt(s), 6);  // the error number
 }
 
 /// Text lines with one blank line, then five, between them; no indentation.

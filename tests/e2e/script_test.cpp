@@ -248,9 +248,9 @@ class Script : public ::testing::Test {
  protected:
   void SetUp() override { dir.write("memo.txt", memo); }
   void TearDown() override { EXPECT_TRUE(dir.read("memo.txt") == memo) << "the memo changed"; }
-  /// Checks what every run without a terminal must give: status 0, plain text only.
-  static void expectPlain(const PlainRun& run) {
-    EXPECT_EQ(run.status, 0);
+  /// Checks what every run without a terminal must give: its exit status, plain text only.
+  static void expectPlain(const PlainRun& run, int status = 0) {
+    EXPECT_EQ(run.status, status);
     EXPECT_EQ(run.output.find('\x1b'), std::string::npos) << "an escape sequence in:\n"
                                                           << run.output;
     EXPECT_EQ(run.errors, "");
@@ -302,6 +302,8 @@ struct ScriptCase {
   std::string report;
   /// The destination memo.kvp, when one is written.
   std::optional<std::string> destination;
+  /// The exit status: 1 when the answers ran out, the error number after a report.
+  int status = 0;
 };
 void PrintTo(const ScriptCase& c, std::ostream* out) {
   *out << c.name;
@@ -322,20 +324,20 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{
             "InputEndsInTheDialog", "2\nn\n",
             endingAt(typicalTranscript(), printQuestion, std::string(printQuestion) + " *Break*"),
-            "", std::nullopt},
+            "", std::nullopt, 1},
         ScriptCase{"InputEndsAtTheMarginQuestion", "2\nn\nn\nmemo.txt\n\ny\n",
                    endingAt(typicalTranscript(), "What should",
                             "What should the left margin be set to (default=1,max.=20) ? *Break*"),
-                   "", std::nullopt},
+                   "", std::nullopt, 1},
         ScriptCase{"MissingSource", "2\nn\nn\nabsent.txt\n\ny\n", missingSourceTranscript(),
                    "\r\nFile not found in line 350 of module KORVA3H  at address 0F3A:015E\r\n",
-                   std::nullopt}),
+                   std::nullopt, 53}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(Scripted, TheTranscriptShowsTheRunAndTheFilesAreAsExpected) {
   const ScriptCase& c = GetParam();
   const PlainRun run = runWithoutTerminal(dir.path(), c.input);
-  expectPlain(run);
+  expectPlain(run, c.status);
   EXPECT_EQ(run.output, joinedLines(c.transcript) + c.report);
   std::vector<std::string> files;
   for (const auto& entry : fs::directory_iterator(dir.path())) {
@@ -394,6 +396,7 @@ struct ScreenfulCase {
   std::string source;  ///< the bytes of screen.txt
   std::vector<std::string> processingRows;  ///< the rows from "Files OPEN" on
   std::string report;                       ///< what follows the transcript
+  int status = 0;
 };
 void PrintTo(const ScreenfulCase& c, std::ostream* out) {
   *out << c.name;
@@ -430,7 +433,8 @@ INSTANTIATE_TEST_SUITE_P(
                       joinedRows({marginRows, {"Line 1 - wrapped"}, echoRows(line32767),
                                   {"***** ERROR detected ****", "Files closed"}}),
                       "\r\nIllegal function call in line 603 of module KORVA3H  at address "
-                      "0F3A:025B\r\n"},
+                      "0F3A:025B\r\n",
+                      5},
         // Byte 11 in the echo puts the cursor home: "cd" and every row after it write over
         // the rows from the top ("Files OPEN" among them), which show as the screen showed
         // them at the end; the rows below that were not written over follow in their places.
@@ -445,12 +449,27 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_P(Screenful, ThePipelinesTranscriptHoldsEveryRowTheScreenShowed) {
   const ScreenfulCase& c = GetParam();
   dir.write("screen.txt", c.source);
-  const PlainRun run = runWithoutTerminal(dir.path(), "2\nn\nn\nscreen.txt\n\ny\n1\n\n");
-  expectPlain(run);
+  const std::string answers = "2\nn\nn\nscreen.txt\n\ny\n1\n\n";
   std::vector<std::string> rows = dialogRows("screen.txt", "SCREEN");
   rows.pop_back();  // "Files OPEN" opens the processing rows
   rows.insert(rows.end(), c.processingRows.begin(), c.processingRows.end());
-  EXPECT_EQ(run.output, joinedLines(rows) + c.report);
+  const std::string transcript = joinedLines(rows) + c.report;
+
+  const PlainRun run = runWithoutTerminal(dir.path(), answers);
+  expectPlain(run, c.status);
+  EXPECT_EQ(run.output, transcript);
+
+  // The same pipeline inside a terminal that is its controlling terminal: the transcript
+  // goes to the file, and the terminal is left alone.
+  PtyOptions inTerminal;
+  inTerminal.program = "/bin/sh";
+  inTerminal.arguments = {"-c",
+                          "printf '" + answers + "' | exec " + vuzovirazBinary() + " > log.txt"};
+  inTerminal.workingDirectory = dir.path();
+  PtySession s(inTerminal);
+  EXPECT_EQ(s.waitForExit(), c.status);
+  EXPECT_EQ(dir.read("log.txt"), transcript);
+  EXPECT_EQ(s.screenText(), std::string(24, '\n'));
 }
 
 // ---- Answers from a pipe, the screen on a real terminal ----
@@ -479,7 +498,7 @@ TEST_F(Script, AnswersFromAPipeShowTheRunOnTheTerminalUntilTheInputEnds) {
   std::string answers = typicalAnswers();
   answers.pop_back();
   PtySession s(answersFromPipe(dir, answers));
-  EXPECT_EQ(s.waitForExit(), 0);
+  EXPECT_EQ(s.waitForExit(), 1);  // the answers ran out
   std::vector<std::string> rows{"Files OPEN"};
   rows.insert(rows.end(), memoProcessingRows.begin(), memoProcessingRows.end());
   rows.back() += " *Break*";
@@ -522,7 +541,7 @@ TEST_P(SourceAsDestination, IsRefusedAsAlreadyOpenAndTheSourceKeepsItsBytes) {
   GetParam().makeDestination(dir.path());
   const PlainRun run =
       runWithoutTerminal(dir.path(), "2\nn\nn\n"s + GetParam().source + "\n\ny\n1\n\n");
-  expectPlain(run);
+  expectPlain(run, 55);
   EXPECT_TRUE(run.output.ends_with(
       "\n***** ERROR detected ****\nFiles closed\n"
       "\r\nFile already open in line 470 of module KORVA3H  at address 0F3A:01D6\r\n"))

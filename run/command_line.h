@@ -1,0 +1,45 @@
+#pragma once
+// The command line: options that answer the program's questions ahead, options that set how
+// the program runs, and the source files, each the source of one whole run.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+/// An answer given ahead: the text the operator would type at the question `question`
+/// (the prompt its answer line shows before "? ").
+struct GivenAnswer {
+  std::string_view question;
+  std::string text;
+};
+
+/// How every run of this start goes, beyond the answers.
+struct RunSettings {
+  /// --yes: a question no option answers gets its default, the confirmation "y", and the
+  /// key prompt does not wait.
+  bool answerEverything = false;
+};
+
+/// What the command line asks for.
+enum class Request { runs, help, version, usageError };
+
+struct CommandLine {
+  Request request = Request::runs;
+  std::vector<GivenAnswer> answers;  ///< one per answering option given
+  RunSettings settings;
+  std::vector<std::string> sources;  ///< each the source answer of one run
+  std::string usageMessage;          ///< the one-line message of a usage error
+};
+
+/// Reads `arguments` (those after the program name) with getopt_long.
+CommandLine parseCommandLine(const std::vector<std::string>& arguments);
+
+/// The given answers of the run on `source`: the options' answers and the source's.
+std::vector<GivenAnswer> answersForSource(const CommandLine& commandLine,
+                                          const std::string& source);
+
+/// The --help text: the synopsis, one line per option, and the exit statuses.
+std::string usageText();
+
+/// The --version text: the program's name and version, one line.
+std::string versionText();

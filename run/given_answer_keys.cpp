@@ -1,0 +1,39 @@
+#include "run/given_answer_keys.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "base/questions.h"
+#include "console/plain/line_script_keys.h"
+
+namespace {
+struct DefaultAnswer {
+  std::string_view question;
+  std::string_view text;
+};
+
+// What --yes answers where the empty answer (the question's own default) would not go on.
+constexpr DefaultAnswer goOnAnswers[] = {
+    {questions::confirmation, "y"},
+};
+
+std::string_view goOnAnswer(std::string_view prompt) {
+  const auto* found =
+      std::find_if(std::begin(goOnAnswers), std::end(goOnAnswers),
+                   [prompt](const DefaultAnswer& row) { return row.question == prompt; });
+  return found == std::end(goOnAnswers) ? std::string_view() : found->text;
+}
+}  // namespace
+
+std::optional<std::vector<Key>> GivenAnswerKeys::givenAnswer(std::string_view prompt) {
+  const auto given =
+      std::find_if(answers_.begin(), answers_.end(),
+                   [prompt](const GivenAnswer& answer) { return answer.question == prompt; });
+  if (given != answers_.end()) {
+    std::vector<Key> keys = keysOfAnswerLine(given->text);
+    answers_.erase(given);  // used once: a question asked again is asked as usual
+    return keys;
+  }
+  if (answerEverything_) return keysOfAnswerLine(goOnAnswer(prompt));
+  return std::nullopt;
+}

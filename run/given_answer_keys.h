@@ -1,0 +1,29 @@
+#pragma once
+// Answers given on the command line as one more source of answers: the question they answer
+// takes them as if they were typed; every other key comes from the keys of the host.
+
+#include <vector>
+
+#include "console/key_source.h"
+#include "run/command_line.h"
+
+class GivenAnswerKeys : public KeySource {
+ public:
+  /// `typed`: the host's keys. `answerEverything`: a question without a given answer (or
+  /// asked again) gets its default answer instead of waiting.
+  GivenAnswerKeys(KeySource& typed, std::vector<GivenAnswer> answers, bool answerEverything)
+      : typed_(typed), answers_(std::move(answers)), answerEverything_(answerEverything) {}
+
+  std::optional<Key> pollKey() override { return typed_.pollKey(); }
+  Key waitKey() override { return typed_.waitKey(); }
+  bool pollsMayBeBatched() const override { return typed_.pollsMayBeBatched(); }
+  void discardKeys() override { typed_.discardKeys(); }
+  bool answersRanOut() const override { return typed_.answersRanOut(); }
+  /// The given answer to `prompt`, taken away; under --yes the default answer of `prompt`.
+  std::optional<std::vector<Key>> givenAnswer(std::string_view prompt) override;
+
+ private:
+  KeySource& typed_;
+  std::vector<GivenAnswer> answers_;
+  bool answerEverything_;
+};
