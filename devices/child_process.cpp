@@ -65,8 +65,10 @@ StartedChild startChild(const std::vector<std::string>& arguments, bool searchPa
   return error == 0 ? StartedChild{pid, 0} : StartedChild{-1, error};
 }
 
-void waitForChild(pid_t child) {
+int waitForChild(pid_t child) {
   int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  for (;;) {
+    if (::waitpid(child, &status, 0) == child) return status;
+    if (errno != EINTR) return -1;
   }
 }

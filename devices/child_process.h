@@ -24,5 +24,6 @@ struct StartedChild {
 StartedChild startChild(const std::vector<std::string>& arguments, bool searchPath,
                         const ChildStreams& streams = {});
 
-/// Waits until `child` has ended; its exit status is not looked at.
-void waitForChild(pid_t child);
+/// Waits until `child` has ended and returns its wait status (-1, which reads as no normal
+/// exit, when it cannot be had).
+int waitForChild(pid_t child);

@@ -17,7 +17,8 @@ class PrinterSink {
   virtual void send(std::uint8_t byte) = 0;
   /// Ends this opening; a spooler's job goes on until finishJob.
   virtual void close() = 0;
-  /// Ends the print job of the run (a spooler is told the end of its input and waited for).
+  /// Ends the print job of the run (a spooler is told the end of its input and waited for);
+  /// error 68 when the job failed.
   virtual void finishJob() {}
 };
 
@@ -36,8 +37,8 @@ class Printer {
   void printLine(const Text& text);
   /// Closes the sink if open; the next printed byte opens it again.
   void close();
-  /// Closes the sink and ends the run's print job; called at the end of the program (and by
-  /// the destructor).
+  /// Closes the sink and ends the run's print job; called when the processing closes its
+  /// files (and by the destructor, where an error is dropped).
   void finishJob();
 
  private:

@@ -4,21 +4,24 @@
 #include <pthread.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <utility>
 
+#include "base/run_error.h"
 #include "devices/child_process.h"
 #include "devices/host_faults.h"
-#include "base/run_error.h"
 
 namespace {
 constexpr const char* defaultPrinterDevice = "/dev/lp0";
 constexpr const char* printerVariable = "LPT1";
 constexpr unsigned parallelPrinterMajor = 6;  // the host's lp driver
+constexpr const char* shell = "/bin/sh";
 
 /// Writes one byte to `fd` with SIGPIPE held back, so that a reader that went away is a
 /// failed write (EPIPE) and not the end of the program. Answers the errno, or 0.
@@ -71,11 +74,13 @@ void DeviceSink::send(std::uint8_t byte) {
 
 void SpoolerSink::open() {
   if (child_ > 0) return;  // the job of this run goes on
+  if (command_.find_first_not_of(" \t") == std::string::npos) raiseError(errors::deviceUnavailable);
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) raiseError(errors::deviceUnavailable);
   UniqueFd readEnd(ends[0]);
   UniqueFd writeEnd(ends[1]);
-  const StartedChild started = startChild(command_, true, ChildStreams{readEnd.get(), true});
+  const StartedChild started =
+      startChild({shell, "-c", command_}, false, ChildStreams{readEnd.get(), true});
   if (started.pid < 0) raiseError(errors::deviceUnavailable);
   child_ = started.pid;
   input_ = std::move(writeEnd);
@@ -86,20 +91,14 @@ void SpoolerSink::send(std::uint8_t byte) {
 }
 
 void SpoolerSink::finishJob() {
-  input_.reset();
-  if (child_ > 0) waitForChild(child_);
-  child_ = -1;
+  if (!endJob()) raiseError(errors::deviceUnavailable);
 }
 
-std::vector<std::string> splitOnBlanks(std::string_view command) {
-  std::vector<std::string> words;
-  std::size_t start = 0;
-  while ((start = command.find_first_not_of(" \t", start)) != std::string_view::npos) {
-    const std::size_t end = std::min(command.find_first_of(" \t", start), command.size());
-    words.emplace_back(command.substr(start, end - start));
-    start = end;
-  }
-  return words;
+bool SpoolerSink::endJob() {
+  input_.reset();
+  if (child_ <= 0) return true;
+  const int status = waitForChild(std::exchange(child_, -1));
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 std::unique_ptr<PrinterSink> printerSinkFromEnvironment() {
@@ -107,6 +106,6 @@ std::unique_ptr<PrinterSink> printerSinkFromEnvironment() {
   if (named == nullptr || *named == '\0') {
     return std::make_unique<DeviceSink>(defaultPrinterDevice, false);
   }
-  if (*named == '|') return std::make_unique<SpoolerSink>(splitOnBlanks(named + 1));
+  if (*named == '|') return std::make_unique<SpoolerSink>(named + 1);
   return std::make_unique<DeviceSink>(named, true);
 }

@@ -4,7 +4,6 @@
 #include <sys/types.h>
 
 #include <string>
-#include <vector>
 
 #include "devices/printer.h"
 #include "devices/unique_fd.h"
@@ -25,27 +24,28 @@ class DeviceSink : public PrinterSink {
   UniqueFd fd_;
 };
 
-/// A program started at the first printed byte that receives the bytes on its standard
-/// input; it stays running across close() so that the run's printing is one job, and is
-/// told the end of its input and waited for by finishJob (or the destruction).
+/// A command run by /bin/sh -c at the first printed byte that receives the bytes on its
+/// standard input; it stays running across close() so that the run's printing is one job,
+/// and is told the end of its input and waited for by finishJob (or the destruction).
 class SpoolerSink : public PrinterSink {
  public:
-  /// `command`: the program and its arguments.
-  explicit SpoolerSink(std::vector<std::string> command) : command_(std::move(command)) {}
-  ~SpoolerSink() override { finishJob(); }
+  /// `command`: a command line of the shell, as the person's setting gives it.
+  explicit SpoolerSink(std::string command) : command_(std::move(command)) {}
+  ~SpoolerSink() override { endJob(); }
   SpoolerSink(const SpoolerSink&) = delete;
   SpoolerSink& operator=(const SpoolerSink&) = delete;
 
   void open() override;
   void send(std::uint8_t byte) override;
   void close() override {}
+  /// Ends the job; error 68 when the command failed or was killed: the printout is lost.
   void finishJob() override;
 
  private:
-  std::vector<std::string> command_;
+  /// Closes the command's input and waits for it; false when it did not exit with status 0.
+  bool endJob();
+
+  std::string command_;
   UniqueFd input_;
   pid_t child_ = -1;
 };
-
-/// The words of `command` between blanks (spaces and tabs); no other syntax.
-std::vector<std::string> splitOnBlanks(std::string_view command);

@@ -199,8 +199,9 @@ std::string usageText() {
   constexpr std::size_t helpColumn = 30;
   std::string text = "Usage: " + std::string(programName) + " [OPTION]... [SOURCE]...\n";
   text +=
-      "Tidies each SOURCE text file into a cleaned copy (NAME.KVP) and/or the printer.\n"
-      "Each option answers one question as if typed there; the rest are asked.\n\n";
+      "Tidies a text file into a cleaned copy (NAME.KVP) and/or onto the printer; each\n"
+      "SOURCE is one whole run. Each option answers one question as if typed there;\n"
+      "the other questions are asked.\n\n";
   for (const OptionRow& row : optionTable) {
     std::string line = optionColumn(row);
     line.resize(std::max(line.size() + 2, helpColumn), ' ');

@@ -5,6 +5,7 @@
 
 #include "base/questions.h"
 #include "console/plain/line_script_keys.h"
+#include "console/terminal/terminal_signals.h"
 
 namespace {
 struct DefaultAnswer {
@@ -25,7 +26,14 @@ std::string_view goOnAnswer(std::string_view prompt) {
 }
 }  // namespace
 
+Key GivenAnswerKeys::waitKey() {
+  return answerEverything_ ? Key::character(keycodes::enter) : typed_.waitKey();
+}
+
 std::optional<std::vector<Key>> GivenAnswerKeys::givenAnswer(std::string_view prompt) {
+  // Ctrl-C at a terminal that the run does not read comes as SIGINT: it breaks off the next
+  // question, given or not, as it would a typed one.
+  if (takeInterrupts() > 0) return std::vector<Key>{Key::ctrlBreak()};
   const auto given =
       std::find_if(answers_.begin(), answers_.end(),
                    [prompt](const GivenAnswer& answer) { return answer.question == prompt; });

@@ -15,11 +15,14 @@ class GivenAnswerKeys : public KeySource {
       : typed_(typed), answers_(std::move(answers)), answerEverything_(answerEverything) {}
 
   std::optional<Key> pollKey() override { return typed_.pollKey(); }
-  Key waitKey() override { return typed_.waitKey(); }
+  /// The next typed key; Enter at once when every answer is given, so that nothing waits
+  /// for a person (a listing's pause after each screenful).
+  Key waitKey() override;
   bool pollsMayBeBatched() const override { return typed_.pollsMayBeBatched(); }
   void discardKeys() override { typed_.discardKeys(); }
   bool answersRanOut() const override { return typed_.answersRanOut(); }
-  /// The given answer to `prompt`, taken away; under --yes the default answer of `prompt`.
+  /// The given answer to `prompt`, taken away; under --yes the default answer of `prompt`;
+  /// Ctrl-Break after a SIGINT.
   std::optional<std::vector<Key>> givenAnswer(std::string_view prompt) override;
 
  private:

@@ -105,6 +105,7 @@ bool runProcessing(Console& console, Devices& devices, FailureTrap& trap,
     {
       const LineScope step(lines::closing);
       devices.closeAllFiles();
+      devices.printer.finishJob();  // a printout is whole only once its spooler ended well
     }
     trap.disarmTrap();
     return aborted;

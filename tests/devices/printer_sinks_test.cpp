@@ -56,18 +56,38 @@ TEST_F(PrinterSinks, SpoolerReceivesTheWholeRunAsOneJob) {
   EXPECT_EQ(readFile("jobs.log"), "job -d desk\nend\n");
 }
 
-TEST_F(PrinterSinks, SinksThatCannotBeOpenedOrWritten) {
+TEST_F(PrinterSinks, SpoolerCommandRunsThroughTheShell) {
+  const PrinterVariable variable("|cat > '" + path("print out.txt") + "' && echo done > " +
+                                 path("done"));
+  Printer printer(printerSinkFromEnvironment());
+  printer.printLine("one");
+  printer.close();
+  printer.printLine("two");
+  printer.finishJob();
+  EXPECT_EQ(readFile("print out.txt"), "one\r\ntwo\r\n");
+  EXPECT_EQ(readFile("done"), "done\n");
+}
+
+TEST_F(PrinterSinks, SinksThatCannotBeOpenedOrWrittenOrFailAtTheEndOfTheJob) {
   const std::optional<std::string> unavailable[] = {
       path("no/such/dir/lp"),  // a device or file that cannot be opened
       "|" + path("no-such-spooler"),
       "|",
       "| \t",
       "|" + path(""),  // a directory is no program
+      "|cat > /dev/null; exit 3",
+      "|cat > /dev/null; kill -KILL $$",
+      "|exec cat > " + path("no/such/dir/out"),
   };
   for (const auto& value : unavailable) {
     const PrinterVariable variable(value);
     Printer printer(printerSinkFromEnvironment());
-    EXPECT_EQ(raisedError([&] { printer.printLine("x"); }), 68) << *value;
+    EXPECT_EQ(raisedError([&] {
+                printer.printLine("x");
+                printer.finishJob();
+              }),
+              68)
+        << *value;
   }
   struct stat info {};
   if (::stat("/dev/lp0", &info) != 0) {

@@ -57,6 +57,7 @@ TEST(GivenAnswerKeys, EverythingAnsweredGivesDefaultsAndGoesOnWithoutAKey) {
     SCOPED_TRACE(q.question);
     EXPECT_EQ(askAnswer(c.console, q.question), Text(q.value));  // no typed key is taken
   }
+  EXPECT_EQ(c.keys.waitKey(), Key::character(keycodes::enter));  // a pause does not wait
 }
 
 }  // namespace

@@ -1,0 +1,296 @@
+// vuzoviraz with its command line: answers given as options, --yes, the exit statuses, usage
+// errors, runs whose screen goes to a file inside a terminal, and the printer spooler.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e/harness.h"
+#include "tests/e2e/run_steps.h"
+
+namespace e2e {
+namespace {
+
+using namespace run;
+using namespace std::string_literals;
+
+/// `text` as one word of the shell.
+std::string shellWord(std::string_view text) {
+  std::string word = "'";
+  for (const char c : text) word += c == '\'' ? "'\\''"s : std::string(1, c);
+  return word + "'";
+}
+
+/// vuzoviraz in `dir` (as vuzovirazIn) started by the shell as `command`, in which "VZ"
+/// stands for the program: pipes and redirections inside the pseudo-terminal, which stays
+/// the controlling terminal.
+PtyOptions shellIn(const TempDir& dir, std::string_view command) {
+  PtyOptions options = vuzovirazIn(dir);
+  std::string line(command);
+  line.replace(line.find("VZ"), 2, shellWord(vuzovirazBinary()));
+  options.program = "/bin/sh";
+  options.arguments = {"-c", line};
+  return options;
+}
+
+/// vuzoviraz in `dir` with `arguments`.
+PtyOptions withArguments(const TempDir& dir, std::vector<std::string> arguments) {
+  PtyOptions options = vuzovirazIn(dir);
+  options.arguments = std::move(arguments);
+  return options;
+}
+
+/// A directory that holds the sample memo as memo.txt.
+struct MemoDir : TempDir {
+  MemoDir() {
+    std::ifstream sample(sourceFile("examples/memo.txt"), std::ios::binary);
+    write("memo.txt", std::string(std::istreambuf_iterator<char>(sample), {}));
+  }
+};
+
+/// The screens of a run while it waits for the confirmation and for the quit question.
+struct RunScreens {
+  std::string atConfirmation;
+  std::string atQuit;
+};
+
+/// Answers `typed` (question, answer) in turn, recording the two screens; confirms with "y"
+/// and quits with Enter when `typed` does not.
+RunScreens answerAndQuit(PtySession& s,
+                         const std::vector<std::pair<std::string_view, std::string>>& typed) {
+  RunScreens screens;
+  for (const auto& [question, text] : typed) {
+    if (question == confirmQuestion) {
+      waitForQuestion(s, confirmQuestion);
+      screens.atConfirmation = s.screenText();
+    }
+    answer(s, question, text);
+  }
+  waitForQuestion(s, quitQuestion);
+  screens.atQuit = s.screenText();
+  answer(s, quitQuestion, "");
+  return screens;
+}
+
+TEST(CommandLine, GivenAnswersShowAndWorkAsTheSameAnswersTyped) {
+  // The first answer and the destination are refused once: the given answer is used once,
+  // and the question asked again waits for the person.
+  MemoDir typedDir;
+  PtySession typed(vuzovirazIn(typedDir));
+  const RunScreens typedScreens = answerAndQuit(typed, {{blankQuestion, "a,b"},
+                                                        {blankQuestion, "3"},
+                                                        {doubleQuestion, "y"},
+                                                        {printQuestion, "n"},
+                                                        {sourceQuestion, "memo.txt"},
+                                                        {destinationQuestion, "x"},
+                                                        {destinationQuestion, ""},
+                                                        {confirmQuestion, "y"},
+                                                        {marginQuestion, "2"}});
+  EXPECT_EQ(typed.waitForExit(), 0);
+
+  MemoDir givenDir;
+  PtySession given(withArguments(
+      givenDir, {"-b", "a,b", "--double-spacing=y", "-p", "n", "--to=x", "-m", "2", "memo.txt"}));
+  const RunScreens givenScreens = answerAndQuit(
+      given, {{blankQuestion, "3"}, {destinationQuestion, ""}, {confirmQuestion, "y"}});
+  EXPECT_EQ(given.waitForExit(), 0);
+
+  EXPECT_EQ(givenScreens.atConfirmation, typedScreens.atConfirmation);
+  EXPECT_EQ(givenScreens.atQuit, typedScreens.atQuit);
+  EXPECT_NE(givenScreens.atConfirmation.find("Redo from start"), std::string::npos);
+  const std::string written = typedDir.read("memo.kvp");
+  EXPECT_FALSE(written.empty());
+  EXPECT_TRUE(givenDir.read("memo.kvp") == written);
+}
+
+TEST(CommandLine, YesRunsTheSampleToItsEndWithoutAKeyAndGivesTheDefaults) {
+  MemoDir defaultsDir;
+  PtySession typed(vuzovirazIn(defaultsDir));
+  answerAndQuit(typed, {{blankQuestion, ""},
+                        {doubleQuestion, ""},
+                        {printQuestion, ""},
+                        {sourceQuestion, "memo.txt"},
+                        {destinationQuestion, ""},
+                        {confirmQuestion, "y"},
+                        {marginQuestion, ""}});
+  EXPECT_EQ(typed.waitForExit(), 0);
+
+  MemoDir dir;
+  PtySession s(withArguments(dir, {"--yes", "memo.txt"}));
+  EXPECT_EQ(s.waitForExit(), 0);  // no key typed
+  EXPECT_EQ(s.terminalMode(), s.initialMode());
+  EXPECT_FALSE(dir.read("memo.kvp").empty());
+  EXPECT_TRUE(dir.read("memo.kvp") == defaultsDir.read("memo.kvp"));
+}
+
+TEST(CommandLine, TheExitStatusTellsHowTheRunsEnded) {
+  const struct {
+    const char* name;
+    std::string command;
+    int status;
+    std::function<void(PtySession&)> act;  // keys typed meanwhile; none when empty
+    bool written;                          // whether memo.kvp was written
+  } cases[] = {
+      {"normal end", "exec VZ --yes memo.txt", 0, {}, true},
+      {"quit at the first question", "exec VZ -b -1", 0, {}, false},
+      {"break typed at a question", "exec VZ", 0,
+       [](PtySession& s) {
+         waitForQuestion(s, blankQuestion);
+         s.type(keys::ctrlC);
+         dismissKeyPrompt(s);
+       },
+       false},
+      {"answers ran out", "printf '2\\nn\\n' | exec VZ", 1, {}, false},
+      {"error report in the dialog", "exec VZ --yes -b 32768", 6, {}, false},
+      {"error report in processing", "exec VZ --yes absent.txt", 53, {}, false},
+      {"error report after the key prompt", "exec VZ -b 32768", 6,
+       [](PtySession& s) { dismissKeyPrompt(s); }, false},
+      {"usage error", "exec VZ --blank-lines", 2, {}, false},
+      {"the first failed run of several, the rest still run",
+       "exec VZ --yes absent.txt memo.txt",
+       53,
+       {},
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    runCase([&] {
+      MemoDir dir;
+      PtySession s(shellIn(dir, c.command));
+      if (c.act) c.act(s);
+      EXPECT_EQ(s.waitForExit(), c.status) << s.screenText();
+      EXPECT_EQ(s.terminalMode(), s.initialMode());
+      EXPECT_EQ(!dir.read("memo.kvp").empty(), c.written);
+    });
+  }
+}
+
+TEST(CommandLine, UsageErrorsAndTheHelpLeaveTheTerminalAlone) {
+  const struct {
+    std::string command;
+    int status;
+    std::string output;  // what reaches the terminal
+    std::string errors;  // standard error, kept in a file
+  } cases[] = {
+      {"exec VZ --bogus memo.txt 2>err", 2, "",
+       "vuzoviraz: unknown option '--bogus'\nTry 'vuzoviraz --help'\n"},
+      {"exec VZ memo.txt -m 2>err", 2, "",
+       "vuzoviraz: option '-m' needs a value\nTry 'vuzoviraz --help'\n"},
+      {"exec VZ -y --yes 2>err", 2, "",
+       "vuzoviraz: option '--yes' given twice\nTry 'vuzoviraz --help'\n"},
+      {"exec VZ --version 2>err", 0, "vuzoviraz ", ""},
+      {"exec VZ --help memo.txt 2>err", 0, "Usage: vuzoviraz [OPTION]... [SOURCE]...", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    runCase([&] {
+      MemoDir dir;
+      PtySession s(shellIn(dir, c.command));
+      EXPECT_EQ(s.waitForExit(), c.status);
+      EXPECT_EQ(s.terminalMode(), s.initialMode());
+      EXPECT_TRUE(s.output().starts_with(c.output)) << s.output();
+      if (c.output.empty()) {
+        EXPECT_EQ(s.output(), "");
+      }
+      EXPECT_EQ(s.output().find('\x1b'), std::string::npos) << "the terminal was drawn on";
+      EXPECT_EQ(dir.read("err"), c.errors);
+      EXPECT_EQ(dir.read("memo.kvp"), "");
+    });
+  }
+}
+
+TEST(CommandLine, WithNobodyToAnswerTheScreenLogGoesToTheFileAndNothingToTheTerminal) {
+  for (const char* command : {"printf '2\\nn\\nn\\nmemo.txt\\n\\ny\\n1\\n\\n' | exec VZ > log.txt",
+                              "exec VZ --yes memo.txt > log.txt"}) {
+    SCOPED_TRACE(command);
+    runCase([&] {
+      MemoDir dir;
+      PtySession s(shellIn(dir, command));
+      EXPECT_EQ(s.waitForExit(), 0);
+      EXPECT_EQ(s.bytesWritten(), 0u) << s.output();
+      EXPECT_EQ(s.terminalMode(), s.initialMode());
+      const std::string log = dir.read("log.txt");
+      EXPECT_NE(log.find("\nelse quit ? memo.txt\n"), std::string::npos) << log;
+      EXPECT_NE(log.find("\nFiles closed\n"), std::string::npos) << log;
+      EXPECT_TRUE(log.ends_with(std::string(quitQuestion) + "?\n")) << log;
+      EXPECT_EQ(log.find('\x1b'), std::string::npos) << log;
+      EXPECT_FALSE(dir.read("memo.kvp").empty());
+    });
+  }
+}
+
+TEST(CommandLine, TheSpoolerRunsThroughTheShellAndItsFailureIsDeviceUnavailable) {
+  const struct {
+    const char* spooler;
+    int status;
+    const char* logEnd;  // how the screen log ends
+  } cases[] = {
+      {"cat > printout.txt", 0, "Files closed\n\n\nPress [ ENTER ] to quit?\n"},
+      {"cat > printout.txt; exit 3", 68,
+       "\n***** ERROR detected ****\nFiles closed\n"
+       "\r\nDevice unavailable in line 640 of module KORVA3H  at address 0F3A:0280\r\n"},
+      {"cat > printout.txt; kill -KILL $$", 68,
+       "\r\nDevice unavailable in line 640 of module KORVA3H  at address 0F3A:0280\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.spooler);
+    runCase([&] {
+      MemoDir dir;
+      PtyOptions options = shellIn(dir, "exec VZ --yes --print=y memo.txt > log.txt");
+      options.environment["LPT1"] = "|"s + c.spooler;
+      PtySession s(options);
+      EXPECT_EQ(s.waitForExit(), c.status);
+      const std::string log = dir.read("log.txt");
+      EXPECT_TRUE(log.ends_with(c.logEnd)) << log;
+      // The spooler had the whole printout, whatever became of it afterwards.
+      const std::string printed = dir.read("printout.txt");
+      EXPECT_TRUE(printed.starts_with("Filespec:  MEMO.TXT\r\n \r\nMEMO\r\n")) << printed;
+      EXPECT_TRUE(printed.ends_with("\r\n")) << printed;
+    });
+  }
+}
+
+TEST(CommandLine, YesListsAMaskWithoutWaitingAtTheListingsPauses) {
+  TempDir dir;
+  for (int n = 100; n < 300; ++n) dir.write("f" + std::to_string(n) + ".txt", "");
+  // The listing pauses after each screenful; standard input is the terminal, where nobody
+  // is to be asked for a key.
+  PtySession s(shellIn(dir, "exec VZ --yes '*.txt' > log.txt"));
+  EXPECT_EQ(s.waitForExit(), 0);  // listed, then the source asked again quits
+  const std::string log = dir.read("log.txt");
+  EXPECT_NE(log.find("F299.TXT"), std::string::npos) << log;
+  EXPECT_TRUE(log.ends_with("else quit ?\n")) << log;
+}
+
+TEST(CommandLine, CtrlCBreaksOffARunWithEveryAnswerGivenAtItsNextQuestion) {
+  // The printout goes to a spooler that ignores Ctrl-C and takes nothing for a second, so
+  // that the run is still in its processing when Ctrl-C comes.
+  TempDir dir;
+  std::string source;
+  for (int line = 1; line <= 10000; ++line) source += "line " + std::to_string(line) + "\r\n";
+  dir.write("big.txt", source);
+  PtyOptions options = shellIn(dir, "exec VZ --yes --print=y big.txt > log.txt");
+  options.environment["LPT1"] =
+      "|trap '' INT; echo started > started; sleep 1; exec cat >/dev/null";
+  PtySession s(options);
+  // Nothing reaches the terminal to wait for: the spooler tells when the printing began.
+  for (int tries = 0; tries < 500 && dir.read("started").empty(); ++tries) {
+    std::this_thread::sleep_for(milliseconds{10});
+  }
+  ASSERT_EQ(dir.read("started"), "started\n");
+  s.type(keys::ctrlC);
+  EXPECT_EQ(s.waitForExit(), 0);  // a break a person typed
+  const std::string log = dir.read("log.txt");
+  EXPECT_TRUE(log.ends_with("? *Break*\n"))
+      << log.substr(log.size() - std::min<std::size_t>(log.size(), 300));
+  EXPECT_EQ(log.find("Hit any key"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace e2e
