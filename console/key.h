@@ -13,6 +13,9 @@ struct Key {
   static constexpr Key character(std::uint8_t c) { return Key{c, 0}; }
   static constexpr Key extended(std::uint8_t scanCode) { return Key{0, scanCode}; }
   static constexpr Key ctrlBreak() { return Key{0, 0}; }
+  /// A typed character that cannot be entered: the character set has no code page 437 code
+  /// for it. An extended key no PC keyboard has, so that a question rings the bell for it.
+  static constexpr Key refused() { return Key{0, 0xFF}; }
 
   constexpr bool isExtended() const { return code == 0; }
   constexpr bool isCtrlBreak() const { return code == 0 && scan == 0; }

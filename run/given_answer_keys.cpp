@@ -5,7 +5,7 @@
 
 #include "base/questions.h"
 #include "console/plain/line_script_keys.h"
-#include "console/terminal/terminal_signals.h"
+#include "console/signals/signal_table.h"
 
 namespace {
 struct DefaultAnswer {

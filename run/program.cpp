@@ -13,8 +13,8 @@
 #include "console/console.h"
 #include "console/plain/line_script_keys.h"
 #include "console/plain/transcript_display.h"
+#include "console/signals/signal_table.h"
 #include "console/terminal/terminal_host.h"
-#include "console/terminal/terminal_signals.h"
 #include "devices/devices.h"
 #include "failure/error_report.h"
 #include "failure/failure_trap.h"
@@ -35,7 +35,7 @@ class HostConsole {
     const bool personAnswers = ::isatty(STDIN_FILENO) && !answerEverything;
     if (personAnswers || ::isatty(STDOUT_FILENO)) terminal_ = openTerminalHost();
     if (!terminal_) {
-      installTerminalSignals();  // the terminal host installs them when there is one
+      installSignalTable();  // the terminal host installs it, with its hooks, when there is one
       // A transcript whose reader has gone is no reason to lose the run: its writes fail
       // and the run goes on. Child programs start with the default action again.
       std::signal(SIGPIPE, SIG_IGN);
@@ -63,13 +63,6 @@ void closeQuietly(Devices& devices) {
     devices.closeAllFiles();
   } catch (const RunError&) {
   }
-}
-
-/// Ends the process the way the signal that asked for the end would have ended it.
-[[noreturn]] void endBySignal(int signalNumber) {
-  std::signal(signalNumber, SIG_DFL);
-  std::raise(signalNumber);
-  _exit(128 + signalNumber);
 }
 
 /// One run to its end: the normal end, or the error report or the break with the key prompt.
@@ -104,7 +97,8 @@ int runOnce(const RunSettings& settings, std::vector<GivenAnswer> answers) {
   try {
     outcome = runToTheEnd(console, devices, keys, wait);
   } catch (const TerminationRequest& request) {
-    // SIGTERM, SIGHUP or a lost terminal, at any point, the key prompt included.
+    // A signal that ends the run (SIGTERM, SIGHUP, SIGQUIT, ...) or a lost terminal, at any
+    // point, the key prompt included.
     closeQuietly(devices);
     console.flush();
     signalNumber = request.signalNumber();

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <string>
 
-#include "console/terminal/terminal_signals.h"
+#include "console/signals/signal_table.h"
 
 namespace {
 /// Reads one byte; false at the end of the input or on a read error. One byte at a time, so

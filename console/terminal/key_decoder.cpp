@@ -107,7 +107,9 @@ int continuationsAfter(unsigned char lead) {
 }
 }  // namespace
 
-KeyDecoder::KeyDecoder(const char* term, bool utf8) : utf8_(utf8) {
+KeyDecoder::KeyDecoder(const char* term, std::string_view codeset)
+    : host_(codeset), utf8_(codeset == "UTF-8") {
+  const bool utf8 = utf8_;
   const int flags = (utf8 ? TERMKEY_FLAG_UTF8 : TERMKEY_FLAG_RAW) | TERMKEY_FLAG_NOTERMIOS |
                     TERMKEY_FLAG_CTRLC | TERMKEY_FLAG_CONVERTKP | TERMKEY_FLAG_NOSTART;
   termkey_ = termkey_new_abstract(term ? term : "", flags);
@@ -146,9 +148,16 @@ std::optional<KeyDecoder::Clock::time_point> KeyDecoder::deadline() const {
   return lastByte_ + escapeWait;
 }
 
+std::optional<KeyDecoder::Clock::time_point> KeyDecoder::escapeHeldSince() const {
+  if (held_.empty()) return std::nullopt;
+  return heldSince_;
+}
+
 void KeyDecoder::take(char byte) {
   if (held_.empty()) {
     if (opensSequence(byte, false)) return hold(byte);
+    // libtermkey reads the bytes of an 8-bit set as Latin-1 and 128 to 159 as C1 controls.
+    if (!utf8_ && static_cast<unsigned char>(byte) >= 0x80) return pushHostByte(byte);
     return pushToLibrary(std::string_view(&byte, 1));
   }
   if (held_.size() == 1 && held_[0] == escape && opensSequence(byte, true)) {
@@ -169,6 +178,7 @@ bool KeyDecoder::opensSequence(char byte, bool afterEscape) const {
 }
 
 void KeyDecoder::hold(char byte) {
+  if (held_.empty() && !metaEscape_) heldSince_ = lastByte_;
   held_.push_back(byte);
   filter_.begin(byte);
 }
@@ -253,6 +263,11 @@ void KeyDecoder::clearHeld() {
 void KeyDecoder::pushAlone(char byte) {
   pushToLibrary(std::string_view(&byte, 1));
   drainLibrary(true);
+}
+
+void KeyDecoder::pushHostByte(char byte) {
+  const HostCharacter character = host_.firstCharacter(std::string_view(&byte, 1));
+  ready_.push_back(character.code ? Key::character(*character.code) : Key::refused());
 }
 
 void KeyDecoder::pushToLibrary(std::string_view bytes) {

@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/host_encoding.h"
 #include "console/key.h"
 #include "console/screen_types.h"
 #include "console/terminal/sequence_filter.h"
@@ -27,9 +28,12 @@ class KeyDecoder {
   static constexpr std::chrono::milliseconds escapeWait{25};
 
   /// A decoder for the terminal type `term` (its terminfo key strings are used; null or an
-  /// unknown type uses the common ANSI sequences alone). `utf8`: the bytes are UTF-8 text,
-  /// else single bytes of an 8-bit character set read as Latin-1.
-  KeyDecoder(const char* term, bool utf8);
+  /// unknown type uses the common ANSI sequences alone) whose characters come in the
+  /// character set `codeset` (as nl_langinfo names it): UTF-8 text, or single bytes of an
+  /// 8-bit set taken as code page 437 through iconv ("ANSI_X3.4-1968", the C locale's:
+  /// bytes 128 to 255 as they are). A character without a code page 437 code is
+  /// Key::refused().
+  KeyDecoder(const char* term, std::string_view codeset);
   ~KeyDecoder();
   KeyDecoder(const KeyDecoder&) = delete;
   KeyDecoder& operator=(const KeyDecoder&) = delete;
@@ -46,6 +50,9 @@ class KeyDecoder {
   std::optional<TerminalInput> next(Clock::time_point now);
   /// When an incomplete sequence will be given up on; nullopt when none is held.
   std::optional<Clock::time_point> deadline() const;
+  /// When the bytes of the escape sequence held now began to arrive; nullopt when none is
+  /// held. The same value for as long as the same Esc is held.
+  std::optional<Clock::time_point> escapeHeldSince() const;
 
  private:
   void take(char byte);
@@ -60,11 +67,13 @@ class KeyDecoder {
   void endBrokenHeld();
   void clearHeld();
   void pushAlone(char byte);
+  void pushHostByte(char byte);
   void pushToLibrary(std::string_view bytes);
   void noteUtf8(char byte);
   void drainLibrary(bool force);
 
   TermKey* termkey_;
+  HostEncoding host_;
   bool utf8_;
   /// Key strings of the terminal that the escape grammar would hold on past their end
   /// (rxvt's Shift keys end in $): whole as soon as they are held.
@@ -77,4 +86,5 @@ class KeyDecoder {
   bool libraryWaiting_ = false;  ///< libtermkey holds the start of a key
   int utf8Continuations_ = 0;    ///< continuation bytes libtermkey still expects in UTF-8
   Clock::time_point lastByte_{};
+  Clock::time_point heldSince_{};
 };

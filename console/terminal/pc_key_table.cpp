@@ -136,7 +136,7 @@ std::optional<Key> characterKey(long codepoint, Column column) {
   if (const auto code = cp437FromUnicode(static_cast<char32_t>(codepoint))) {
     return Key::character(*code);
   }
-  return std::nullopt;
+  return Key::refused();  // a character, but none that code page 437 has
 }
 }  // namespace
 

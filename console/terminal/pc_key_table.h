@@ -9,6 +9,7 @@
 #include "console/key.h"
 
 /// The PC key for `key` as libtermkey decoded it, or nullopt when a PC keyboard has no such
-/// key (mouse events, unknown sequences, characters outside code page 437). Several
+/// key (mouse events, unknown sequences); Key::refused() for a character outside code page
+/// 437. Several
 /// modifiers at once count as the strongest of them: Alt, then Ctrl, then Shift.
 std::optional<Key> pcKeyOf(const TermKeyKey& key);

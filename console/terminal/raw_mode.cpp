@@ -5,10 +5,36 @@
 #include <csignal>
 
 namespace {
-// What a signal handler needs to restore the terminal, set up before raw mode is entered.
-int emergencyFd = -1;
-termios emergencyOriginal{};
-volatile std::sig_atomic_t emergencyArmed = 0;
+/// Who has the terminal, as the signal handlers see it.
+enum HeldState : int {
+  notHeld = 0,  ///< the person's own settings and no scroll region
+  raw = 1,      ///< raw, with the program's scroll region
+  lent = 2,     ///< a child program's, with the program's scroll region
+  suspended = 3,  ///< given back as found before a stop; raw again once in the foreground
+};
+
+// What a signal handler needs to give the terminal back and take it again, set up before
+// raw mode is entered.
+int heldFd = -1;
+termios heldOriginal{};
+termios heldRaw{};
+volatile std::sig_atomic_t heldState = notHeld;
+volatile std::sig_atomic_t writing = 0;
+
+void writeRestoreSequence() noexcept {
+  const ssize_t written =
+      ::write(heldFd, terminalRestoreSequence.data(), terminalRestoreSequence.size());
+  (void)written;  // nothing more can be done about a terminal that takes nothing
+}
+
+bool suspendTerminal() noexcept {
+  if (writing) return false;
+  if (heldState != raw) return true;  // a lent terminal is the child's to give back
+  writeRestoreSequence();
+  ::tcsetattr(heldFd, TCSANOW, &heldOriginal);
+  heldState = suspended;
+  return true;
+}
 }  // namespace
 
 RawMode::RawMode(int fd) : fd_(fd) {
@@ -17,35 +43,72 @@ RawMode::RawMode(int fd) : fd_(fd) {
 
 bool RawMode::enter() {
   if (!haveOriginal_) return false;
-  termios raw = original_;
-  raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
-  raw.c_oflag &= ~OPOST;
-  raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  raw.c_cflag &= ~(CSIZE | PARENB);
-  raw.c_cflag |= CS8;
-  raw.c_cc[VMIN] = 1;  // reads come only after poll() said a byte is there
-  raw.c_cc[VTIME] = 0;
-  emergencyArmed = 0;
-  emergencyFd = fd_;
-  emergencyOriginal = original_;
-  if (::tcsetattr(fd_, TCSADRAIN, &raw) != 0) return false;
-  emergencyArmed = 1;
+  termios settings = original_;
+  settings.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+  settings.c_oflag &= ~OPOST;
+  settings.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  settings.c_cflag &= ~(CSIZE | PARENB);
+  settings.c_cflag |= CS8;
+  settings.c_cc[VMIN] = 1;  // reads come only after poll() said a byte is there
+  settings.c_cc[VTIME] = 0;
+  heldState = notHeld;
+  heldFd = fd_;
+  heldOriginal = original_;
+  heldRaw = settings;
+  if (::tcsetattr(fd_, TCSADRAIN, &settings) != 0) return false;
+  heldState = raw;
   raw_ = true;
   return true;
 }
 
-void RawMode::leave() {
+void RawMode::lend() {
   if (!raw_) return;
-  emergencyArmed = 0;
+  heldState = notHeld;
   ::tcsetattr(fd_, TCSADRAIN, &original_);
+  heldState = lent;
   raw_ = false;
 }
 
+void RawMode::leave() {
+  // A stop gave the settings back already; setting them from the background would stop
+  // the program once more.
+  const bool given = heldState == suspended;
+  heldState = notHeld;
+  if (!raw_) return;
+  raw_ = false;
+  if (!given) ::tcsetattr(fd_, TCSADRAIN, &original_);
+}
+
+TerminalHooks rawModeHooks() {
+  return TerminalHooks{suspendTerminal, resumeTerminal, emergencyRestoreTerminal};
+}
+
+bool terminalSuspended() {
+  return heldState == suspended;
+}
+
+void resumeTerminal() noexcept {
+  if (heldState != suspended) return;
+  // In the background the terminal is the shell's: raw mode waits for the foreground. A
+  // terminal that is not the controlling one has no foreground to wait for.
+  const pid_t foreground = ::tcgetpgrp(heldFd);
+  if (foreground >= 0 && foreground != ::getpgrp()) return;
+  if (::tcsetattr(heldFd, TCSANOW, &heldRaw) == 0) heldState = raw;
+}
+
+TerminalWrite::TerminalWrite() {
+  writing = 1;
+}
+
+TerminalWrite::~TerminalWrite() {
+  writing = 0;
+  runDeferredStop();
+}
+
 void emergencyRestoreTerminal() noexcept {
-  if (!emergencyArmed) return;
-  emergencyArmed = 0;
-  const ssize_t written =
-      ::write(emergencyFd, terminalRestoreSequence.data(), terminalRestoreSequence.size());
-  (void)written;  // nothing more can be done about a terminal that takes nothing
-  ::tcsetattr(emergencyFd, TCSANOW, &emergencyOriginal);
+  const int state = heldState;
+  if (state != raw && state != lent) return;
+  heldState = notHeld;
+  writeRestoreSequence();
+  ::tcsetattr(heldFd, TCSANOW, &heldOriginal);
 }

@@ -1,13 +1,16 @@
 #pragma once
 // The terminal's line discipline: raw for the program, the person's own settings back at
-// every end, also from a signal handler or std::terminate.
+// every end, before a stop and after it, and from a signal handler or std::terminate.
 
 #include <termios.h>
 
 #include <string_view>
 
-/// What every end sends to the terminal: SGR reset, the scroll region back to the whole
-/// window (the cursor kept where it is), the cursor shown with the terminal's own shape.
+#include "console/signals/signal_table.h"
+
+/// What every end and every stop sends to the terminal: SGR reset, the scroll region back to
+/// the whole window (the cursor kept where it is), the cursor shown with the terminal's own
+/// shape.
 inline constexpr std::string_view terminalRestoreSequence =
     "\x1b[0m"  // SGR: default colours
     "\x1b"
@@ -30,6 +33,9 @@ class RawMode {
   /// control from Ctrl-S and Ctrl-Q, no Ctrl-V or Ctrl-O, no CR/LF translation either way.
   /// False when `fd` is no terminal.
   bool enter();
+  /// The kept settings back for a child program, which writes inside the program's scroll
+  /// region: a crash meanwhile still resets the region.
+  void lend();
   /// Back to the kept settings, after the output already written has gone out. Does
   /// nothing when not raw; may be called any number of times.
   void leave();
@@ -42,7 +48,27 @@ class RawMode {
   bool raw_ = false;
 };
 
-/// Async-signal-safe: when a terminal is raw, writes terminalRestoreSequence to it and puts
-/// its kept settings back. For signal handlers and std::terminate; the normal ends use
-/// RawMode::leave.
+/// The hooks of the signal table for the terminal that RawMode holds: the kept settings and
+/// terminalRestoreSequence before a stop or a crash, raw mode again after a stop.
+TerminalHooks rawModeHooks();
+/// Whether a stop gave the terminal back and the program has not taken it again (it was
+/// continued in the background): nothing may be drawn meanwhile.
+bool terminalSuspended();
+/// Raw mode again after a stop, once the program is in the foreground; for the key reads,
+/// when a continue found the program in the background.
+void resumeTerminal() noexcept;
+
+/// Marks a write to the terminal, so that a stop waits until its bytes have gone out whole.
+class TerminalWrite {
+ public:
+  TerminalWrite();
+  /// Ends the mark and stops now when a stop came meanwhile.
+  ~TerminalWrite();
+  TerminalWrite(const TerminalWrite&) = delete;
+  TerminalWrite& operator=(const TerminalWrite&) = delete;
+};
+
+/// Async-signal-safe: when the program holds the terminal (raw, or lent to a child), writes
+/// terminalRestoreSequence to it and puts its kept settings back. For signal handlers and
+/// std::terminate; the normal ends use RawMode::leave.
 void emergencyRestoreTerminal() noexcept;

@@ -40,18 +40,20 @@ void Renderer::frame(const Screen& screen, int bells, std::string& out) {
 
 void Renderer::resize(TerminalSize size) {
   size_ = size;
-  clearPending_ = true;
-  regionSet_ = false;
   tooSmallShown_ = false;
 }
 
-void Renderer::adoptForeign(const Screen& screen) {
-  for (int r = 0; r < Screen::rows; ++r) {
-    for (int c = 0; c < Screen::columns; ++c) {
-      shown_[r][c] = Shown{screen.cell(Row(r + 1), Column(c + 1)), true};
+void Renderer::forget(const Screen& screen, TerminalShows shows) {
+  if (shows == TerminalShows::unknown) {
+    clearPending_ = true;  // clearAll sets every cell
+  } else {
+    for (int r = 0; r < Screen::rows; ++r) {
+      for (int c = 0; c < Screen::columns; ++c) {
+        shown_[r][c] = Shown{screen.cell(Row(r + 1), Column(c + 1)), true};
+      }
     }
+    scrollCount_ = screen.scrollCount();
   }
-  scrollCount_ = screen.scrollCount();
   regionSet_ = false;
   colour_ = -1;
   cursorRow_ = 0;

@@ -12,6 +12,12 @@
 /// How the terminal shows code page 437 glyphs.
 enum class GlyphSet { utf8, ascii };
 
+/// What the terminal shows once the renderer has forgotten its copy.
+enum class TerminalShows {
+  unknown,      ///< anything at all (a new window size, a shell's output during a stop)
+  childOutput,  ///< a child program's output over the model's cells (after a hand-over)
+};
+
 /// The size of the terminal window in character cells.
 struct TerminalSize {
   int rows;
@@ -27,15 +33,16 @@ class Renderer {
   /// when `bells` > 0. A terminal smaller than 80 by 25 gets a one-line message instead.
   void frame(const Screen& screen, int bells, std::string& out);
 
-  /// The window has a new size: the next frame clears it and draws the model afresh.
+  /// The window has a new size (the terminal's content is forgotten with forget).
   void resize(TerminalSize size);
   /// The model is about to be cleared: the next frame starts by clearing the terminal.
   void clearComing() { clearPending_ = true; }
-  /// The terminal shows something the program did not draw (at the start, after a child
-  /// program): its cells are taken to hold what `screen` holds, except that blank cells of
-  /// the model do not wipe them out; they stay until written or cleared. The cursor, the
-  /// colour and the scroll region are unknown until the next frame sets them.
-  void adoptForeign(const Screen& screen);
+  /// Forgets what the terminal shows; the cursor, its shape, the colour and the scroll region
+  /// are unknown until the next frame sets them. `unknown`: the next frame clears the
+  /// terminal and draws every cell of the model. `childOutput`: the cells are taken to hold
+  /// what `screen` holds, except that blank cells of the model do not wipe out what the
+  /// child wrote there; it stays until written or cleared.
+  void forget(const Screen& screen, TerminalShows shows);
   /// Appends what leaves the terminal to plain text written after the last frame: the
   /// cursor at the model's cursor, colours reset. What is written then is foreign to the
   /// shadow, so a later frame does not wipe it out with blanks.

@@ -13,12 +13,16 @@
 #include <string>
 #include <utility>
 
-#include "console/terminal/terminal_signals.h"
+#include "console/signals/signal_table.h"
 
 namespace {
-/// Whether the locale (set by the program from the environment) speaks UTF-8.
+/// The locale's character set (the program set the locale from the environment).
+std::string_view localeCodeset() {
+  return nl_langinfo(CODESET);
+}
+
 bool localeIsUtf8() {
-  return std::string_view(nl_langinfo(CODESET)) == "UTF-8";
+  return localeCodeset() == "UTF-8";
 }
 
 /// The window size, or 80 by 25 when the terminal does not say.
@@ -42,9 +46,9 @@ TerminalHost::TerminalHost(int fd, bool ownsFd)
     : fd_(fd),
       ownsFd_(ownsFd),
       raw_(fd),
-      decoder_(std::getenv("TERM"), localeIsUtf8()),
+      decoder_(std::getenv("TERM"), localeCodeset()),
       renderer_(colourModeFromEnvironment(), localeIsUtf8() ? GlyphSet::utf8 : GlyphSet::ascii) {
-  installTerminalSignals();
+  installSignalTable(rawModeHooks());
   raw_.enter();
   applyWindowSize();
 }
@@ -61,19 +65,28 @@ void TerminalHost::applyWindowSize() {
 void TerminalHost::serviceSignals() {
   checkTermination();
   for (int n = takeInterrupts(); n > 0 && !handedOver_; --n) keys_.push_back(Key::ctrlBreak());
-  serviceResize();
+  serviceRedraw();
 }
 
-void TerminalHost::serviceResize() {
-  if (takeResize()) {
-    renderer_.resize(windowSize(fd_));
-    if (lastScreen_ && !handedOver_ && !released_) draw(*lastScreen_, 0);
-  }
+void TerminalHost::serviceRedraw() {
+  if (takeRedraw()) redrawPending_ = true;
+  if (!redrawPending_) return;
+  resumeTerminal();  // continued in the background, now in the foreground
+  if (terminalSuspended()) return;
+  redrawPending_ = false;
+  renderer_.resize(windowSize(fd_));
+  if (!lastScreen_ || released_) return;
+  renderer_.forget(*lastScreen_, TerminalShows::unknown);
+  if (!handedOver_) draw(*lastScreen_, 0);
 }
 
 void TerminalHost::present(const Screen& screen, Urgency urgency) {
   if (handedOver_ || released_ || restored_) return;
-  serviceResize();  // no end request from here: the last frames of an ending run are drawn
+  serviceRedraw();  // no end request from here: the last frames of an ending run are drawn
+  if (terminalSuspended()) {
+    lastScreen_ = screen;  // the terminal is the shell's until the program is in the foreground
+    return;
+  }
   const Clock::time_point now = Clock::now();
   if (urgency == Urgency::whenDue && now - lastFrame_ < frameInterval) return;
   // However many bells rang since the last frame, this frame rings one.
@@ -91,6 +104,7 @@ void TerminalHost::draw(const Screen& screen, int bells) {
 }
 
 void TerminalHost::writeAll(std::string_view bytes) {
+  const TerminalWrite marking;  // a stop meanwhile waits for the last byte
   while (!bytes.empty()) {
     const ssize_t done = ::write(fd_, bytes.data(), bytes.size());
     if (done < 0 && errno == EINTR) continue;
@@ -99,18 +113,23 @@ void TerminalHost::writeAll(std::string_view bytes) {
   }
 }
 
-void TerminalHost::readAvailable() {
+bool TerminalHost::readAvailable() {
   char buffer[4096];
   pollfd p{fd_, POLLIN, 0};
+  bool whole = true;
   while (::poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) {
     const ssize_t got = ::read(fd_, buffer, sizeof buffer);
-    if (got < 0 && (errno == EINTR || errno == EAGAIN)) break;
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
+      whole = errno != EINTR;
+      break;
+    }
     if (got <= 0) throw TerminationRequest(SIGHUP);  // end of input: the terminal is gone
     decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(got)), Clock::now());
     if (static_cast<std::size_t>(got) < sizeof buffer) break;
   }
   lastRead_ = Clock::now();
   collect();
+  return whole;
 }
 
 void TerminalHost::collect() {
@@ -140,16 +159,32 @@ std::optional<Key> TerminalHost::pollKey() {
   } else {
     collect();  // an Esc whose wait has run out
   }
+  if (keys_.empty()) settleHeldEscape();
   if (keys_.empty()) return std::nullopt;
   const Key key = keys_.front();
   keys_.pop_front();
   return key;
 }
 
+void TerminalHost::settleHeldEscape() {
+  // An Esc typed before this poll is held for the rest of its escape wait, as it may begin
+  // a longer key: the poll waits that out once for each Esc, so that the Esc is its key.
+  const auto since = decoder_.escapeHeldSince();
+  if (!since || since == settledEscape_) return;
+  settledEscape_ = since;
+  const Clock::time_point until = *decoder_.deadline();
+  while (keys_.empty() && Clock::now() < until) {
+    serviceSignals();
+    if (waitReadable(until)) readAvailable();
+  }
+  collect();
+}
+
 Key TerminalHost::waitKey() {
   for (;;) {
     serviceSignals();
-    readAvailable();
+    // A signal during the read (a stop in the background, then fg) is looked at first.
+    if (!readAvailable()) continue;
     if (!keys_.empty()) break;
     waitReadable(decoder_.deadline());
   }
@@ -189,7 +224,7 @@ std::optional<CellPosition> TerminalHost::cursorPosition() {
 void TerminalHost::handOver(const Screen& screen) {
   present(screen, Urgency::now);
   writeAll("\x1b[0m");  // SGR: the child writes in the terminal's own colours
-  raw_.leave();
+  raw_.lend();
   handedOver_ = true;
 }
 
@@ -198,7 +233,7 @@ void TerminalHost::takeBack() {
   raw_.enter();
   handedOver_ = false;
   takeInterrupts();  // a Ctrl-C typed for the child was the child's
-  if (lastScreen_) renderer_.adoptForeign(*lastScreen_);
+  if (lastScreen_) renderer_.forget(*lastScreen_, TerminalShows::childOutput);
   readNext_ = true;
 }
 
@@ -219,9 +254,11 @@ void TerminalHost::restore() {
   if (restored_) return;
   restored_ = true;
   std::string out;
-  if (lastScreen_ && !released_ && !handedOver_) renderer_.release(*lastScreen_, out);
-  out += terminalRestoreSequence;
-  writeAll(out);
+  if (!terminalSuspended()) {  // else a stop gave the terminal back as found already
+    if (lastScreen_ && !released_ && !handedOver_) renderer_.release(*lastScreen_, out);
+    out += terminalRestoreSequence;
+    writeAll(out);
+  }
   raw_.leave();
   restoreDefaultSignals();
   if (ownsFd_) ::close(fd_);

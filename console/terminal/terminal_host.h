@@ -13,7 +13,7 @@
 #include "console/terminal/key_decoder.h"
 #include "console/terminal/raw_mode.h"
 #include "console/terminal/renderer.h"
-#include "console/terminal/termination_request.h"
+#include "console/signals/termination_request.h"
 
 class TerminalHost : public Display, public KeySource {
  public:
@@ -50,11 +50,14 @@ class TerminalHost : public Display, public KeySource {
   void beforeClear(const Screen& screen) override;
 
   /// The next typed-ahead key without waiting. Reads the terminal at most once a
-  /// millisecond, and always on the first call after a wait or an urgent frame.
-  /// SIGINT gives Ctrl-Break. Throws TerminationRequest after SIGTERM or SIGHUP.
+  /// millisecond, and always on the first call after a wait or an urgent frame. A lone Esc
+  /// still in its escape wait is waited out (once per Esc): an Esc typed before the call is
+  /// its key. SIGINT gives Ctrl-Break. Throws TerminationRequest after a signal that ends
+  /// the run.
   std::optional<Key> pollKey() override;
-  /// The next key, waiting as long as it takes; redraws on a new window size. Throws
-  /// TerminationRequest after SIGTERM or SIGHUP, or when the terminal is gone.
+  /// The next key, waiting as long as it takes; redraws on a new window size and after a
+  /// stop. Throws TerminationRequest after a signal that ends the run, or when the terminal
+  /// is gone.
   Key waitKey() override;
   bool pollsMayBeBatched() const override { return true; }
   /// Reads what the terminal has sent and drops it all, a started escape sequence included.
@@ -66,12 +69,15 @@ class TerminalHost : public Display, public KeySource {
   void restore();
 
  private:
-  /// At a key read: an end request, interrupts as Ctrl-Break, a new window size.
+  /// At a key read: an end request, interrupts as Ctrl-Break, a redraw.
   void serviceSignals();
-  /// At a frame: a new window size only.
-  void serviceResize();
+  /// At a frame and a key read: after a new window size or a stop, raw mode back (once in
+  /// the foreground) and the whole screen drawn afresh from the model.
+  void serviceRedraw();
+  void settleHeldEscape();
   void applyWindowSize();
-  void readAvailable();
+  /// Feeds what the terminal has sent to the decoder; false when a signal cut the read short.
+  bool readAvailable();
   void collect();
   bool waitReadable(std::optional<Clock::time_point> until);
   void draw(const Screen& screen, int bells);
@@ -88,6 +94,8 @@ class TerminalHost : public Display, public KeySource {
   Clock::time_point lastFrame_{};
   Clock::time_point lastRead_{};
   bool readNext_ = true;
+  bool redrawPending_ = false;
+  std::optional<Clock::time_point> settledEscape_;  ///< the held Esc a poll has waited for
   std::uint64_t bellsShown_ = 0;  ///< the model's bell count at the last frame
   bool handedOver_ = false;
   bool released_ = false;

@@ -293,6 +293,33 @@ TEST(AnswerLine, The256thCharacterIsRefusedWithTheBell) {
   EXPECT_EQ(value, "[" + std::string(255, 'x') + "]");
 }
 
+TEST(AnswerLine, AKeyThatCannotBeEnteredRingsTheBellAndChangesNothing) {
+  const struct {
+    const char* lang;
+    std::string typed;
+    int bells;
+    std::string value;  // as the terminal shows it
+  } cases[] = {
+      {"C.UTF-8", "a\u20ac\u4e2d" "b", 2, "[ab]"},  // the euro sign and a CJK character
+      {"C.UTF-8", "a\u00e9" "b", 0, "[a\u00e9" "b]"},
+      // The C locale takes bytes 128 to 255 as they are (the terminal shows ASCII stand-ins).
+      {"C", "a\x82\x80" "b", 0, "[aeCb]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lang + (" " + c.value));
+    PtyOptions options = probe({"Name "});
+    options.environment["LANG"] = c.lang;
+    options.utf8 = std::string_view(c.lang) == "C.UTF-8";
+    PtySession s(options);
+    s.waitForRow(1, "Name ?");
+    s.type(c.typed);
+    s.type(keys::enter);
+    EXPECT_EQ(s.waitForExit(), 0);
+    EXPECT_EQ(s.bellCount(), c.bells);
+    EXPECT_EQ(s.rowText(2), c.value);
+  }
+}
+
 TEST(AnswerLine, BreakShowsBreakAtTheEditingPlaceAndWaitsForOneKeyAfterAPause) {
   PtySession s(probe({"Name "}));
   s.waitForRow(1, "Name ?");

@@ -265,7 +265,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Interruption{"Esc", [](PtySession& s, pid_t) { s.typeAlone(keys::esc); }, 0,
                                    true},
                       Interruption{"SIGTERM", sendSignal(SIGTERM), 128 + SIGTERM, false},
-                      Interruption{"SIGHUP", sendSignal(SIGHUP), 128 + SIGHUP, false}),
+                      Interruption{"SIGHUP", sendSignal(SIGHUP), 128 + SIGHUP, false},
+                      Interruption{"SIGQUIT", sendSignal(SIGQUIT), 128 + SIGQUIT, false},
+                      Interruption{"SIGUSR1", sendSignal(SIGUSR1), 128 + SIGUSR1, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The answers on standard input, the terminal for the screen alone: the signals end the run
@@ -282,14 +284,15 @@ TEST_P(Interrupted, TheDestinationHoldsExactlyTheLinesHandledAndTheTerminalIsRes
   std::optional<PtySession> session;
   if (GetParam().scripted) {
     dir.write("answers", scriptedAnswers);
-    session.emplace(throughShell(dir, "", " < answers"));
+    session.emplace(throughShell(dir, "ulimit -c 0; ", " < answers"));
   } else {
     // The pass prints to a spooler that takes nothing for a second: once the pipe to it is
     // full the pass waits there, however fast it is, so that the interruption always comes
     // while lines are left; Esc is then met at the next line.
     dir.write("slow-spooler", "#!/bin/sh\nsleep 1\nexec cat >/dev/null\n");
     std::filesystem::permissions(dir.path() / "slow-spooler", std::filesystem::perms::owner_all);
-    session.emplace(throughShell(dir, "LPT1='|" + (dir.path() / "slow-spooler").string() +
+    session.emplace(throughShell(dir, "ulimit -c 0; LPT1='|" +
+                                          (dir.path() / "slow-spooler").string() +
                                           "'; export LPT1; "));
     answerInTurn(*session, cleaningRun("large.txt", true));
   }
@@ -541,6 +544,70 @@ TEST_P(SignalAtTheKeyPrompt, EndsTheProgramAsTheSignalDoesAndRestoresTheTerminal
   EXPECT_TRUE(processGroupGone(pid));
   EXPECT_EQ(s.terminalMode(), s.initialMode());
   EXPECT_TRUE(s.cursor().visible);
+}
+
+// ---- Every signal whose default action ends the process ----
+
+/// Whether the program, after it last set its scroll region, gave the whole window back.
+bool scrollRegionGivenBack(const PtySession& s) {
+  const std::string out = s.output();
+  const std::size_t set = out.rfind("\x1b[1;24r");
+  return set == std::string::npos || out.find("\x1b[r", set) != std::string::npos;
+}
+
+struct EndingSignal {
+  const char* name;
+  int number;
+};
+void PrintTo(const EndingSignal& e, std::ostream* out) {
+  *out << e.name;
+}
+
+class EndingSignalAtAQuestion : public Faults, public ::testing::WithParamInterface<EndingSignal> {};
+
+// Those that end the run at its next key read, then those that come from a fault.
+INSTANTIATE_TEST_SUITE_P(
+    Faults, EndingSignalAtAQuestion,
+    ::testing::Values(EndingSignal{"SIGQUIT", SIGQUIT}, EndingSignal{"SIGUSR1", SIGUSR1},
+                      EndingSignal{"SIGUSR2", SIGUSR2}, EndingSignal{"SIGALRM", SIGALRM},
+                      EndingSignal{"SIGVTALRM", SIGVTALRM}, EndingSignal{"SIGXCPU", SIGXCPU},
+                      EndingSignal{"SIGPROF", SIGPROF}, EndingSignal{"SIGPIPE", SIGPIPE},
+                      EndingSignal{"SIGPOLL", SIGPOLL}, EndingSignal{"SIGRTMIN", SIGRTMIN},
+                      EndingSignal{"SIGRTMAX", SIGRTMAX}, EndingSignal{"SIGSEGV", SIGSEGV},
+                      EndingSignal{"SIGBUS", SIGBUS}, EndingSignal{"SIGFPE", SIGFPE},
+                      EndingSignal{"SIGILL", SIGILL}, EndingSignal{"SIGTRAP", SIGTRAP},
+                      EndingSignal{"SIGSYS", SIGSYS}, EndingSignal{"SIGABRT", SIGABRT}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(EndingSignalAtAQuestion, EndsByThatSignalWithTheTerminalAsFound) {
+  PtySession s(throughShell(dir, "ulimit -c 0; "));
+  s.waitForText(question::blankLines);
+  s.type("12");
+  s.waitForText("? 12");
+  ::kill(programPid(dir), GetParam().number);
+  EXPECT_EQ(s.waitForExit(), 128 + GetParam().number);
+  EXPECT_EQ(s.terminalMode(), s.initialMode());
+  EXPECT_TRUE(s.cursor().visible);
+  EXPECT_TRUE(scrollRegionGivenBack(s));
+}
+
+TEST_F(Faults, ASignalWhileTheComspecProgramListsGivesTheWholeWindowBack) {
+  const fs::path shell = dir.write("shell.sh", "#!/bin/sh\necho listing; sleep 1\n");
+  fs::permissions(shell, fs::perms::owner_all);
+  for (const int signalNumber : {SIGTERM, SIGSEGV}) {
+    SCOPED_TRACE(signalNumber);
+    PtySession s(throughShell(dir, "COMSPEC=" + shell.string() + "; export COMSPEC; ulimit -c 0; "));
+    answerInTurn(s, {{question::blankLines, "2"},
+                     {question::doubleSpacing, "n"},
+                     {question::printing, "n"},
+                     {question::source, "*.txt"}});
+    s.waitForText("listing");
+    ::kill(programPid(dir), signalNumber);
+    EXPECT_EQ(s.waitForExit(), 128 + signalNumber);
+    EXPECT_EQ(s.terminalMode(), s.initialMode());
+    EXPECT_TRUE(s.cursor().visible);
+    EXPECT_TRUE(scrollRegionGivenBack(s));
+  }
 }
 
 // ---- The terminal closed under the program ----

@@ -159,6 +159,8 @@ class PtySession {
                   std::source_location where = std::source_location::current());
   /// Whether the program still runs.
   bool running();
+  /// The program's process number.
+  pid_t pid() const { return child_; }
 
   /// Row `row` as the terminal shows it, UTF-8, trailing blanks trimmed.
   std::string rowText(int row) const;

@@ -2,8 +2,13 @@
 // survey and during the cleaning pass, and the errors caught by the failure trap, with the
 // screen, the destination file and the exit status checked.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <filesystem>
+#include <thread>
 #include <optional>
 #include <set>
 #include <string>
@@ -51,21 +56,9 @@ TEST(ProcessingEsc, DuringThePassKeepsTheLinesWrittenSoFar) {
   const std::vector<std::string> lines = numberedLines(200000, 0);
   const std::string whole = crlfLines(lines);
   dir.write("memo.txt", whole);
-  // The pass prints too, to a spooler that takes nothing for a while: once the pipe to it is
-  // full the pass waits, however fast it is, and the Esc typed meanwhile is met at the next
-  // line it reads.
-  dir.write("slow-spooler", "#!/bin/sh\nsleep 1\nexec cat >/dev/null\n");
-  std::filesystem::permissions(dir.path() / "slow-spooler", std::filesystem::perms::owner_all);
-  PtyOptions options = vuzovirazIn(dir);
-  options.environment["LPT1"] = "|" + (dir.path() / "slow-spooler").string();
-  PtySession s(options);
-  Dialog dialog;
-  dialog.print = "y";
-  dialog.destinationFile = "y";
-  answerDialog(s, dialog);
-  answer(s, confirmQuestion, "y");
-  answer(s, marginQuestion, "");
-  s.waitForText(" of a long file");  // the pass echoes its lines
+  // The Esc typed while the pass waits for the printer is met at the next line it reads.
+  PtySession s(printingSlowly(dir));
+  startPrintingPass(s);
   s.typeAlone(keys::esc);
   expectAbortedEnding(s);
   // Thousands of rows scrolled through rows 1 to 24; the hint kept its place on row 25.
@@ -96,6 +89,62 @@ TEST(ProcessingEsc, DuringTheSurveySkipsTheMarginQuestionAndThePass) {
   EXPECT_FALSE(s.screenContains(marginQuestion));
   EXPECT_EQ(quit(s), 0);
   EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"memo.txt"});
+}
+
+TEST(ProcessingEsc, TypedInOneBurstWithTheMarginAnswerStopsThePassAtItsFirstLine) {
+  // As a paste or a fast typist sends them: the Esc is still in its escape wait when the
+  // pass polls at its first line, and a short file would be done before the wait ran out.
+  TempDir dir;
+  dir.write("memo.txt", crlfLines({"one", "two", "three"}));
+  PtySession s(vuzovirazIn(dir));
+  answerDialog(s, Dialog{});
+  answer(s, confirmQuestion, "y");
+  waitForQuestion(s, marginQuestion);
+  s.type("1" + std::string(keys::enter) + std::string(keys::esc));
+  expectAbortedEnding(s);
+  EXPECT_FALSE(s.screenContains("three"));
+  EXPECT_EQ(quit(s), 0);
+  EXPECT_EQ(dir.read("memo.kvp"), "");
+}
+
+TEST(ProcessingEsc, TypedRightAfterTheDiscardStopsTheSurveyOfASlowSource) {
+  // The source is a pipe that gets its lines only after the Esc: the survey's first poll
+  // reads the Esc from the terminal only then, and must still take it.
+  TempDir dir;
+  const std::filesystem::path pipe = dir.path() / "memo.txt";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  PtySession s(vuzovirazIn(dir));
+  answerDialog(s, Dialog{});
+  answer(s, confirmQuestion, "y");
+  // A writer may open the pipe without waiting once the survey has opened it for reading,
+  // well past the discard point.
+  int writer = -1;
+  for (int tries = 0; tries < 500 && writer < 0; ++tries) {
+    writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (writer < 0) std::this_thread::sleep_for(milliseconds{10});
+  }
+  ASSERT_GE(writer, 0) << "the survey did not open the source";
+  s.typeAlone(keys::esc);
+  const std::string lines = crlfLines({"   one", "   two", "   three"});
+  EXPECT_EQ(::write(writer, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+  ::close(writer);
+  expectAbortedEnding(s);
+  EXPECT_FALSE(s.screenContains(marginQuestion));
+  EXPECT_EQ(quit(s), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "memo.kvp"));
+}
+
+TEST(ProcessingEsc, ACursorKeyDuringASlowPassDoesNotStopIt) {
+  TempDir dir;
+  const std::string whole = crlfLines(numberedLines(20000, 0));
+  dir.write("memo.txt", whole);
+  PtySession s(printingSlowly(dir));
+  startPrintingPass(s);
+  for (const std::string_view key : {keys::up, keys::f1, keys::ctrlLeft}) s.typeAlone(key);
+  waitForQuestion(s, quitQuestion, milliseconds{30000});
+  EXPECT_FALSE(s.screenContains(aborted)) << s.screenText();
+  EXPECT_EQ(quit(s), 0);
+  EXPECT_TRUE(dir.read("memo.kvp") == whole);
 }
 
 TEST(ProcessingMargin, TheAnswerSetsTheMarginUpTo20) {

@@ -147,6 +147,27 @@ inline int runThrough(PtySession& s, const Dialog& d, std::string_view margin = 
   return quit(s, where);
 }
 
+/// vuzoviraz in `dir` printing to a spooler that takes nothing for a second: once the pipe
+/// to it is full the pass waits, however fast it is, so that keys come while lines are left.
+inline PtyOptions printingSlowly(const TempDir& dir) {
+  dir.write("slow-spooler", "#!/bin/sh\nsleep 1\nexec cat >/dev/null\n");
+  std::filesystem::permissions(dir.path() / "slow-spooler", std::filesystem::perms::owner_all);
+  PtyOptions options = vuzovirazIn(dir);
+  options.environment["LPT1"] = "|" + (dir.path() / "slow-spooler").string();
+  return options;
+}
+
+/// Answers a run that prints and writes memo.kvp up to the pass echoing its lines.
+inline void startPrintingPass(PtySession& s) {
+  Dialog dialog;
+  dialog.print = "y";
+  dialog.destinationFile = "y";
+  answerDialog(s, dialog);
+  answer(s, confirmQuestion, "y");
+  answer(s, marginQuestion, "");
+  s.waitForText(" of a long file");  // the pass echoes its lines
+}
+
 /// Waits for the key prompt of an error report, presses a key once the prompt takes keys (the
 /// keys typed during its pause are discarded) and returns the exit status.
 inline int dismissKeyPrompt(PtySession& s,

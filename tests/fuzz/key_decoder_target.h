@@ -24,6 +24,11 @@ using std::chrono::milliseconds;
 constexpr std::array<const char*, 6> terminals = {nullptr, "xterm",  "linux",
                                                   "rxvt",  "screen", "ansi"};
 
+/// The character sets of the terminal's bytes, by the top two bits of the setup byte (the
+/// top bit alone, set, is UTF-8).
+constexpr std::array<const char*, 4> codesets = {"ISO-8859-1", "ANSI_X3.4-1968", "UTF-8",
+                                                 "UTF-8"};
+
 /// The pauses a piece header can ask for, around the escape wait of 25 ms.
 constexpr std::array<milliseconds, 6> pauses = {milliseconds(0),  milliseconds(1),
                                                 milliseconds(10), milliseconds(24),
@@ -48,14 +53,14 @@ inline const std::bitset<256>& pcScanCodes() {
 }
 
 inline bool isPcKey(Key key) {
-  return !key.isExtended() || pcScanCodes().test(key.scan);
+  return !key.isExtended() || pcScanCodes().test(key.scan) || key == Key::refused();
 }
 
 /// Feeds pieces and collects what comes out, checking every input.
 class Session {
  public:
   explicit Session(std::uint8_t setup)
-      : decoder_(terminals[setup % terminals.size()], (setup & 0x80) != 0) {}
+      : decoder_(terminals[setup % terminals.size()], codesets[setup >> 6]) {}
 
   void feed(std::string_view piece) {
     fed_ += piece.size();

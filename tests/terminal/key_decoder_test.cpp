@@ -30,8 +30,9 @@ std::vector<TerminalInput> decode(KeyDecoder& decoder, std::string_view bytes) {
   return inputs;
 }
 
-std::vector<Key> keysOf(const char* term, std::string_view bytes, bool utf8 = true) {
-  KeyDecoder decoder(term, utf8);
+std::vector<Key> keysOf(const char* term, std::string_view bytes,
+                        std::string_view codeset = "UTF-8") {
+  KeyDecoder decoder(term, codeset);
   std::vector<Key> keys;
   for (const TerminalInput& input : decode(decoder, bytes)) {
     if (const Key* key = std::get_if<Key>(&input)) {
@@ -93,7 +94,7 @@ const std::vector<KeyCase> keyCases = {
     {"text", "Ab 1~", {ch('A'), ch('b'), ch(' '), ch('1'), ch('~')}},
     {"UTF-8 e acute", "\xc3\xa9", {ch(130)}},
     {"UTF-8 box drawing and shade", "\xe2\x94\x80\xe2\x96\x91", {ch(0xC4), ch(0xB0)}},
-    {"a character outside code page 437 is dropped", "a\xe2\x82\xac" "b", {ch('a'), ch('b')}},
+    {"a character outside code page 437 is refused", "a\xe2\x82\xac" "b", {ch('a'), Key::refused(), ch('b')}},
     {"an unknown CSI is dropped whole", "a\x1b[99x" "b", {ch('a'), ch('b')}},
     {"a device attributes answer is dropped", "\x1b[?1;2c", {}},
     {"a mouse report is dropped", "\x1b[<0;10;5M", {}},
@@ -134,8 +135,25 @@ INSTANTIATE_TEST_SUITE_P(Terminals, KeyTable,
                          ::testing::Values("xterm-256color", "xterm", "screen", "tmux-256color",
                                            "linux", "rxvt", "no-such-terminal"));
 
-TEST(KeyDecoder, AnEightBitLocaleReadsBytesAsLatin1) {
-  EXPECT_EQ(keysOf("xterm", "\xe9\xc7", false), (std::vector<Key>{ch(130), ch(128)}));
+TEST(KeyDecoder, CharactersComeInTheLocalesSetAndThoseWithoutACodeAreRefused) {
+  struct CharacterCase {
+    const char* codeset;
+    std::string bytes;
+    std::vector<Key> expected;
+  };
+  const Key refused = Key::refused();
+  const std::vector<CharacterCase> cases = {
+      {"UTF-8", "a\xc3\xa9" "b", {ch('a'), ch(0x82), ch('b')}},
+      {"UTF-8", "\xe2\x82\xac\xe4\xb8\xad", {refused, refused}},  // the euro sign, a CJK character
+      {"ISO-8859-1", "\xe9\xc7", {ch(0x82), ch(0x80)}},
+      {"ISO-8859-1", "\x82", {refused}},  // a C1 control, not a character
+      {"ISO-8859-15", "\xa4\xe9", {refused, ch(0x82)}},  // the euro sign has no code
+      // The C locale takes every byte as it is, C1 range and all.
+      {"ANSI_X3.4-1968", "a\x82\xe9\xff", {ch('a'), ch(0x82), ch(0xE9), ch(0xFF)}},
+  };
+  for (const CharacterCase& c : cases) {
+    EXPECT_EQ(keysOf("xterm", c.bytes, c.codeset), c.expected) << c.codeset;
+  }
 }
 
 TEST(KeyDecoder, EightBitControlSequencesAreCheckedToo) {
@@ -153,7 +171,7 @@ TEST(KeyDecoder, EightBitControlSequencesAreCheckedToo) {
        {ext(0x98)}},
   };
   for (const KeyCase& c : cases) {
-    EXPECT_EQ(keysOf("xterm", c.bytes, false), c.expected) << c.what;
+    EXPECT_EQ(keysOf("xterm", c.bytes, "ISO-8859-1"), c.expected) << c.what;
   }
 }
 
@@ -168,13 +186,13 @@ TEST(KeyDecoder, ARunOfEscBytesGivesEscKeysThenAlt) {
   // Two ESC bytes before a key read as Alt with it; each one before those stands alone.
   std::vector<Key> expected(98, ch(27));
   expected.push_back(ext(0x2D));  // Alt-X
-  for (const bool utf8 : {true, false}) {
-    EXPECT_EQ(keysOf("xterm", std::string(100, '\x1b') + "x", utf8), expected);
+  for (const char* codeset : {"UTF-8", "ISO-8859-1"}) {
+    EXPECT_EQ(keysOf("xterm", std::string(100, '\x1b') + "x", codeset), expected);
   }
 }
 
 TEST(KeyDecoder, EscWaitsForItsSequenceThenStandsAlone) {
-  KeyDecoder decoder("xterm-256color", true);
+  KeyDecoder decoder("xterm-256color", "UTF-8");
   decoder.feed("\x1b", t0);
   EXPECT_EQ(decoder.next(t0), std::nullopt);
   ASSERT_TRUE(decoder.deadline());
@@ -189,7 +207,7 @@ TEST(KeyDecoder, EscWaitsForItsSequenceThenStandsAlone) {
 }
 
 TEST(KeyDecoder, PositionReportIsTakenOutAmongKeysInOrder) {
-  KeyDecoder decoder("xterm-256color", true);
+  KeyDecoder decoder("xterm-256color", "UTF-8");
   decoder.expectPositionReport();
   const std::vector<TerminalInput> expected = {ch('a'), ext(0x48),
                                                CellPosition{Row(12), Column(40)}, ch('b')};
@@ -198,7 +216,7 @@ TEST(KeyDecoder, PositionReportIsTakenOutAmongKeysInOrder) {
 }
 
 TEST(KeyDecoder, PositionReportSplitOverReads) {
-  KeyDecoder decoder("linux", true);
+  KeyDecoder decoder("linux", "UTF-8");
   decoder.expectPositionReport();
   decoder.feed("x\x1b[2", t0);
   decoder.feed("5;8", t0);
@@ -211,14 +229,14 @@ TEST(KeyDecoder, PositionReportSplitOverReads) {
 TEST(KeyDecoder, WithoutAQueryTheSameBytesAreShiftF3) {
   // xterm sends Shift-F3 as ESC [ 1 ; 2 R, which is also the report of row 1, column 2.
   EXPECT_EQ(keysOf("xterm-256color", "\x1b[1;2R"), std::vector<Key>{ext(0x56)});
-  KeyDecoder decoder("xterm-256color", true);
+  KeyDecoder decoder("xterm-256color", "UTF-8");
   decoder.expectPositionReport();
   EXPECT_EQ(decode(decoder, "\x1b[1;2R\x1b[1;2R"),
             (std::vector<TerminalInput>{CellPosition{Row(1), Column(2)}, ext(0x56)}));
 }
 
 TEST(KeyDecoder, ABrokenReportBecomesWhatItsBytesSay) {
-  KeyDecoder decoder("xterm-256color", true);
+  KeyDecoder decoder("xterm-256color", "UTF-8");
   decoder.expectPositionReport();
   // ESC [ 1 ; 5 D is Ctrl-Left, not a report; the report after it still counts.
   EXPECT_EQ(decode(decoder, "\x1b[1;5D\x1b[3;4R"),

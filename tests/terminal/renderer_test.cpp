@@ -125,7 +125,7 @@ TEST_F(RendererTest, ForeignOutputStaysUntilWrittenOverOrCleared) {
   draw();
   terminal.cells[2][0].glyph = "X";  // a child program wrote on row 3
   terminal.cells[2][1].glyph = "Y";
-  renderer.adoptForeign(screen);
+  renderer.forget(screen, TerminalShows::childOutput);
   screen.moveCursor(Row(3), Column(2));
   screen.writeText("b");
   draw();
@@ -146,9 +146,27 @@ TEST_F(RendererTest, ATooSmallWindowGetsAMessageThenTheScreenComesBack) {
   screen.writeText(" more");
   EXPECT_EQ(draw(), "") << "nothing is drawn while the window is too small";
   renderer.resize({25, 80});
+  renderer.forget(screen, TerminalShows::unknown);
   draw();
   expectTerminalShowsModel();
   EXPECT_EQ(terminal.bottom, 24);
+}
+
+TEST_F(RendererTest, AForgottenTerminalIsDrawnWholeWithRegionColourAndCursor) {
+  screen.setColour(colours::yellow);
+  screen.writeText("kept");
+  screen.setCursorShape(CursorShape::underline);
+  draw();
+  // Whatever a shell wrote meanwhile, and its own region, colour and cursor.
+  terminal.cells[4][10].glyph = "$";
+  terminal.cells[0][0].glyph = "?";
+  renderer.forget(screen, TerminalShows::unknown);
+  const std::string out = draw();
+  expectTerminalShowsModel();
+  EXPECT_NE(out.find("\x1b[1;24r"), std::string::npos);
+  EXPECT_NE(out.find("\x1b[2J"), std::string::npos);
+  EXPECT_NE(out.find("\x1b[4 q"), std::string::npos);
+  EXPECT_EQ(terminal.cells[4][10].glyph, " ");
 }
 
 TEST_F(RendererTest, AsciiGlyphsForTerminalsWithoutUtf8) {

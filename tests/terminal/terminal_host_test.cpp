@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "tests/terminal/ansi_terminal.h"
 
@@ -97,6 +98,21 @@ TEST_F(TerminalHostTest, RawWhileRunningAndTheOwnSettingsBackAtTheEnd) {
   EXPECT_EQ(pty.settings().c_oflag, before.c_oflag);
 }
 
+TEST_F(TerminalHostTest, BeforeAStopTheOwnSettingsAndAfterItRawAgain) {
+  const termios before = pty.settings();
+  TerminalHost host(pty.slave, false);
+  pty.output();
+  const TerminalHooks hooks = rawModeHooks();  // what the stop and continue handlers call
+  ASSERT_TRUE(hooks.suspend());
+  EXPECT_TRUE(terminalSuspended());
+  EXPECT_EQ(pty.settings().c_lflag, before.c_lflag);
+  EXPECT_EQ(pty.output(), terminalRestoreSequence);
+  // No controlling terminal here, so no foreground to wait for: raw at once.
+  hooks.resume();
+  EXPECT_FALSE(terminalSuspended());
+  EXPECT_EQ(pty.settings().c_lflag & (ICANON | ECHO | ISIG), 0u);
+}
+
 TEST_F(TerminalHostTest, ControlKeysArriveAsKeysInOrder) {
   TerminalHost host(pty.slave, false);
   pty.type("\x03\x1a\x1c\x13\x11\x16\x0f\x1b[Aq\x7f");
@@ -114,6 +130,22 @@ TEST_F(TerminalHostTest, LoneEscArrivesOnceItsWaitRanOut) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(host.waitKey(), Key::character(27));
   EXPECT_GE(std::chrono::steady_clock::now() - start, KeyDecoder::escapeWait);
+}
+
+TEST_F(TerminalHostTest, APollTakesALoneEscTypedBeforeItButDiscardDropsOne) {
+  TerminalHost host(pty.slave, false);
+  const auto typed = [this](std::string_view bytes) {
+    pty.type(bytes);
+    std::this_thread::sleep_for(5ms);  // reached the host's side, not yet read
+  };
+  typed("\x1b");
+  EXPECT_EQ(host.pollKey(), Key::character(27)) << "the poll waits out the Esc's wait";
+  typed("\x1b[A");
+  EXPECT_EQ(host.pollKey(), Key::extended(0x48)) << "a cursor key typed whole is one key";
+  typed("\x1b");
+  host.discardKeys();
+  std::this_thread::sleep_for(5ms);
+  EXPECT_EQ(host.pollKey(), std::nullopt);
 }
 
 TEST_F(TerminalHostTest, PositionQueryKeepsTheKeysTypedAroundIt) {

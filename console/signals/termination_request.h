@@ -1,5 +1,5 @@
 #pragma once
-// The request to end the program that a signal (SIGTERM, SIGHUP) or a lost terminal makes.
+// The request to end the program that a signal or a lost terminal makes.
 
 #include <exception>
 
@@ -8,7 +8,7 @@
 class TerminationRequest : public std::exception {
  public:
   explicit TerminationRequest(int signalNumber) : signalNumber_(signalNumber) {}
-  /// The signal that asked for the end (SIGTERM or SIGHUP).
+  /// The signal that asked for the end (SIGTERM, SIGHUP, SIGQUIT, ...).
   int signalNumber() const { return signalNumber_; }
   const char* what() const noexcept override { return "terminated by a signal"; }
 

@@ -1,0 +1,48 @@
+#pragma once
+// Every signal the program handles, in one table with what each does. Handlers take only
+// async-signal-safe steps: flags that the key reads look at (a blocked poll() ends with
+// EINTR), the terminal's hooks before a stop or a crash, and the stop itself.
+
+/// What the program does on a signal. The table leaves alone those that cannot be caught
+/// (SIGKILL, SIGSTOP) and those whose default action does not end the process (SIGCHLD,
+/// SIGURG).
+enum class SignalAction {
+  end,        ///< the run unwinds at the next key read, then ends by the signal's default action
+  interrupt,  ///< Ctrl-Break at the next key read (SIGINT from outside)
+  redraw,     ///< the window changed: the screen is drawn afresh (SIGWINCH)
+  stop,       ///< the terminal as found, then stopped by the signal; on resume as resume
+  resume,     ///< the terminal taken again and the screen drawn afresh (SIGCONT)
+  crash,      ///< the terminal restored at once, then the signal's default action
+};
+
+/// What the terminal's owner does for the handlers; every hook is async-signal-safe.
+struct TerminalHooks {
+  /// Gives the terminal back as it was found, before a stop. False while a write to the
+  /// terminal is under way: the stop then waits for its end (runDeferredStop).
+  bool (*suspend)() noexcept = nullptr;
+  /// Takes the terminal again after a stop, when the program is in the foreground.
+  void (*resume)() noexcept = nullptr;
+  /// Restores the terminal before the process ends by a crash.
+  void (*restore)() noexcept = nullptr;
+};
+
+/// Installs the handlers of the whole table, and a std::terminate that restores the
+/// terminal first. A signal found ignored stays ignored (nohup, a shell's trap '' ...).
+void installSignalTable(TerminalHooks hooks = {});
+/// The default actions back for every signal but those that end the run (so that a late
+/// one is not lost before the program ends); the terminal's hooks are forgotten.
+void restoreDefaultSignals();
+
+/// Throws TerminationRequest when a signal has asked for the end.
+void checkTermination();
+/// The number of SIGINTs since the last call.
+int takeInterrupts();
+/// Whether the screen must be drawn afresh (a new window size, or continued after a stop)
+/// since the last call.
+bool takeRedraw();
+/// A stop that came while the terminal was being written: stops now, after that write.
+void runDeferredStop();
+
+/// Ends the process as `signalNumber`'s default action does (exit status and core dump as
+/// the signal makes them); when that action does not end it, exits with 128 + the number.
+[[noreturn]] void endBySignal(int signalNumber);
