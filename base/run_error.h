@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <type_traits>
 
 /// An error number, 1 to 255; each has a fixed message text (error_messages.h).
 struct ErrorNumber {
@@ -72,8 +73,32 @@ class LineScope {
   int unwinding_;  ///< exceptions in flight when the step began
 };
 
+namespace program_line_register {
+/// Which numbered step is running now. One per process, because the program runs one fixed
+/// sequence of steps on one thread; a helper thread raises nothing.
+inline ProgramLine current{0};
+}  // namespace program_line_register
+
 /// The program line of the innermost running step (0 outside every step).
-ProgramLine currentLine();
+inline ProgramLine currentLine() { return program_line_register::current; }
+
+/// Runs `step()` under `line` as a LineScope does (the outer line back when it returns, its
+/// own line left marked when an error leaves it), for the steps run once per line: the line
+/// is given back after the call instead of in a destructor, so that telling a return from an
+/// unwinding costs nothing.
+template <typename Step>
+decltype(auto) atLine(ProgramLine line, Step&& step) {
+  const ProgramLine outer = program_line_register::current;
+  program_line_register::current = line;
+  if constexpr (std::is_void_v<decltype(step())>) {
+    step();
+    program_line_register::current = outer;
+  } else {
+    decltype(auto) result = step();
+    program_line_register::current = outer;
+    return result;
+  }
+}
 
 /// Raises `number` at the current program line; never returns.
 [[noreturn]] void raiseError(ErrorNumber number);

@@ -19,6 +19,12 @@ Text& Text::assign(std::string_view bytes) {
   return *this;
 }
 
+Text& Text::exchange(std::string& bytes) {
+  checkLength(bytes.size());
+  bytes_.swap(bytes);
+  return *this;
+}
+
 Text& Text::append(std::string_view more) {
   checkLength(bytes_.size() + more.size());
   bytes_.append(more);

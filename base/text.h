@@ -32,6 +32,9 @@ class Text {
   void clear() { bytes_.clear(); }
   /// Replaces the contents with `bytes`, keeping the room; error 5 when longer than maxLength.
   Text& assign(std::string_view bytes);
+  /// Replaces the contents with those of `bytes` without a copy, leaving `bytes` with the old
+  /// contents and their room; error 5 when longer than maxLength.
+  Text& exchange(std::string& bytes);
 
   /// The first `count` bytes (fewer when the text is shorter).
   Text left(std::size_t count) const { return Text(view().substr(0, count)); }

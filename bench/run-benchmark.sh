@@ -1,25 +1,27 @@
 #!/usr/bin/env bash
-# The performance benchmark of vuzoviraz: one file-mode run of the program on a 100 MB sample
-# text, timed against the floor (two plain reads and one plain write with cat) and against two
-# peers (cat -s | fold, and peer.awk with the program's own rules).
+# The performance benchmark of vuzoviraz: file-mode runs of the program on a 100 MB and a 1 GB
+# sample text, timed against the floor (two plain reads and one plain write with cat) and
+# against the peer cat -s | fold, once with all cores and once pinned to two (taskset -c 0,1);
+# the output is compared with peer.awk's (the program's own rules), and the echo of keys typed
+# at a question is timed.
 #
-# Usage: bench/run-benchmark.sh BUILD_DIR [--repeat N] [--tmux] [--large]
+# Usage: bench/run-benchmark.sh BUILD_DIR [--repeat N] [--sizes "100M 1G"] [--tmux]
 #   BUILD_DIR   a build with VUZOVIRAZ_BENCH=ON (holds vuzoviraz and bench/)
-#   --repeat N  time every command N times and keep the best (default 1)
-#   --tmux      also run the program in a real 80x25 tmux window and compare
-#   --large     also run the program on a 1 GB sample (flat memory)
+#   --repeat N  time every command N times and keep the best (default 5)
+#   --sizes S   the sample sizes, as make_text takes them (default "100M 1G")
+#   --tmux      also run the program in a real 80x25 tmux window on the first size
 # Sample files are kept in $VUZOVIRAZ_BENCH_DIR (default /tmp/vuzoviraz-bench) between runs.
 set -euo pipefail
 
 bench_dir="$(cd "$(dirname "$0")" && pwd)"
-build="$(cd "${1:?usage: run-benchmark.sh BUILD_DIR [--repeat N] [--tmux] [--large]}" && pwd)"
+build="$(cd "${1:?usage: run-benchmark.sh BUILD_DIR [--repeat N] [--sizes SIZES] [--tmux]}" && pwd)"
 shift
-repeat=1 with_tmux=0 with_large=0
+repeat=5 sizes="100M 1G" with_tmux=0
 while (($#)); do
   case "$1" in
     --repeat) repeat="$2"; shift ;;
+    --sizes) sizes="$2"; shift ;;
     --tmux) with_tmux=1 ;;
-    --large) with_large=1 ;;
     *) echo "unknown option: $1" >&2; exit 2 ;;
   esac
   shift
@@ -32,10 +34,12 @@ mkdir -p "$work"
 cd "$work"
 
 # Targets the program must meet.
-max_floor_ratio=3
-max_peer_ratio=0.5
+max_floor_ratio=2
+max_peer_ratio=0.35
 max_terminal_bytes=2000000
 max_memory_kb=8192
+max_memory_growth_kb=512  # from the first size to the last: flat
+max_echo_ms=1
 max_tmux_ratio=1.5
 
 now() { date +%s.%N; }
@@ -43,6 +47,8 @@ now() { date +%s.%N; }
 calc() { awk "BEGIN { printf \"%.3f\", $1 }"; }
 # verdict VALUE LIMIT: "met" when VALUE <= LIMIT.
 verdict() { awk -v v="$1" -v l="$2" 'BEGIN { print (v + 0 <= l + 0) ? "met" : "MISSED" }'; }
+# below VALUE LIMIT: "met" when VALUE < LIMIT.
+below() { awk -v v="$1" -v l="$2" 'BEGIN { print (v + 0 < l + 0) ? "met" : "MISSED" }'; }
 
 # sample NAME SIZE: makes the sample file NAME of SIZE bytes unless an up-to-date one is there.
 sample() {
@@ -52,12 +58,13 @@ sample() {
   fi
 }
 
-# best_time COMMAND: the best wall time in seconds of COMMAND (a shell text) over $repeat runs.
+# best_time PIN COMMAND: the best wall time in seconds of COMMAND (a shell text, run in a
+# subshell that PIN, when not empty, pins to cores 0 and 1) over $repeat runs.
 best_time() {
   local best="" start end took
   for ((i = 0; i < repeat; i++)); do
     start=$(now)
-    eval "$1"
+    (if [[ -n "$1" ]]; then taskset -pc 0,1 "$BASHPID" >/dev/null; fi; eval "$2")
     end=$(now)
     took=$(calc "$end - $start")
     if [[ -z "$best" ]] || awk -v a="$took" -v b="$best" 'BEGIN { exit !(a < b) }'; then
@@ -67,15 +74,15 @@ best_time() {
   echo "$best"
 }
 
-# drive SOURCE: runs the program on SOURCE through the pseudo-terminal driver and loads its
-# figures into the array fig; keeps the run with the best processing time.
+# drive PIN SOURCE: runs the program on SOURCE through the pseudo-terminal driver (under the
+# prefix PIN) and loads its figures into the array fig; keeps the run with the best processing
+# time.
 declare -A fig
 drive() {
-  local out best=""
+  local out best="" seconds
   for ((i = 0; i < repeat; i++)); do
-    rm -f "${1%.*}.kvp"
-    out=$("$tools/run_in_pty" "$program" "$1")
-    local seconds
+    rm -f "${2%.*}.kvp"
+    out=$($1 "$tools/run_in_pty" "$program" "$2")
     seconds=$(awk '$1 == "processing_seconds" { print $2 }' <<<"$out")
     if [[ -z "$best" ]] || awk -v a="$seconds" -v b="$best" 'BEGIN { exit !(a < b) }'; then
       best="$seconds"
@@ -84,55 +91,61 @@ drive() {
   done
 }
 
-row() { printf '  %-44s %s\n' "$1" "$2"; }
+row() { printf '  %-46s %s\n' "$1" "$2"; }
 
-file=big.txt
-sample "$file" 100M
-bytes=$(stat -c %s "$file")
-lines=$(wc -l <"$file")
-cat "$file" >/dev/null  # into the page cache before anything is timed
-
-floor=$(best_time "cat $file >/dev/null; cat $file >/dev/null; cat $file >floor.out")
-peer=$(best_time "cat -s $file | fold -s -w 75 >peer.out")
-awk_peer=$(best_time "LC_ALL=C awk -v limit=2 -v margin=1 -f '$bench_dir/peer.awk' $file $file >awk.out")
-drive "$file"
-processing=${fig[processing_seconds]}
-
-if cmp -s big.kvp awk.out; then same=yes; else same="NO (cmp big.kvp awk.out in $work)"; fi
-floor_ratio=$(calc "$processing / $floor")
-peer_ratio=$(calc "$processing / $peer")
-
-echo "vuzoviraz benchmark: $file, $bytes bytes, $lines lines, best of $repeat (in $work)"
-row "floor: cat read x2 + write x1" "$floor s"
-row "peer: cat -s | fold -s -w 75" "$peer s"
-row "peer.awk (two passes, same rules)" "$awk_peer s"
-row "vuzoviraz: confirmation to \"Files closed\"" "$processing s (whole run ${fig[total_seconds]} s)"
-row "ratio vuzoviraz / floor" "$floor_ratio (target <= $max_floor_ratio: $(verdict "$floor_ratio" $max_floor_ratio))"
-row "ratio vuzoviraz / (cat -s | fold)" "$peer_ratio (target <= $max_peer_ratio: $(verdict "$peer_ratio" $max_peer_ratio))"
-row "terminal bytes during processing" "${fig[terminal_bytes_processing]} (target < $max_terminal_bytes: $(verdict "${fig[terminal_bytes_processing]}" $((max_terminal_bytes - 1))))"
-row "terminal bytes, whole run" "${fig[terminal_bytes_total]}"
-row "peak memory" "${fig[peak_memory_kb]} KB (target < $max_memory_kb KB: $(verdict "${fig[peak_memory_kb]}" $((max_memory_kb - 1))))"
-row "vuzoviraz CPU: user + system" "${fig[user_seconds]} s + ${fig[system_seconds]} s"
-row "exit status" "${fig[exit_status]}"
-row "big.kvp identical to peer.awk output" "$same"
+echo "vuzoviraz benchmark, best of $repeat (in $work)"
+first_memory="" first_file=""
+for size in $sizes; do
+  file="s${size,,}.txt"  # a short name the source question takes as it is
+  out="s${size,,}.kvp"
+  sample "$file" "$size"
+  [[ -n "$first_file" ]] || first_file="$file"
+  bytes=$(stat -c %s "$file")
+  lines=$(wc -l <"$file")
+  cat "$file" >/dev/null  # into the page cache before anything is timed
+  echo "$file: $bytes bytes, $lines lines"
+  start=$(now)
+  LC_ALL=C awk -v limit=2 -v margin=1 -f "$bench_dir/peer.awk" "$file" "$file" >awk.out
+  awk_time=$(calc "$(now) - $start")
+  for pin in "" "taskset -c 0,1"; do
+    cores=${pin:+"2 cores ($pin)"}
+    echo " ${cores:-all $(nproc) cores}:"
+    floor=$(best_time "$pin" "cat $file >/dev/null; cat $file >/dev/null; cat $file >floor.out")
+    peer=$(best_time "$pin" "cat -s $file | fold -s -w 75 >peer.out")
+    drive "$pin" "$file"
+    processing=${fig[processing_seconds]}
+    if cmp -s "$out" awk.out; then same=yes; else same="NO (cmp $out awk.out in $work)"; fi
+    floor_ratio=$(calc "$processing / $floor")
+    peer_ratio=$(calc "$processing / $peer")
+    row "floor: cat read x2 + write x1" "$floor s"
+    row "peer: cat -s | fold -s -w 75" "$peer s"
+    row "vuzoviraz: confirmation to \"Files closed\"" "$processing s (whole run ${fig[total_seconds]} s)"
+    row "ratio vuzoviraz / floor" "$floor_ratio (target <= $max_floor_ratio: $(verdict "$floor_ratio" $max_floor_ratio))"
+    row "ratio vuzoviraz / (cat -s | fold)" "$peer_ratio (target <= $max_peer_ratio: $(verdict "$peer_ratio" $max_peer_ratio))"
+    row "vuzoviraz CPU: user + system" "${fig[user_seconds]} s + ${fig[system_seconds]} s"
+    row "terminal bytes during processing" "${fig[terminal_bytes_processing]} (target < $max_terminal_bytes: $(below "${fig[terminal_bytes_processing]}" $max_terminal_bytes))"
+    row "peak memory" "${fig[peak_memory_kb]} KB (target < $max_memory_kb KB: $(below "${fig[peak_memory_kb]}" $max_memory_kb))"
+    row "echo of $((${fig[echo_keys]:-0})) keys at a question: median, worst" "${fig[echo_median_ms]:-?} ms, ${fig[echo_worst_ms]:-?} ms (target < $max_echo_ms ms: $(below "${fig[echo_worst_ms]:-99}" $max_echo_ms))"
+    row "exit status" "${fig[exit_status]}"
+    row "output identical to peer.awk's" "$same"
+    if [[ -z "$pin" && -z "$first_memory" ]]; then
+      first_memory=${fig[peak_memory_kb]}
+    elif [[ -z "$pin" ]]; then
+      growth=$((fig[peak_memory_kb] - first_memory))
+      row "peak memory growth from the first size" "$growth KB (target <= $max_memory_growth_kb KB: $(verdict "$growth" $max_memory_growth_kb))"
+    fi
+  done
+  row "peer.awk (two passes, same rules), one run" "$awk_time s"
+  rm -f "$out" floor.out peer.out
+done
 
 if ((with_tmux)); then
+  file="$first_file"
   "$bench_dir/run-in-tmux.sh" "$program" "$file" >tmux.figures
+  repeat=1 drive "" "$file"
   tmux_processing=$(awk '$1 == "processing_seconds" { print $2 }' tmux.figures)
   tmux_total=$(awk '$1 == "total_seconds" { print $2 }' tmux.figures)
-  tmux_ratio=$(calc "$tmux_processing / $processing")
-  row "tmux 80x25: confirmation to \"Files closed\"" "$tmux_processing s (whole run $tmux_total s)"
+  tmux_ratio=$(calc "$tmux_processing / ${fig[processing_seconds]}")
+  row "tmux 80x25, $file: confirmation to \"Files closed\"" "$tmux_processing s (whole run $tmux_total s)"
   row "ratio tmux / pty (processing)" "$tmux_ratio (target <= $max_tmux_ratio: $(verdict "$tmux_ratio" $max_tmux_ratio))"
-  row "ratio tmux / pty (whole run)" "$(calc "$tmux_total / ${fig[total_seconds]}")"
-fi
-
-if ((with_large)); then
-  large=large.txt
-  sample "$large" 1G
-  repeat=1 drive "$large"
-  row "1 GB: confirmation to \"Files closed\"" "${fig[processing_seconds]} s"
-  row "1 GB: peak memory" "${fig[peak_memory_kb]} KB (target < $max_memory_kb KB: $(verdict "${fig[peak_memory_kb]}" $((max_memory_kb - 1))))"
-  row "1 GB: terminal bytes during processing" "${fig[terminal_bytes_processing]}"
-  row "1 GB: exit status" "${fig[exit_status]}"
-  rm -f large.kvp
 fi

@@ -1,7 +1,9 @@
 // Runs the whole program in file mode inside an 80x25 pseudo-terminal, types the answers of a
 // run when their prompts show, reads everything the program writes as fast as it comes, and
 // prints what the run cost: the processing time from the confirmation to "Files closed", the
-// bytes written to the terminal, the peak memory and the exit status.
+// bytes written to the terminal, the peak memory, the exit status, and the echo latency of the
+// keys typed at the first question (a character and Backspace in turn, 200 keys: the time
+// from writing a key to the first byte of the frame that shows it).
 //
 // Usage: run_in_pty [--timeout SECONDS] [--transcript FILE] PROGRAM SOURCE
 // The program runs in the current directory; SOURCE is the file name typed at the source
@@ -14,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -30,7 +33,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 /// What a step does besides typing its reply.
-enum class Mark { none, startClock, stopClock };
+enum class Mark { none, startClock, stopClock, measureEcho };
+
+/// Keys typed at the first question to measure their echo.
+constexpr int echoKeys = 200;
 
 /// A cue to wait for in the shown text (spaces left out) and the keys typed when it shows.
 struct Step {
@@ -42,7 +48,7 @@ struct Step {
 /// The questions of a file-mode run, in order, with the benchmark's answers.
 std::vector<Step> fileModeSteps(const std::string& source) {
   return {
-      {"(2=default,-#=quit)", "2\r"},
+      {"(2=default,-#=quit)", "2\r", Mark::measureEcho},
       {"toberemoved(y/N=default)", "n\r"},
       {"totestprogram)", "n\r"},
       {"elsequit", source + "\r"},
@@ -196,6 +202,8 @@ class Run {
   }
   std::size_t bytesProcessing() const { return bytesProcessing_; }
   std::size_t bytesTotal() const { return bytesTotal_; }
+  /// Echo latencies in milliseconds, sorted.
+  const std::vector<double>& echoMilliseconds() const { return echoes_; }
 
  private:
   bool clockRunning() const { return started_ != Clock::time_point{} && !stoppedYet_; }
@@ -224,12 +232,38 @@ class Run {
   void advance() {
     const Step& step = steps_[next_++];
     tail_.clear();  // a cue must show after the reply to the one before it
+    if (step.mark == Mark::measureEcho) measureEchoes();
     if (step.mark == Mark::stopClock) {
       stopped_ = Clock::now();
       stoppedYet_ = true;
     }
     writeAll(master_, step.reply);
     if (step.mark == Mark::startClock) started_ = Clock::now();
+  }
+
+  /// Types a character and Backspace in turn, each when the frame of the one before has
+  /// come to rest, and keeps the time to the first byte of each key's frame.
+  void measureEchoes() {
+    std::vector<char> buffer(1 << 16);
+    for (int i = 0; i < echoKeys; ++i) {
+      const Clock::time_point sent = Clock::now();
+      writeAll(master_, i % 2 == 0 ? "x" : "\x7f");  // DEL: the Backspace key
+      if (!readFrame(buffer, 1000)) return;          // no echo in a second: left unmeasured
+      echoes_.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
+      while (readFrame(buffer, 5)) {
+      }
+    }
+    std::sort(echoes_.begin(), echoes_.end());
+  }
+
+  /// Waits up to `milliseconds` for output and takes what has come; false when none came.
+  bool readFrame(std::vector<char>& buffer, int milliseconds) {
+    pollfd ready{master_, POLLIN, 0};
+    if (::poll(&ready, 1, milliseconds) <= 0) return false;
+    const ssize_t n = ::read(master_, buffer.data(), buffer.size());
+    if (n <= 0) return false;
+    take(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+    return true;
   }
 
   int master_;
@@ -242,6 +276,7 @@ class Run {
   bool stoppedYet_ = false;
   std::size_t bytesProcessing_ = 0;
   std::size_t bytesTotal_ = 0;
+  std::vector<double> echoes_;
 };
 
 /// Reads the master until the program closes the terminal or the time is up; false on time-out.
@@ -279,6 +314,12 @@ void printFigures(const Run& run, const rusage& usage, int status, double totalS
   std::printf("system_seconds %.3f\n", seconds(usage.ru_stime));
   std::printf("exit_status %d\n", exitStatusOf(status));
   std::printf("total_seconds %.3f\n", totalSeconds);
+  const std::vector<double>& echoes = run.echoMilliseconds();
+  std::printf("echo_keys %zu\n", echoes.size());
+  if (!echoes.empty()) {
+    std::printf("echo_median_ms %.3f\n", echoes[echoes.size() / 2]);
+    std::printf("echo_worst_ms %.3f\n", echoes.back());
+  }
 }
 
 void reportStall(const Run& run, const char* what) {

@@ -15,8 +15,7 @@ void Console::paceLooks() {
   pollsSkipped_ = 0;
 }
 
-KeyEvent Console::pollKey() {
-  if (batchesPolls_ && ++pollsSkipped_ < pollsPerLook_) return KeyEvent();
+KeyEvent Console::lookForKey() {
   paceLooks();
   display_.present(screen_, Urgency::whenDue);
   while (auto key = keys_.pollKey()) {

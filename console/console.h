@@ -34,7 +34,10 @@ class Console {
   void advanceToColumn(int n) { screen_.advanceToColumn(n); }
 
   /// The next waiting key as a KeyEvent ("" when none); Ctrl-Break is dropped; never waits.
-  KeyEvent pollKey();
+  KeyEvent pollKey() {
+    if (batchesPolls_ && ++pollsSkipped_ < pollsPerLook_) return KeyEvent();
+    return lookForKey();
+  }
   /// Drops every key typed so far (after bringing the display up to date when due).
   void discardKeys();
   /// Waits for one key with the screen brought up to date first (the answer line).
@@ -61,13 +64,16 @@ class Console {
  private:
   using Clock = std::chrono::steady_clock;
   /// With a key source that allows it, pollKey asks the display and the keys on every
-  /// pollsPerLook_-th call only, and always on the first call after a wait. Processing asks once per line and asking costs more
-  /// than a fast line, so while lines come fast the calls between two looks grow up to
-  /// mostPollsPerLook (a key then waits microseconds longer); when a look finds more than
-  /// lookInterval gone since the one before (slow lines: a slow printer), every call looks.
+  /// pollsPerLook_-th call only, and always on the first call after a wait. Processing asks
+  /// once per line and asking costs more than a fast line, so while lines come fast the
+  /// calls between two looks grow up to mostPollsPerLook (a key then waits microseconds
+  /// longer); when a look finds more than lookInterval gone since the one before (slow
+  /// lines: a slow printer), every call looks.
   static constexpr int mostPollsPerLook = 64;
   static constexpr std::chrono::microseconds lookInterval{500};
   void paceLooks();
+  /// pollKey's look: the display brought up to date when due, then the next waiting key.
+  KeyEvent lookForKey();
 
   Screen screen_;
   Display& display_;

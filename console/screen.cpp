@@ -69,6 +69,55 @@ void fillCellsInterleaved(Cell* cells, const char* codes, std::size_t count, __m
 }
 #endif
 
+#if defined(BYTE_SCAN_AVX2)
+/// fillCellsIfAllGlyphs 32 cells at a time, for 32 to 80 cells; only where AVX2 runs.
+__attribute__((target("avx2"))) bool fillCellsIfAllGlyphsAvx2(Cell* cells, const char* codes,
+                                                              std::size_t count,
+                                                              std::uint8_t colour) {
+  constexpr std::size_t width = 32;
+  const __m256i colours = _mm256_set1_epi8(static_cast<char>(colour));
+  const __m256i lastControl = _mm256_set1_epi8(31);
+  for (std::size_t i = 0;; i += width) {
+    i = std::min(i, count - width);  // the last piece overlaps the one before it
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(codes + i));
+    const __m256i low = _mm256_cmpeq_epi8(_mm256_min_epu8(bytes, lastControl), bytes);
+    if (_mm256_movemask_epi8(low) != 0) return false;
+    // The byte interleaving works within each 16-byte lane: quarters 0 and 1 go to the low
+    // halves of the lanes, 2 and 3 to the high halves, so that the cells come out in order.
+    const __m256i quarters = _mm256_permute4x64_epi64(bytes, 0xD8);  // 0, 2, 1, 3
+    auto* to = reinterpret_cast<__m256i*>(cells + i);
+    _mm256_storeu_si256(to, _mm256_unpacklo_epi8(quarters, colours));
+    _mm256_storeu_si256(to + 1, _mm256_unpackhi_epi8(quarters, colours));
+    if (i + width == count) return true;
+  }
+}
+#endif
+
+#if defined(__SSE2__)
+/// Fills `count` cells (16 to 80) from `codes` when none of them is below 32; false, with
+/// only cells that hold their final glyph written, at the first piece that has one.
+bool fillCellsIfAllGlyphs(Cell* cells, const char* codes, std::size_t count, std::uint8_t colour) {
+#if defined(BYTE_SCAN_AVX2)
+  if (count >= 32 && byte_scan::hasAvx2) {
+    return fillCellsIfAllGlyphsAvx2(cells, codes, count, colour);
+  }
+#endif
+  constexpr std::size_t width = 16;
+  const __m128i colours = _mm_set1_epi8(static_cast<char>(colour));
+  const __m128i lastControl = _mm_set1_epi8(31);
+  for (std::size_t i = 0;; i += width) {
+    i = std::min(i, count - width);  // the last piece overlaps the one before it
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(codes + i));
+    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(bytes, lastControl), bytes);
+    if (_mm_movemask_epi8(low) != 0) return false;
+    auto* to = reinterpret_cast<__m128i*>(cells + i);
+    _mm_storeu_si128(to, _mm_unpacklo_epi8(bytes, colours));
+    _mm_storeu_si128(to + 1, _mm_unpackhi_epi8(bytes, colours));
+    if (i + width == count) return true;
+  }
+}
+#endif
+
 /// Fills `count` cells with the glyph codes of `codes`, all in `colour`.
 void fillCells(Cell* cells, const char* codes, std::size_t count, std::uint8_t colour) {
 #if defined(__SSE2__)
@@ -118,6 +167,18 @@ void Screen::putCharacter(std::uint8_t code) {
 // Runs without a code that has an effect go to putGlyphs whole; the scan passes over eight
 // bytes at a time where none is a control code.
 void Screen::putText(std::string_view text) {
+#if defined(__SSE2__)
+  // Most texts are a line's echo that fits the rest of its row with no code below 32: one
+  // pass looks at the bytes and fills the cells. The pieces it fills before a piece with a
+  // low code hold what the general way below writes there again.
+  if (text.size() >= 16 && column_ != pendingWrap &&
+      text.size() <= static_cast<std::size_t>(pendingWrap - column_) &&
+      fillCellsIfAllGlyphs(rowCells(row_) + (column_ - 1), text.data(), text.size(),
+                           static_cast<std::uint8_t>(colour_))) {
+    column_ += static_cast<int>(text.size());
+    return;
+  }
+#endif
   const auto* at = reinterpret_cast<const unsigned char*>(text.data());
   const auto* const end = at + text.size();
   while (at != end) {
@@ -137,7 +198,23 @@ void Screen::writeText(std::string_view text) {
   if (text.size() == 1 && !hasEffect(static_cast<std::uint8_t>(text[0]))) {
     return putPrintable(static_cast<std::uint8_t>(text[0]));
   }
+  if (putShortItem(text)) return;
   putText(text);
+}
+
+// The items of a line report ("Line", a number, a tag) are short and fit their row.
+bool Screen::putShortItem(std::string_view text) {
+  if (text.size() >= 16 || column_ == pendingWrap ||
+      text.size() > static_cast<std::size_t>(pendingWrap - column_)) {
+    return false;
+  }
+  for (const char c : text) {
+    if (static_cast<std::uint8_t>(c) < 32) return false;
+  }
+  fillCells(rowCells(row_) + (column_ - 1), text.data(), text.size(),
+            static_cast<std::uint8_t>(colour_));
+  column_ += static_cast<int>(text.size());
+  return true;
 }
 
 void Screen::writeNumber(std::int16_t value) {
@@ -207,7 +284,7 @@ std::string_view Screen::rowCodes(Row row, std::array<char, columns>& buffer) co
 void Screen::scrollArea() {
   if (rowSink_ != nullptr) rowSink_->rowScrollingOff(*this);
   fillRow(area_[top_].data());
-  top_ = (top_ + 1) % scrollRows;
+  top_ = top_ + 1 == scrollRows ? 0 : top_ + 1;
   ++scrollCount_;
 }
 
@@ -228,7 +305,8 @@ Cell* Screen::rowCells(int row) {
 
 const Cell* Screen::rowCells(int row) const {
   if (row == statusRow) return status_.data();
-  return area_[(top_ + row - 1) % scrollRows].data();
+  const int slot = top_ + row - 1;  // below 2 * scrollRows
+  return area_[slot < scrollRows ? slot : slot - scrollRows].data();
 }
 
 void Screen::putPrintable(std::uint8_t code) {

@@ -98,6 +98,9 @@ class Screen {
   Cell* rowCells(int row);
   const Cell* rowCells(int row) const;
   void putPrintable(std::uint8_t code);
+  /// Puts a text of fewer than 16 glyphs that fits the rest of its row and holds no code
+  /// below 32; false, with nothing put, for any other text.
+  bool putShortItem(std::string_view text);
 
   void ringBell();
   void tab();

@@ -1,11 +1,19 @@
 #include "devices/block_source.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "base/run_error.h"
 #include "devices/host_faults.h"
+
+BlockSource::BlockSource(int fd) : fd_(fd) {
+  struct stat info {};
+  regular_ = ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
+  if (regular_) ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);  // a hint: no failure
+}
 
 bool BlockSource::readMore() {
   if (ended_) return false;
@@ -19,6 +27,33 @@ bool BlockSource::readMore() {
   return !ended_;
 }
 
+std::optional<ByteBlock> BlockSource::takeAhead() {
+  if (!ahead_) {
+    const off_t offset = ::lseek(fd_, 0, SEEK_CUR);
+    if (offset >= 0) ahead_ = ReadAhead::start(fd_, offset);
+    if (!ahead_) {
+      regular_ = false;
+      return std::nullopt;
+    }
+  }
+  const ReadAhead::Filled filled = ahead_->next();
+  // When the file changed after the thread read the block (grown past the end the thread
+  // met, cut short, written over), the source reads for itself from that block on, as a read
+  // made now would.
+  if (!(filled.before == FileStamp::of(fd_))) {
+    ahead_.reset();
+    regular_ = false;
+    ::lseek(fd_, filled.offset, SEEK_SET);
+    return std::nullopt;
+  }
+  if (filled.error != 0) raiseError(hostFault(HostOperation::reading, filled.error));
+  if (filled.bytes.empty()) {
+    ahead_.reset();  // the thread has ended; so has the file, for good
+    ended_ = true;
+  }
+  return filled.bytes;
+}
+
 ByteBlock BlockSource::peekFirstBlock() {
   // A pipe or a terminal may deliver a block in many pieces.
   while (held_ < block_.size() && readMore()) {
@@ -28,6 +63,9 @@ ByteBlock BlockSource::peekFirstBlock() {
 }
 
 ByteBlock BlockSource::nextBlock() {
+  if (!peeked_ && !ended_ && regular_) {
+    if (const std::optional<ByteBlock> ahead = takeAhead()) return *ahead;
+  }
   if (!peeked_) {
     held_ = 0;
     readMore();

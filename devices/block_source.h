@@ -1,18 +1,24 @@
 #pragma once
 // The bytes of a file open for reading, one block at a time: the only part of line reading
-// that calls the host.
+// that calls the host. A regular file is read ahead on a thread of its own (pipes, terminals
+// and devices are read only when a block is asked for, so that nothing is taken from them
+// that the program does not use).
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
 
 #include "devices/block_size.h"
 #include "devices/line_splitter.h"
+#include "devices/read_ahead.h"
 
 class BlockSource {
  public:
-  /// Reads from host descriptor `fd`, which the source does not own.
-  explicit BlockSource(int fd) : fd_(fd) {}
+  /// Reads from host descriptor `fd`, which the source does not own and which must stay open
+  /// until the source is gone (its reading ahead stops with it).
+  explicit BlockSource(int fd);
   BlockSource(const BlockSource&) = delete;
   BlockSource& operator=(const BlockSource&) = delete;
 
@@ -21,16 +27,22 @@ class BlockSource {
   /// the first nextBlock.
   ByteBlock peekFirstBlock();
   /// The next bytes of the file, one host read per block; empty at the end of the file, and
-  /// from then on. Valid until the next call. Error 70 or 75 when the host refuses the read.
+  /// from then on. Valid until the next call. Error 70 or 75 when the host refuses the read,
+  /// raised here when the block it failed on is asked for, also when it was read ahead.
   ByteBlock nextBlock();
 
  private:
   /// One host read into the block behind the `held_` bytes it holds; false at the file's end.
   bool readMore();
+  /// The next block read ahead, while the file is as it was when the block was read; nullopt
+  /// when the source reads for itself from here on (the file changed, or its end was met).
+  std::optional<ByteBlock> takeAhead();
 
   int fd_;
   std::array<std::uint8_t, blockSize> block_{};
   std::size_t held_ = 0;  ///< bytes of the block read and not yet delivered
   bool peeked_ = false;   ///< the block holds the peeked first block
   bool ended_ = false;    ///< the end of the file was met
+  bool regular_ = false;  ///< a regular file, read ahead from the first block after a peek
+  std::unique_ptr<ReadAhead> ahead_;
 };

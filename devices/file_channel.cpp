@@ -93,6 +93,7 @@ void FileChannel::close() {
       throw;
     }
   }
+  reader_.reset();  // its reading ahead stops before the descriptor goes
   const int err = fd_.closeReportingError();
   if (err != 0 && writer_) raiseError(hostFault(HostOperation::writingOut, err));
 }

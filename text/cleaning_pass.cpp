@@ -28,16 +28,24 @@ class CleaningPass {
   /// Reads and handles every line; true when Esc ended the pass.
   bool run() {
     while (true) {
-      const LineScope step(lines::passRead);
-      if (devices_.files.atEndOfFile(sourceChannel)) return false;
-      devices_.files.readLine(sourceChannel, line_);
-      lineNumber_ = nextLineNumber(lineNumber_);
-      if (isAbortKey(console_.pollKey())) return true;  // the line just read is left alone
-      handle(line_);
+      const Step step = atLine(lines::passRead, [this] { return nextLine(); });
+      if (step != Step::goOn) return step == Step::aborted;
     }
   }
 
  private:
+  enum class Step { goOn, ended, aborted };
+
+  /// Reads and handles one line: the end test, the read, the look for Esc and the line.
+  Step nextLine() {
+    if (devices_.files.atEndOfFile(sourceChannel)) return Step::ended;
+    devices_.files.readLine(sourceChannel, line_);
+    lineNumber_ = nextLineNumber(lineNumber_);
+    if (isAbortKey(console_.pollKey())) return Step::aborted;  // the line just read is left alone
+    handle(line_);
+    return Step::goOn;
+  }
+
   void handle(const Text& line) {
     const LineClass found = classifyLine(line.view());
     const std::string_view kept = found.blank ? blankMarker : prunedLine(line.view(), found);
@@ -59,13 +67,9 @@ class CleaningPass {
   /// Writes the output text to the destination and the printer, as the options ask.
   void send(const Text& output) {
     if (writeFile_) {
-      const LineScope step(lines::fileWrite);
-      devices_.files.writeLine(destinationChannel, output);
+      atLine(lines::fileWrite, [&] { devices_.files.writeLine(destinationChannel, output); });
     }
-    if (printLines_) {
-      const LineScope step(lines::printing);
-      devices_.printer.printLine(output);
-    }
+    if (printLines_) atLine(lines::printing, [&] { devices_.printer.printLine(output); });
   }
 
   Console& console_;

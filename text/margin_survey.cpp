@@ -24,25 +24,45 @@ void reportNewMinimum(Console& console, std::int16_t lineCount, std::int16_t min
   console.writeText(" ");
 }
 
-/// Reads the source to its end, or until the indentation is 0, or until Esc.
-SurveyResult measureLines(Console& console, FileChannels& files) {
-  IndentGauge gauge;
-  std::int16_t lineCount = 0;
-  Text line;  // one buffer for every line
-  while (true) {
-    const LineScope reading(lines::surveyRead);
-    if (files.atEndOfFile(sourceChannel)) break;
-    files.readLine(sourceChannel, line);
-    lineCount = nextLineNumber(lineCount);
-    if (isAbortKey(console.pollKey())) return SurveyResult{gauge.minimumIndent(), true};
-    const IndentStep step = gauge.measure(line.view());
-    if (step == IndentStep::notMeasured) continue;
-    if (step == IndentStep::newMinimum) reportNewMinimum(console, lineCount, gauge.minimumIndent());
-    if (gauge.settled()) break;
-    console.writeText(".");
+/// What one line of the survey did to the reading.
+enum class SurveyStep { goOn, done, aborted };
+
+/// The survey's reading, line by line.
+class Survey {
+ public:
+  Survey(Console& console, FileChannels& files) : console_(console), files_(files) {}
+
+  /// Reads the source to its end, or until the indentation is 0, or until Esc.
+  SurveyResult run() {
+    SurveyStep step = SurveyStep::goOn;
+    while (step == SurveyStep::goOn)
+      step = atLine(lines::surveyRead, [this] { return nextLine(); });
+    return SurveyResult{gauge_.minimumIndent(), step == SurveyStep::aborted};
   }
-  return SurveyResult{gauge.minimumIndent(), false};
-}
+
+ private:
+  /// The end test, the read, the look for Esc and the measure of one line.
+  SurveyStep nextLine() {
+    if (files_.atEndOfFile(sourceChannel)) return SurveyStep::done;
+    files_.readLine(sourceChannel, line_);
+    lineCount_ = nextLineNumber(lineCount_);
+    if (isAbortKey(console_.pollKey())) return SurveyStep::aborted;
+    const IndentStep step = gauge_.measure(line_.view());
+    if (step == IndentStep::notMeasured) return SurveyStep::goOn;
+    if (step == IndentStep::newMinimum) {
+      reportNewMinimum(console_, lineCount_, gauge_.minimumIndent());
+    }
+    if (gauge_.settled()) return SurveyStep::done;
+    console_.writeText(".");
+    return SurveyStep::goOn;
+  }
+
+  Console& console_;
+  FileChannels& files_;
+  IndentGauge gauge_;
+  std::int16_t lineCount_ = 0;
+  Text line_;  ///< one buffer for every line
+};
 }  // namespace
 
 SurveyResult surveyMargin(Console& console, Devices& devices, const Text& sourceSpec) {
@@ -52,7 +72,7 @@ SurveyResult surveyMargin(Console& console, Devices& devices, const Text& source
   }
   console.endLine();
   console.writeText("Determining left margin: ");
-  const SurveyResult result = measureLines(console, devices.files);
+  const SurveyResult result = Survey(console, devices.files).run();
   if (result.aborted) return result;  // the run frame closes the files on its way out
   const LineScope step(lines::surveyClose);
   devices.closeAllFiles();

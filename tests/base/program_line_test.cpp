@@ -41,4 +41,27 @@ TEST(LineScope, AnUnwindingStepLeavesItsLineForTheHandler) {
   EXPECT_EQ(currentLine(), lines::echo);
 }
 
+// The per-line form: the value of the step comes back with the outer line, and a step that
+// throws leaves its own line marked, as a scope does.
+TEST(AtLine, GivesTheOuterLineBackOnReturnAndKeepsItsOwnOnAnError) {
+  const LineScope pass(lines::passRead);
+  const int found = atLine(lines::fileWrite, [] {
+    EXPECT_EQ(currentLine(), lines::fileWrite);
+    return 7;
+  });
+  EXPECT_EQ(found, 7);
+  EXPECT_EQ(currentLine(), lines::passRead);
+  try {
+    atLine(lines::printing, [] { raiseError(errors::deviceTimeout); });
+  } catch (const RunError& error) {
+    EXPECT_EQ(error.line(), lines::printing);
+  }
+  EXPECT_EQ(currentLine(), lines::printing);
+  try {
+    atLine(lines::echo, [] { throw std::bad_alloc(); });
+  } catch (const std::bad_alloc&) {
+    EXPECT_EQ(currentLine(), lines::echo);
+  }
+}
+
 }  // namespace

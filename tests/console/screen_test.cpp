@@ -387,10 +387,11 @@ TEST(ScreenFastPath, MatchesCharacterByCharacterOutput) {
       std::string("abcXYZ \t\n\r\a\x0b\x0c\x1c\x1d\x1e\x1f\x01\x1b\xb0\x00\x08\x1a\x7f\xff", 25);
   for (int round = 0; round < 300; ++round) {
     std::string text;
-    const int length = static_cast<int>(random() % 400);
-    // Mostly printable, so that long runs cross row ends; every other round with runs of
-    // some tens of glyphs between the codes.
-    const unsigned oneIn = round % 2 == 0 ? 4 : 40;
+    // Mostly printable, so that long runs cross row ends: runs of a few glyphs, of some tens,
+    // every third round a run of up to one row with few or no codes, as a line's echo is.
+    const unsigned oneIn = round % 3 == 0 ? 4 : round % 3 == 1 ? 40 : 400;
+    const int length = round % 3 == 2 ? static_cast<int>(random() % 81)
+                                      : static_cast<int>(random() % 400);
     for (int i = 0; i < length; ++i) {
       text += random() % oneIn == 0 ? alphabet[random() % alphabet.size()] : 'a' + random() % 26;
     }

@@ -21,6 +21,7 @@
 #include "device_fixture.h"
 #include "devices/block_size.h"
 #include "devices/file_channels.h"
+#include "devices/read_ahead.h"
 
 namespace {
 using Lines = std::vector<std::string>;
@@ -75,7 +76,9 @@ TEST_F(HostileFiles, HugeLineFailsAtTheLimitWithFlatMemory) {
   EXPECT_EQ(raisedError([&] { files.readLine(sourceChannel); }), 5);
   const long offset = readOffsetOf(path("huge.txt"));
   EXPECT_GT(offset, static_cast<long>(Text::maxLength));
-  EXPECT_LE(offset, static_cast<long>(Text::maxLength + blockSize)) << "read on past the limit";
+  // A regular file is read ahead by at most the reader's ring of blocks.
+  EXPECT_LE(offset, static_cast<long>(Text::maxLength + (ReadAhead::depth + 1) * blockSize))
+      << "read on past the limit";
   files.closeAll();
   EXPECT_LT(peakResidentKilobytes() - before, 4 * 1024) << "memory grew with the line";
 }

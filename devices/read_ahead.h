@@ -1,0 +1,90 @@
+#pragma once
+// Reading ahead in a regular file: a reader thread fills the next blocks while the caller
+// handles the current one. The thread raises nothing and touches nothing but its blocks: a
+// failed read is kept with its block, for the caller to raise when it takes that block. Each
+// block keeps the file's state from just before it was read, so that the caller can tell
+// whether a read made when it asks would still give the same bytes.
+
+#include <sys/stat.h>
+
+#include <array>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "devices/block_size.h"
+#include "devices/line_splitter.h"
+
+/// What tells a change of a regular file: its size and its modification and change times.
+struct FileStamp {
+  off_t size = -1;
+  timespec modified{};
+  timespec changed{};
+  /// The stamp of the file open on `fd` now (an impossible one when the host cannot tell).
+  static FileStamp of(int fd);
+  friend bool operator==(const FileStamp& a, const FileStamp& b) {
+    return a.size == b.size && a.modified.tv_sec == b.modified.tv_sec &&
+           a.modified.tv_nsec == b.modified.tv_nsec && a.changed.tv_sec == b.changed.tv_sec &&
+           a.changed.tv_nsec == b.changed.tv_nsec;
+  }
+};
+
+class ReadAhead {
+ public:
+  /// Blocks read ahead of the one the caller holds. The thread, once it has filled them all,
+  /// sleeps until half of them are free again, so that it wakes once per depth / 2 blocks.
+  static constexpr std::size_t depth = 8;
+
+  /// One block as the reader thread left it.
+  struct Filled {
+    ByteBlock bytes;   ///< empty at the end of the file
+    int error = 0;     ///< the errno of a read that failed, else 0
+    off_t offset = 0;  ///< where in the file the block starts
+    FileStamp before;  ///< the file as it was just before the block was read
+  };
+
+  /// Starts reading host descriptor `fd` (not owned) from `offset`, its current offset, on a
+  /// thread that blocks every signal; nullptr when no thread can be started (the caller reads
+  /// itself).
+  static std::unique_ptr<ReadAhead> start(int fd, off_t offset);
+  /// Stops the reader thread and waits for it: the descriptor is no longer read after this.
+  ~ReadAhead();
+  ReadAhead(const ReadAhead&) = delete;
+  ReadAhead& operator=(const ReadAhead&) = delete;
+
+  /// The next block in file order, waiting for it when the thread has not read it yet;
+  /// valid until the next call, which gives its room back to the thread. After the end or a
+  /// failed read, that same end or failure again.
+  Filled next();
+
+ private:
+  ReadAhead(int fd, off_t offset) : fd_(fd), offset_(offset) {}
+  /// The thread: reads block after block into free slots until the end, a failure or stop.
+  void readBlocks();
+
+  struct Slot {
+    std::array<std::uint8_t, blockSize> bytes;
+    std::size_t size = 0;
+    int error = 0;
+    off_t offset = 0;
+    FileStamp before;
+  };
+
+  int fd_;
+  off_t offset_;  ///< where the thread reads next
+  std::unique_ptr<std::array<Slot, depth>> slots_ = std::make_unique<std::array<Slot, depth>>();
+  std::mutex mutex_;
+  std::condition_variable filled_;  ///< a slot was filled (or the thread ended)
+  std::condition_variable freed_;   ///< a slot was given back (or stop was asked)
+  std::size_t produced_ = 0;        ///< slots filled, counted from the start
+  std::size_t released_ = 0;        ///< slots given back by the caller
+  std::size_t consumed_ = 0;        ///< slots taken by the caller
+  bool stop_ = false;
+  bool holding_ = false;  ///< the caller holds slot consumed_ - 1
+  bool over_ = false;     ///< the caller has taken the end or a failure
+  Filled last_;           ///< that end or failure
+  std::thread thread_;
+};
