@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Set-up and everyday commands: ./dev.sh run | test | bench
+# Set-up and everyday commands: ./dev.sh run | test | bench | package | install
 set -euo pipefail
 repo="$(cd "$(dirname "$0")" && pwd)"
 
-packages=(cmake g++ make pkg-config libtermkey-dev libvterm-dev libgtest-dev libbenchmark-dev)
+# The build, the tests (the manual's lint, man, the Debian package tools) and the benchmarks.
+packages=(cmake g++ make pkg-config libtermkey-dev libvterm-dev libgtest-dev libbenchmark-dev
+  mandoc man-db dpkg-dev file)
 
 install_missing() {
   local missing=()
@@ -39,8 +41,20 @@ case "${1:-}" in
     build bench
     exec "$repo/bench/run-benchmark.sh" "$repo/build/bench"
     ;;
+  package)
+    install_missing
+    build default
+    (cd "$repo/build/default" && cpack -G DEB)
+    ;;
+  install)
+    "$0" package
+    # The package just made; apt-get wants a path that starts with ./ or /, and
+    # apt-get remove vuzoviraz takes it away again.
+    deb="$(ls -t "$repo"/build/default/vuzoviraz_*.deb | head -n 1)"
+    DEBIAN_FRONTEND=noninteractive apt-get install -y "$deb"
+    ;;
   *)
-    echo "usage: $0 run | test | bench" >&2
+    echo "usage: $0 run | test | bench | package | install" >&2
     exit 2
     ;;
 esac

@@ -16,7 +16,9 @@ class Console {
   Console(Display& display, KeySource& keys)
       : display_(display),
         keys_(keys),
-        batchesPolls_(keys.pollsMayBeBatched()) {}
+        batchesPolls_(keys.pollsMayBeBatched()) {
+    screen_.setRowSink(display.rowSink());
+  }
 
   /// Takes over the console: the cursor position comes from the display (row 25 scrolls).
   void startConsole();
@@ -53,7 +55,7 @@ class Console {
   /// Takes the cursor position the child left as the model's own and hides the cursor.
   void takeBackConsole();
   /// Brings the display fully up to date (before a report or the end).
-  void flush() { display_.present(screen_, Urgency::now); }
+  void flush() { display_.presentLast(screen_); }
 
   Screen& screen() { return screen_; }
   const Screen& screen() const { return screen_; }

@@ -19,6 +19,9 @@ class Display {
   virtual void present(const Screen& screen, Urgency urgency) = 0;
   /// Where the terminal's own cursor stands, or nullopt when that cannot be learnt in time.
   virtual std::optional<CellPosition> cursorPosition() = 0;
+  /// The last frame before a report or the end of the run; a transcript also writes every
+  /// row the screen still shows.
+  virtual void presentLast(const Screen& screen) { present(screen, Urgency::now); }
   /// Gives the terminal to a child program (normal mode, cursor shown at the model's cursor).
   virtual void handOver(const Screen& screen) = 0;
   /// Takes the terminal back after the child ended; what the child drew stays on the screen.
@@ -28,4 +31,6 @@ class Display {
   virtual void releaseForReport(const Screen& screen) = 0;
   /// Called just before the whole screen is cleared (a transcript keeps what would be lost).
   virtual void beforeClear(const Screen& /*screen*/) {}
+  /// Where the rows that leave the screen go, or nullptr when the display needs them not.
+  virtual RowSink* rowSink() { return nullptr; }
 };

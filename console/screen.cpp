@@ -282,6 +282,7 @@ std::string_view Screen::rowCodes(Row row, std::array<char, columns>& buffer) co
 
 // Row 24's ring slot becomes the old row 1, blanked: the whole area moves up by one row.
 void Screen::scrollArea() {
+  if (rowSink_ != nullptr) rowSink_->rowScrollingOff(*this);
   fillRow(area_[top_].data());
   top_ = top_ + 1 == scrollRows ? 0 : top_ + 1;
   ++scrollCount_;
@@ -345,6 +346,7 @@ void Screen::home() {
 }
 
 void Screen::clearArea() {
+  if (rowSink_ != nullptr) rowSink_->areaClearing(*this);
   for (auto& row : area_) fillRow(row.data());
   home();
 }

@@ -8,6 +8,21 @@
 
 #include "console/screen_types.h"
 
+class Screen;
+
+/// Receives the rows of rows 1 to 24 that are about to leave the screen, so that a display
+/// can keep what the screen no longer shows (a transcript's endless scrollback). A model that
+/// skips building rows no frame would show (one write that scrolls many rows) must still hand
+/// every such row, as it would have been, to the sink.
+class RowSink {
+ public:
+  virtual ~RowSink() = default;
+  /// Row 1 of `screen` is about to scroll off the top; the scroll count has not yet grown.
+  virtual void rowScrollingOff(const Screen& screen) = 0;
+  /// Rows 1 to 24 of `screen` are about to be cleared by a control code (12).
+  virtual void areaClearing(const Screen& screen) = 0;
+};
+
 /// One character cell: a code page 437 character code and its colour.
 struct Cell {
   std::uint8_t code = ' ';
@@ -61,6 +76,10 @@ class Screen {
   /// The characters of row `row` as 80 bytes (for tests and transcripts).
   std::string_view rowCodes(Row row, std::array<char, columns>& buffer) const;
 
+  /// Hands the rows that scroll off the top or are cleared away to `sink` from now on
+  /// (nullptr: to nobody).
+  void setRowSink(RowSink* sink) { rowSink_ = sink; }
+
   /// How many times rows 1 to 24 have scrolled since the model was made (the renderer uses
   /// the difference between two frames to scroll the terminal instead of redrawing).
   std::uint64_t scrollCount() const { return scrollCount_; }
@@ -103,4 +122,5 @@ class Screen {
   CursorShape cursorShape_ = CursorShape::hidden;
   std::uint64_t scrollCount_ = 0;
   std::uint64_t bellCount_ = 0;
+  RowSink* rowSink_ = nullptr;
 };

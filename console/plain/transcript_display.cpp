@@ -16,14 +16,22 @@ void writeAll(int fd, std::string_view bytes) {
   }
 }
 
-/// The row's text without trailing blanks, in UTF-8.
-std::string rowText(const Screen& screen, int row) {
+/// The row's characters without trailing blanks.
+std::string_view rowCodes(const Screen& screen, int row, std::array<char, Screen::columns>& codes) {
+  const std::string_view text = screen.rowCodes(Row(row), codes);
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+/// Appends the row's text without trailing blanks, in UTF-8.
+void appendRow(const Screen& screen, int row, std::string& out) {
   std::array<char, Screen::columns> codes{};
-  std::string_view text = screen.rowCodes(Row(row), codes);
-  text = text.substr(0, text.find_last_not_of(' ') + 1);
-  std::string line;
-  for (const char code : text) line.append(cp437ToUtf8(static_cast<std::uint8_t>(code)));
-  return line;
+  for (const char code : rowCodes(screen, row, codes))
+    out.append(cp437ToUtf8(static_cast<std::uint8_t>(code)));
+}
+
+bool holdsText(const Screen& screen, int row) {
+  std::array<char, Screen::columns> codes{};
+  return !rowCodes(screen, row, codes).empty();
 }
 }  // namespace
 
@@ -32,40 +40,70 @@ std::uint64_t TranscriptDisplay::sequenceOf(const Screen& screen, int row) const
 }
 
 void TranscriptDisplay::present(const Screen& screen, Urgency /*urgency*/) {
-  const int row = screen.row().value;
-  if (row <= Screen::scrollRows) writeRowsBefore(screen, sequenceOf(screen, row));
-  writeStatusRow(screen);
+  takeStatusRow(screen);
+  writePending();
 }
 
-void TranscriptDisplay::writeRowsBefore(const Screen& screen, std::uint64_t end) {
-  // Rows already scrolled off the top are gone; the first one still shown is row 1.
+void TranscriptDisplay::handOver(const Screen& screen) {
+  takeRowsToCursor(screen);
+  takeStatusRow(screen);
+  writePending();
+}
+
+void TranscriptDisplay::releaseForReport(const Screen& screen) {
+  takeShownRows(screen);
+  takeStatusRow(screen);
+  writePending();
+}
+
+void TranscriptDisplay::beforeClear(const Screen& screen) {
+  areaClearing(screen);
+  takeStatusRow(screen);
+  writePending();
+  status_.clear();
+}
+
+void TranscriptDisplay::rowScrollingOff(const Screen& screen) {
+  takeRowsBefore(screen, sequenceOf(screen, 2));
+}
+
+void TranscriptDisplay::areaClearing(const Screen& screen) {
+  takeShownRows(screen);
+  // After the clearing, row 1 is the next row of the transcript.
+  base_ = nextRow_ - screen.scrollCount() - 1;
+}
+
+void TranscriptDisplay::takeRowsBefore(const Screen& screen, std::uint64_t end) {
+  // Rows are taken as they leave, so the first one not yet taken is still on the screen.
   for (std::uint64_t s = std::max(nextRow_, sequenceOf(screen, 1)); s < end; ++s) {
-    writeRow(screen, static_cast<int>(s - sequenceOf(screen, 0)));
+    appendRow(screen, static_cast<int>(s - sequenceOf(screen, 0)), pending_);
+    pending_ += '\n';
   }
   nextRow_ = std::max(nextRow_, end);
 }
 
-void TranscriptDisplay::writeRow(const Screen& screen, int row) {
-  writeAll(fd_, rowText(screen, row) + "\n");
+void TranscriptDisplay::takeRowsToCursor(const Screen& screen) {
+  const int row = std::min(screen.row().value, Screen::scrollRows);
+  takeRowsBefore(screen, sequenceOf(screen, row) + (holdsText(screen, row) ? 1 : 0));
 }
 
-void TranscriptDisplay::writeStatusRow(const Screen& screen) {
-  const std::string status = rowText(screen, Screen::rows);
+void TranscriptDisplay::takeShownRows(const Screen& screen) {
+  takeRowsToCursor(screen);
+  // Rows below the cursor still hold what was written before the cursor moved up.
+  for (int row = Screen::scrollRows; row > 0 && sequenceOf(screen, row) >= nextRow_; --row) {
+    if (holdsText(screen, row)) return takeRowsBefore(screen, sequenceOf(screen, row) + 1);
+  }
+}
+
+void TranscriptDisplay::takeStatusRow(const Screen& screen) {
+  std::string status;
+  appendRow(screen, Screen::rows, status);
   if (status == status_) return;
   status_ = status;
-  if (!status.empty()) writeAll(fd_, status + "\n");
+  if (!status.empty()) pending_ += status + '\n';
 }
 
-void TranscriptDisplay::finishRows(const Screen& screen) {
-  const int row = std::min(screen.row().value, Screen::scrollRows);
-  const bool cursorRowHoldsText = !rowText(screen, row).empty();
-  writeRowsBefore(screen, sequenceOf(screen, row) + (cursorRowHoldsText ? 1 : 0));
-  writeStatusRow(screen);
-}
-
-void TranscriptDisplay::beforeClear(const Screen& screen) {
-  finishRows(screen);
-  // After the clearing, row 1 is the next row of the transcript.
-  base_ = nextRow_ - screen.scrollCount() - 1;
-  status_.clear();
+void TranscriptDisplay::writePending() {
+  writeAll(fd_, pending_);
+  pending_.clear();
 }
