@@ -130,7 +130,8 @@ std::optional<Key> ctrlCharacter(long codepoint) {
 
 std::optional<Key> characterKey(long codepoint, Column column) {
   if (codepoint < 0 || codepoint > 0x10FFFF) return std::nullopt;
-  if (column == alt) return altCharacter(codepoint);
+  // Alt with a character that has no PC scan code is a key all the same: refused, with the bell.
+  if (column == alt) return altCharacter(codepoint).value_or(Key::refused());
   if (column == ctrl) return ctrlCharacter(codepoint);
   if (codepoint < ' ' || codepoint == 127) return std::nullopt;
   if (const auto code = cp437FromUnicode(static_cast<char32_t>(codepoint))) {
