@@ -11,8 +11,8 @@
 
 BlockSource::BlockSource(int fd) : fd_(fd) {
   struct stat info {};
-  regular_ = ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
-  if (regular_) ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);  // a hint: no failure
+  readAhead_ = ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
+  if (readAhead_) ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);  // a hint: no failure
 }
 
 bool BlockSource::readMore() {
@@ -32,7 +32,7 @@ std::optional<ByteBlock> BlockSource::takeAhead() {
     const off_t offset = ::lseek(fd_, 0, SEEK_CUR);
     if (offset >= 0) ahead_ = ReadAhead::start(fd_, offset);
     if (!ahead_) {
-      regular_ = false;
+      readAhead_ = false;
       return std::nullopt;
     }
   }
@@ -42,7 +42,7 @@ std::optional<ByteBlock> BlockSource::takeAhead() {
   // made now would.
   if (!(filled.before == FileStamp::of(fd_))) {
     ahead_.reset();
-    regular_ = false;
+    readAhead_ = false;
     ::lseek(fd_, filled.offset, SEEK_SET);
     return std::nullopt;
   }
@@ -63,7 +63,7 @@ ByteBlock BlockSource::peekFirstBlock() {
 }
 
 ByteBlock BlockSource::nextBlock() {
-  if (!peeked_ && !ended_ && regular_) {
+  if (!peeked_ && !ended_ && readAhead_) {
     if (const std::optional<ByteBlock> ahead = takeAhead()) return *ahead;
   }
   if (!peeked_) {

@@ -43,6 +43,6 @@ class BlockSource {
   std::size_t held_ = 0;  ///< bytes of the block read and not yet delivered
   bool peeked_ = false;   ///< the block holds the peeked first block
   bool ended_ = false;    ///< the end of the file was met
-  bool regular_ = false;  ///< a regular file, read ahead from the first block after a peek
+  bool readAhead_ = false;  ///< read ahead while true: a regular file that has not changed
   std::unique_ptr<ReadAhead> ahead_;
 };

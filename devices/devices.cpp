@@ -17,7 +17,7 @@ std::optional<FileIdentity> identityOfName(const Text& name) {
 
 void Devices::keepPrinterOffRunFiles(RunFileNames names) {
   printer.refuseFiles([this, names = std::move(names)](const FileIdentity& printed) {
-    if (files.holds(printed)) return true;
+    if (files.isOpenAnywhere(printed)) return true;
     // The source is known by its name before the survey opens it, the destination before
     // the pass does.
     if (identityOfName(names.source) == printed) return true;

@@ -46,7 +46,7 @@ class FileChannels {
   /// Writes `text` and then the line end of the channel's rule to `channel`.
   void writeLine(ChannelNumber channel, const Text& text);
   /// True when the file of `identity` is open on any channel.
-  bool holds(const FileIdentity& identity) const { return isOpenAnywhere(identity); }
+  bool isOpenAnywhere(const FileIdentity& identity) const;
   /// Writes out and closes every open channel and frees it; the first failure is raised
   /// after all of them are closed.
   void closeAll();
@@ -56,6 +56,5 @@ class FileChannels {
   FileChannel& openChannel(ChannelNumber channel);
   std::unique_ptr<FileChannel>& freeSlot(ChannelNumber channel);
   bool isOpenAnywhere(const std::string& fullName) const;
-  bool isOpenAnywhere(const FileIdentity& identity) const;
   std::array<std::unique_ptr<FileChannel>, 256> table_;
 };

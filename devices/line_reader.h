@@ -13,7 +13,6 @@ class LineReader {
   LineReader(std::unique_ptr<BlockSource> source, LineEndRule rule)
       : source_(std::move(source)), splitter_(rule) {}
 
-  LineEndRule rule() const { return splitter_.rule(); }
   /// True when no byte is left before the end of the data (the end of the file, or byte 26
   /// and everything behind it); consumes nothing of the next line.
   bool atEndOfData() {

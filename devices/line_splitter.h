@@ -20,7 +20,6 @@ class LineSplitter {
   static constexpr std::uint8_t carriageReturn = 13;
 
   explicit LineSplitter(LineEndRule rule) : rule_(rule) {}
-  LineEndRule rule() const { return rule_; }
 
   /// Why split stopped.
   enum class Stop : std::uint8_t {

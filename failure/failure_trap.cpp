@@ -5,8 +5,6 @@
 #include "devices/devices.h"
 
 namespace {
-// The program line of the trap routine itself.
-
 void showBanner(Console& console) {
   console.setColour(colours::yellow);
   console.writeText("***** ERROR detected ****");

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/line_end.h"
+
 namespace layout {
 /// A line whose endColumn reaches this is reported "- wrapped" and broken once.
 inline constexpr int wrapColumn = 77;
@@ -16,7 +18,7 @@ inline constexpr std::size_t breakSearchStart = 70;
 inline constexpr std::size_t hardBreakLength = 75;
 /// The joint between the two parts of a broken line as the output text holds it: the line end
 /// of paper and of DOS files (a Unix file takes the line feed alone, see unixForm).
-inline constexpr std::string_view lineBreak = "\r\n";
+inline constexpr std::string_view lineBreak = crlf;
 /// The joint of composeOutput's output, when it is not broken.
 inline constexpr std::size_t noJoint = std::string::npos;
 }  // namespace layout
