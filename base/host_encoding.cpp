@@ -9,7 +9,7 @@
 
 namespace {
 constexpr char noGlyph = '?';
-constexpr std::string_view cp437Name = "IBM437";
+constexpr const char* cp437Name = "IBM437";
 const iconv_t noConverter = reinterpret_cast<iconv_t>(-1);
 
 bool isAscii(unsigned char byte) { return byte < 0x80; }
@@ -82,8 +82,8 @@ HostEncoding::HostEncoding(std::string_view codeset) : kind_(Kind::bytes) {
   if (codeset == "ANSI_X3.4-1968" || codeset.empty()) return;
   auto converters = std::make_unique<Converters>();
   const std::string host(codeset);
-  converters->toHost = iconv_open(host.c_str(), std::string(cp437Name).c_str());
-  converters->toCp437 = iconv_open(std::string(cp437Name).c_str(), host.c_str());
+  converters->toHost = iconv_open(host.c_str(), cp437Name);
+  converters->toCp437 = iconv_open(cp437Name, host.c_str());
   if (converters->toHost == noConverter || converters->toCp437 == noConverter) return;
   kind_ = Kind::other;
   converters_ = std::move(converters);
@@ -104,7 +104,8 @@ std::string HostEncoding::fromCp437(std::string_view cp437) const {
     } else if (kind_ == Kind::utf8) {
       host.append(cp437ToUtf8(byte));
     } else {
-      host.append(convertPiece(converters_->toHost, std::string_view(&c, 1)).value_or("?"));
+      const auto glyph = convertPiece(converters_->toHost, std::string_view(&c, 1));
+      host.append(glyph ? *glyph : std::string(1, noGlyph));
     }
   }
   return host;

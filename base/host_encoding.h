@@ -29,8 +29,8 @@ class HostEncoding {
   HostEncoding(HostEncoding&&) noexcept;
   HostEncoding& operator=(HostEncoding&&) noexcept;
 
-  /// Whether bytes pass as they are (the C locale): no conversion at all.
-  bool passesBytes() const { return kind_ == Kind::bytes; }
+  /// Whether the host writes UTF-8.
+  bool isUtf8() const { return kind_ == Kind::utf8; }
 
   /// Code page 437 text in the host's character set. Bytes below 128 stay as they are; a
   /// byte whose glyph the host cannot write becomes "?".

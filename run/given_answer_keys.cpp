@@ -38,10 +38,10 @@ std::optional<std::vector<Key>> GivenAnswerKeys::givenAnswer(std::string_view pr
       std::find_if(answers_.begin(), answers_.end(),
                    [prompt](const GivenAnswer& answer) { return answer.question == prompt; });
   if (given != answers_.end()) {
-    std::vector<Key> keys = keysOfAnswerLine(given->text);
+    std::vector<Key> keys = keysOfAnswerLine(given->text, host_);
     answers_.erase(given);  // used once: a question asked again is asked as usual
     return keys;
   }
-  if (answerEverything_) return keysOfAnswerLine(goOnAnswer(prompt));
+  if (answerEverything_) return keysOfAnswerLine(goOnAnswer(prompt), host_);
   return std::nullopt;
 }

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "base/host_encoding.h"
 #include "console/key_source.h"
 #include "run/command_line.h"
 
@@ -12,7 +13,10 @@ class GivenAnswerKeys : public KeySource {
   /// `typed`: the host's keys. `answerEverything`: a question without a given answer (or
   /// asked again) gets its default answer instead of waiting.
   GivenAnswerKeys(KeySource& typed, std::vector<GivenAnswer> answers, bool answerEverything)
-      : typed_(typed), answers_(std::move(answers)), answerEverything_(answerEverything) {}
+      : typed_(typed),
+        answers_(std::move(answers)),
+        answerEverything_(answerEverything),
+        host_(HostEncoding::ofLocale()) {}
 
   std::optional<Key> pollKey() override { return typed_.pollKey(); }
   /// The next typed key; Enter at once when every answer is given, so that nothing waits
@@ -29,4 +33,5 @@ class GivenAnswerKeys : public KeySource {
   KeySource& typed_;
   std::vector<GivenAnswer> answers_;
   bool answerEverything_;
+  HostEncoding host_;  ///< the locale's character set, that the command line is written in
 };

@@ -30,9 +30,9 @@ bool readByte(int fd, char& byte) {
 }
 }  // namespace
 
-std::vector<Key> keysOfAnswerLine(std::string_view line) {
+std::vector<Key> keysOfAnswerLine(std::string_view line, const HostEncoding& host) {
   std::vector<Key> keys;
-  for (const char c : HostEncoding::ofLocale().toCp437(line)) {
+  for (const char c : host.toCp437(line)) {
     // A NUL byte has no key of its own (code 0 is the prefix of extended keys).
     if (c != '\0') keys.push_back(Key::character(static_cast<std::uint8_t>(c)));
   }
@@ -50,7 +50,7 @@ bool LineScriptKeys::readLine() {
   }
   if (!any) return false;
   if (!line.empty() && line.back() == '\r') line.pop_back();  // a CR LF line end is one end
-  const std::vector<Key> keys = keysOfAnswerLine(line);
+  const std::vector<Key> keys = keysOfAnswerLine(line, host_);
   pending_.insert(pending_.end(), keys.begin(), keys.end());
   pending_.push_back(Key::character(13));
   return true;

@@ -7,17 +7,18 @@
 #include <string_view>
 #include <vector>
 
+#include "base/host_encoding.h"
 #include "console/key_source.h"
 
-/// The keys that type the answer `line` (without its line end, in the locale's character
-/// set, as scripts and command lines are written), as a person would type it: code page 437
+/// The keys that type the answer `line` (without its line end, in the character set `host`,
+/// as scripts and command lines are written), as a person would type it: code page 437
 /// characters, "?" for one without a glyph there; under the C locale the bytes as they are.
-std::vector<Key> keysOfAnswerLine(std::string_view line);
+std::vector<Key> keysOfAnswerLine(std::string_view line, const HostEncoding& host);
 
 class LineScriptKeys : public KeySource {
  public:
   /// Reads answer lines from `fd` (standard input); the descriptor stays the caller's.
-  explicit LineScriptKeys(int fd) : fd_(fd) {}
+  explicit LineScriptKeys(int fd) : fd_(fd), host_(HostEncoding::ofLocale()) {}
 
   /// Never a key: typed-ahead keys do not exist in a script. Throws TerminationRequest
   /// after SIGTERM or SIGHUP.
@@ -32,6 +33,7 @@ class LineScriptKeys : public KeySource {
   bool readLine();
 
   int fd_;
+  HostEncoding host_;  ///< the locale's character set, that answer lines are written in
   std::deque<Key> pending_;
   bool ended_ = false;
 };

@@ -108,9 +108,8 @@ int continuationsAfter(unsigned char lead) {
 }  // namespace
 
 KeyDecoder::KeyDecoder(const char* term, std::string_view codeset)
-    : host_(codeset), utf8_(codeset == "UTF-8") {
-  const bool utf8 = utf8_;
-  const int flags = (utf8 ? TERMKEY_FLAG_UTF8 : TERMKEY_FLAG_RAW) | TERMKEY_FLAG_NOTERMIOS |
+    : host_(codeset), utf8_(host_.isUtf8()) {
+  const int flags = (utf8_ ? TERMKEY_FLAG_UTF8 : TERMKEY_FLAG_RAW) | TERMKEY_FLAG_NOTERMIOS |
                     TERMKEY_FLAG_CTRLC | TERMKEY_FLAG_CONVERTKP | TERMKEY_FLAG_NOSTART;
   termkey_ = termkey_new_abstract(term ? term : "", flags);
   if (!termkey_) throw std::bad_alloc();

@@ -48,7 +48,8 @@ TEST(HostEncoding, FirstCharacterTellsItsLengthAndCode) {
   const HostCharacter euro = utf8.firstCharacter("\xE2\x82\xAC");
   EXPECT_FALSE(euro.code.has_value());
   EXPECT_EQ(euro.length, 3U);
-  EXPECT_TRUE(HostEncoding("ANSI_X3.4-1968").passesBytes());
+  EXPECT_TRUE(HostEncoding("UTF-8").isUtf8());
+  EXPECT_FALSE(HostEncoding("ANSI_X3.4-1968").isUtf8());
   EXPECT_EQ(HostEncoding("ANSI_X3.4-1968").firstCharacter("\x82").code, std::uint8_t{0x82});
 }
 

@@ -16,7 +16,7 @@ std::vector<int> codesUnder(const char* locale, std::string_view line) {
   const std::string previous = std::setlocale(LC_CTYPE, nullptr);
   EXPECT_NE(std::setlocale(LC_CTYPE, locale), nullptr) << locale;
   std::vector<int> codes;
-  for (const Key key : keysOfAnswerLine(line)) codes.push_back(key.code);
+  for (const Key key : keysOfAnswerLine(line, HostEncoding::ofLocale())) codes.push_back(key.code);
   std::setlocale(LC_CTYPE, previous.c_str());
   return codes;
 }
