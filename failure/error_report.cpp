@@ -11,6 +11,7 @@
 
 #include "base/error_messages.h"
 #include "base/line_end.h"
+#include "base/write_all.h"
 #include "console/console.h"
 
 namespace {
@@ -35,7 +36,7 @@ void releaseConsole(Console& console) {
   releasedConsole = &console;
 }
 
-void writeOut(std::string_view bytes) { writePlainText(STDOUT_FILENO, bytes); }
+void writeOut(std::string_view bytes) { writeAll(STDOUT_FILENO, bytes); }
 
 std::string hex4(std::uint16_t value) {
   char digits[5];
@@ -43,15 +44,6 @@ std::string hex4(std::uint16_t value) {
   return digits;
 }
 }  // namespace
-
-void writePlainText(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-}
 
 std::string formatErrorReport(ErrorNumber number, ProgramLine line) {
   const auto offset = static_cast<std::uint16_t>(line.value);

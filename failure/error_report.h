@@ -8,10 +8,6 @@
 
 class Console;
 
-/// Hands `bytes` to `fd` whole, as plain text; nothing can be done about a failure at the
-/// very end, so none is looked at.
-void writePlainText(int fd, std::string_view bytes);
-
 /// The report's text: CR LF, message, " in line N of module KORVA3H  at address XXXX:XXXX", CR LF.
 /// The code location of program line N is the fixed base 0F3A and the offset N, in hexadecimal.
 std::string formatErrorReport(ErrorNumber number, ProgramLine line);

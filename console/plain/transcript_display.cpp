@@ -6,16 +6,9 @@
 #include <array>
 
 #include "base/cp437.h"
+#include "base/write_all.h"
 
 namespace {
-void writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t done = ::write(fd, bytes.data(), bytes.size());
-    if (done <= 0) return;  // nobody reads the transcript any more: nothing to be done
-    bytes.remove_prefix(static_cast<std::size_t>(done));
-  }
-}
-
 /// The row's characters without trailing blanks.
 std::string_view rowCodes(const Screen& screen, int row, std::array<char, Screen::columns>& codes) {
   const std::string_view text = screen.rowCodes(Row(row), codes);
