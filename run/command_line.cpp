@@ -156,6 +156,13 @@ std::string complaint(int code, std::string_view word) {
          std::string(name) + "'";
 }
 
+}  // namespace
+
+std::string usageHint() {
+  return "Try '" + std::string(programName) + " --help'\n";
+}
+
+namespace {
 CommandLine usageError(std::string message) {
   CommandLine refused;
   refused.request = Request::usageError;

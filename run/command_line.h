@@ -45,5 +45,8 @@ std::vector<GivenAnswer> answersForSource(const CommandLine& commandLine,
 /// The --help text: the synopsis, one line per option, and the exit statuses.
 std::string usageText();
 
+/// The line that follows a usage error's message: where the usage is told.
+std::string usageHint();
+
 /// The --version text: the program's name and version, one line.
 std::string versionText();

@@ -47,6 +47,6 @@ std::string exitStatusLines() {
     lines += row.meaning;
     lines += '\n';
   }
-  lines += "  SIGTERM or SIGHUP end the program by that signal.\n";
+  lines += "  A signal that ends a process (SIGTERM, SIGHUP, ...) ends it by that signal.\n";
   return lines;
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/write_all.h"
 #include "console/break_request.h"
 #include "console/console.h"
 #include "console/plain/line_script_keys.h"
@@ -116,13 +117,13 @@ int runProgram(int argc, char** argv) {
   const CommandLine commandLine = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   switch (commandLine.request) {
     case Request::help:
-      writePlainText(STDOUT_FILENO, usageText());
+      writeAll(STDOUT_FILENO, usageText());
       return exitStatus(RunOutcome{RunEnd::finished});
     case Request::version:
-      writePlainText(STDOUT_FILENO, versionText());
+      writeAll(STDOUT_FILENO, versionText());
       return exitStatus(RunOutcome{RunEnd::finished});
     case Request::usageError:
-      writePlainText(STDERR_FILENO, commandLine.usageMessage + "\nTry 'vuzoviraz --help'\n");
+      writeAll(STDERR_FILENO, commandLine.usageMessage + "\n" + usageHint());
       return exitStatus(RunOutcome{RunEnd::usageError});
     case Request::runs:
       break;
