@@ -81,21 +81,21 @@ void showProcessingScreen(Console& console) {
   console.setColour(colours::lightGrey);
 }
 
-void printHeading(Devices& devices, const RunOptions& options) {
+void printHeading(Devices& devices, const Text& sourceSpec) {
   const LineScope step(lines::printerHeading);
   devices.printer.printText("Filespec:  ");
-  devices.printer.printLine(options.sourceSpec);
+  devices.printer.printLine(sourceSpec);
   devices.printer.printLine(" ");
 }
 
 /// The survey, the margin question and the cleaning pass; true when the operator aborted.
-bool processFiles(Console& console, Devices& devices, const RunOptions& options) {
-  if (options.printMode == Text("Y")) printHeading(devices, options);
-  const SurveyResult survey = surveyMargin(console, devices, options.sourceSpec, options.lineEnds);
+bool processFiles(Console& console, Devices& devices, PassSettings settings,
+                  LineEndChoice lineEnds) {
+  if (settings.printLines) printHeading(devices, settings.sourceSpec);
+  const SurveyResult survey = surveyMargin(console, devices, settings.sourceSpec, lineEnds);
   if (survey.aborted) return true;
   const std::int16_t leftMargin = askMargin(console, survey.minimumIndent);
-  PassSettings settings = passSettings(options);
-  settings.lineEnds = survey.lineEnds;
+  settings.lineEnds = survey.lineEnds;  // the survey decided them; the pass keeps them
   return runCleaningPass(console, devices, settings, survey.minimumIndent, leftMargin);
 }
 
@@ -108,7 +108,7 @@ bool runProcessing(Console& console, Devices& devices, FailureTrap& trap,
                                                            : std::nullopt});
   trap.armTrap();
   try {
-    const bool aborted = processFiles(console, devices, options);
+    const bool aborted = processFiles(console, devices, settings, options.lineEnds);
     {
       const LineScope step(lines::closing);
       devices.closeAllFiles();
