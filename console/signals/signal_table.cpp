@@ -158,8 +158,7 @@ void install(int signalNumber, Action action) {
 }
 
 void putDefault(int signalNumber) {
-  struct sigaction current {};
-  if (sigaction(signalNumber, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) return;
+  if (isIgnored(signalNumber)) return;
   std::signal(signalNumber, SIG_DFL);
 }
 }  // namespace
