@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/ascii.h"
 #include "console/break_request.h"
 #include "console/console.h"
 #include "console/screen.h"
@@ -91,7 +92,7 @@ bool endsInsert(Action action) {
 }
 
 bool isWordCharacter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+  return ascii::isLetter(c) || (c >= '0' && c <= '9');
 }
 
 // The start of the word before `position`, or 0.

@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "base/ascii.h"
 #include "base/cp437.h"
 
 namespace {
@@ -106,12 +107,17 @@ std::optional<Key> functionKey(int number, Column column) {
   return std::nullopt;
 }
 
-char lowerAscii(long c) {
-  return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+/// The ASCII character `codepoint` in lower case, or nullopt past ASCII (where a cut to
+/// one byte would take, say, U+0161 for "a").
+std::optional<char> lowerAscii(long codepoint) {
+  if (codepoint < 0 || codepoint > 127) return std::nullopt;
+  return ascii::lower(static_cast<char>(codepoint));
 }
 
 std::optional<Key> altCharacter(long codepoint) {
-  const char c = lowerAscii(codepoint);
+  const std::optional<char> lower = lowerAscii(codepoint);
+  if (!lower) return std::nullopt;
+  const char c = *lower;
   for (const AltRow& row : altRows) {
     const std::size_t at = row.characters.find(c);
     if (at != std::string_view::npos) return Key::extended(row.firstScan + at);
@@ -120,7 +126,9 @@ std::optional<Key> altCharacter(long codepoint) {
 }
 
 std::optional<Key> ctrlCharacter(long codepoint) {
-  const char c = lowerAscii(codepoint);
+  const std::optional<char> lower = lowerAscii(codepoint);
+  if (!lower) return std::nullopt;
+  const char c = *lower;
   if (c >= 'a' && c <= 'z') return Key::character(keycodes::ctrl(c - 32));
   for (const CtrlCharacter& entry : ctrlCharacters) {
     if (entry.character == c) return toKey(entry.key);

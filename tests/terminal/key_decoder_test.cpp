@@ -91,7 +91,7 @@ const std::vector<KeyCase> keyCases = {
     {"Alt-Z Alt-M", "\x1bz\x1bm", {ext(0x2C), ext(0x32)}},
     {"Alt with a capital", "\x1bQ", {ext(0x10)}},
     {"Alt-1 Alt-=", "\x1b" "1\x1b=", {ext(0x78), ext(0x83)}},
-    {"Alt with a character no PC key has is refused", "\x1b\xc3\xa9\x1b!", {Key::refused(), Key::refused()}},
+    {"Alt with a character no PC key has is refused", "\x1b\xc3\xa9\x1b!\x1b\xc5\xa1", {Key::refused(), Key::refused(), Key::refused()}},
     {"text", "Ab 1~", {ch('A'), ch('b'), ch(' '), ch('1'), ch('~')}},
     {"UTF-8 e acute", "\xc3\xa9", {ch(130)}},
     {"UTF-8 box drawing and shade", "\xe2\x94\x80\xe2\x96\x91", {ch(0xC4), ch(0xB0)}},
