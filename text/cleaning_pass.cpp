@@ -3,12 +3,12 @@
 #include "console/console.h"
 #include "devices/devices.h"
 #include "base/program_lines.h"
-#include "text/abort_key.h"
 #include "text/characters.h"
 #include "text/line_classifier.h"
 #include "text/line_layout.h"
 #include "text/line_report.h"
 #include "text/pass_settings.h"
+#include "text/source_lines.h"
 
 namespace {
 
@@ -28,25 +28,15 @@ class CleaningPass {
 
   /// Reads and handles every line; true when Esc ended the pass.
   bool run() {
-    while (true) {
-      const Step step = atLine(lines::passRead, [this] { return nextLine(); });
-      if (step != Step::goOn) return step == Step::aborted;
-    }
+    return readSourceLines(console_, devices_.files, lines::passRead, line_,
+                           [this](const Text& line, std::int16_t number) {
+                             lineNumber_ = number;
+                             handle(line);
+                             return LineVerdict::more;
+                           });
   }
 
  private:
-  enum class Step { goOn, ended, aborted };
-
-  /// Reads and handles one line: the end test, the read, the look for Esc and the line.
-  Step nextLine() {
-    if (devices_.files.atEndOfFile(sourceChannel)) return Step::ended;
-    devices_.files.readLine(sourceChannel, line_);
-    lineNumber_ = nextLineNumber(lineNumber_);
-    if (isAbortKey(console_.pollKey())) return Step::aborted;  // the line just read is left alone
-    handle(line_);
-    return Step::goOn;
-  }
-
   void handle(const Text& line) {
     const LineClass found = classifyLine(line.view());
     const std::string_view kept = found.blank ? blankMarker : prunedLine(line.view(), found);

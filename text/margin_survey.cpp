@@ -6,9 +6,9 @@
 #include "console/answer_line.h"
 #include "console/console.h"
 #include "devices/devices.h"
-#include "text/abort_key.h"
 #include "text/characters.h"
 #include "text/indent_gauge.h"
+#include "text/source_lines.h"
 
 namespace {
 constexpr std::int16_t defaultMargin = 1;
@@ -24,45 +24,24 @@ void reportNewMinimum(Console& console, std::int16_t lineCount, std::int16_t min
   console.writeText(" ");
 }
 
-/// What one line of the survey did to the reading.
-enum class SurveyStep { goOn, done, aborted };
-
-/// The survey's reading, line by line.
-class Survey {
- public:
-  Survey(Console& console, FileChannels& files) : console_(console), files_(files) {}
-
-  /// Reads the source to its end, or until the indentation is 0, or until Esc.
-  SurveyResult run() {
-    SurveyStep step = SurveyStep::goOn;
-    while (step == SurveyStep::goOn)
-      step = atLine(lines::surveyRead, [this] { return nextLine(); });
-    return SurveyResult{gauge_.minimumIndent(), step == SurveyStep::aborted};
-  }
-
- private:
-  /// The end test, the read, the look for Esc and the measure of one line.
-  SurveyStep nextLine() {
-    if (files_.atEndOfFile(sourceChannel)) return SurveyStep::done;
-    files_.readLine(sourceChannel, line_);
-    lineCount_ = nextLineNumber(lineCount_);
-    if (isAbortKey(console_.pollKey())) return SurveyStep::aborted;
-    const IndentStep step = gauge_.measure(line_.view());
-    if (step == IndentStep::notMeasured) return SurveyStep::goOn;
-    if (step == IndentStep::newMinimum) {
-      reportNewMinimum(console_, lineCount_, gauge_.minimumIndent());
-    }
-    if (gauge_.settled()) return SurveyStep::done;
-    console_.writeText(".");
-    return SurveyStep::goOn;
-  }
-
-  Console& console_;
-  FileChannels& files_;
-  IndentGauge gauge_;
-  std::int16_t lineCount_ = 0;
-  Text line_;  ///< one buffer for every line
-};
+/// Reads the source to its end, or until the indentation is 0, or until Esc: each line
+/// measured, a new minimum reported, a progress mark for every other measured line.
+SurveyResult measureLines(Console& console, FileChannels& files) {
+  IndentGauge gauge;
+  Text line;  // one buffer for every line
+  const bool aborted = readSourceLines(
+      console, files, lines::surveyRead, line, [&](const Text& read, std::int16_t number) {
+        const IndentStep step = gauge.measure(read.view());
+        if (step == IndentStep::notMeasured) return LineVerdict::more;
+        if (step == IndentStep::newMinimum) {
+          reportNewMinimum(console, number, gauge.minimumIndent());
+        }
+        if (gauge.settled()) return LineVerdict::enough;
+        console.writeText(".");
+        return LineVerdict::more;
+      });
+  return SurveyResult{gauge.minimumIndent(), aborted};
+}
 }  // namespace
 
 SurveyResult surveyMargin(Console& console, Devices& devices, const Text& sourceSpec,
@@ -74,7 +53,7 @@ SurveyResult surveyMargin(Console& console, Devices& devices, const Text& source
   }
   console.endLine();
   console.writeText("Determining left margin: ");
-  SurveyResult result = Survey(console, devices.files).run();
+  SurveyResult result = measureLines(console, devices.files);
   result.lineEnds = rule;
   if (result.aborted) return result;  // the run frame closes the files on its way out
   const LineScope step(lines::surveyClose);
