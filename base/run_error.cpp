@@ -15,3 +15,8 @@ LineScope::~LineScope() {
 }
 
 void raiseError(ErrorNumber number) { throw RunError(number, current); }
+
+void raiseAgain(const std::exception_ptr& failure, ProgramLine line) {
+  current = line;
+  std::rethrow_exception(failure);
+}

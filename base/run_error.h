@@ -74,9 +74,10 @@ class LineScope {
 };
 
 namespace program_line_register {
-/// Which numbered step is running now. One per process, because the program runs one fixed
-/// sequence of steps on one thread; a helper thread raises nothing.
-inline ProgramLine current{0};
+/// Which numbered step is running now, one per thread: the program runs one fixed sequence
+/// of steps, and a thread that works lines out ahead of it keeps the lines of its own steps
+/// apart (what it meets is raised again by the step that takes that line, see raiseAgain).
+inline thread_local ProgramLine current{0};
 }  // namespace program_line_register
 
 /// The program line of the innermost running step (0 outside every step).
@@ -102,3 +103,7 @@ decltype(auto) atLine(ProgramLine line, Step&& step) {
 
 /// Raises `number` at the current program line; never returns.
 [[noreturn]] void raiseError(ErrorNumber number);
+
+/// Raises again, on this thread, the error `failure` met earlier or on another thread under
+/// program line `line`, which is marked here as if the step had failed on this thread.
+[[noreturn]] void raiseAgain(const std::exception_ptr& failure, ProgramLine line);

@@ -30,6 +30,9 @@ class BlockSource {
   /// from then on. Valid until the next call. Error 70 or 75 when the host refuses the read,
   /// raised here when the block it failed on is asked for, also when it was read ahead.
   ByteBlock nextBlock();
+  /// True while the file is read ahead: a regular file, unchanged since it was opened, that
+  /// gives the same bytes whenever it is read.
+  bool readsAhead() const { return readAhead_; }
 
  private:
   /// One host read into the block behind the `held_` bytes it holds; false at the file's end.

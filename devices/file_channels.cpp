@@ -70,11 +70,15 @@ void FileChannels::readLine(ChannelNumber channel, Text& line) {
   openChannel(channel).reader().readLine(line);
 }
 
-void FileChannels::writeLine(ChannelNumber channel, const Text& text) {
+LineReader& FileChannels::reader(ChannelNumber channel) {
+  return openChannel(channel).reader();
+}
+
+void FileChannels::writeLine(ChannelNumber channel, std::string_view text) {
   FileChannel& open = openChannel(channel);
   BlockWriter& writer = open.writer();
   try {
-    writer.write(text.view());
+    writer.write(text);
     writer.write(lineEndOf(open.lineEnds()));
   } catch (const RunError& error) {
     if (error.number() == errors::diskFull) slot(channel).reset();  // closed and freed

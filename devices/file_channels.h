@@ -4,6 +4,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/line_end.h"
 #include "base/text.h"
@@ -19,6 +20,7 @@ inline constexpr ChannelNumber sourceChannel{1};
 inline constexpr ChannelNumber destinationChannel{2};
 
 class FileChannel;
+class LineReader;
 struct FileIdentity;
 
 class FileChannels {
@@ -43,8 +45,12 @@ class FileChannels {
   Text readLine(ChannelNumber channel);
   /// The next line of `channel` into `line`, reusing its room from one line to the next.
   void readLine(ChannelNumber channel, Text& line);
+  /// The line reader of `channel`, for a reading that goes on elsewhere (another thread)
+  /// while nothing else uses the channel. Error 54 when it is not open for reading.
+  LineReader& reader(ChannelNumber channel);
   /// Writes `text` and then the line end of the channel's rule to `channel`.
-  void writeLine(ChannelNumber channel, const Text& text);
+  void writeLine(ChannelNumber channel, std::string_view text);
+  void writeLine(ChannelNumber channel, const Text& text) { writeLine(channel, text.view()); }
   /// True when the file of `identity` is open on any channel.
   bool isOpenAnywhere(const FileIdentity& identity) const;
   /// Writes out and closes every open channel and frees it; the first failure is raised

@@ -25,6 +25,9 @@ class LineReader {
   Text readLine();
   /// The same into `line`, whose room is used again (its old contents are replaced).
   void readLine(Text& line);
+  /// True when reading lines ahead of their use takes nothing from the file that anybody
+  /// could miss (see BlockSource::readsAhead).
+  bool readsAhead() const { return source_->readsAhead(); }
 
  private:
   /// The next block into rest_; false at the end of the file.

@@ -20,12 +20,12 @@ Printer::~Printer() {
   }
 }
 
-void Printer::printText(const Text& text) {
+void Printer::printText(std::string_view text) {
   fitCheck(text);
-  for (std::size_t i = 0; i < text.size(); ++i) writeByte(text[i]);
+  for (const char byte : text) writeByte(static_cast<std::uint8_t>(byte));
 }
 
-void Printer::printLine(const Text& text) {
+void Printer::printLine(std::string_view text) {
   printText(text);
   endPrinterLine();
 }
@@ -41,7 +41,7 @@ void Printer::finishJob() {
   sink_->finishJob();
 }
 
-void Printer::fitCheck(const Text& text) {
+void Printer::fitCheck(std::string_view text) {
   if (column_ > 0 &&
       (text.size() > std::size_t{printerWidth} - column_ || text.size() > longestPiece)) {
     endPrinterLine();

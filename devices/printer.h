@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <optional>
 
 #include "base/text.h"
@@ -40,9 +41,9 @@ class Printer {
   ~Printer();
 
   /// Sends `text` and leaves the printer line open.
-  void printText(const Text& text);
+  void printText(std::string_view text);
   /// Sends `text` and ends the printer line.
-  void printLine(const Text& text);
+  void printLine(std::string_view text);
   /// Makes every opening of the sink refuse, with error 55 and nothing written, a file for
   /// which `refused` holds.
   void refuseFiles(RefusedFile refused) { refused_ = std::move(refused); }
@@ -54,7 +55,7 @@ class Printer {
 
  private:
   void open();
-  void fitCheck(const Text& text);
+  void fitCheck(std::string_view text);
   void writeByte(std::uint8_t byte, bool lineEndFeed = false);
   void endPrinterLine();
 

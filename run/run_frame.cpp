@@ -84,7 +84,7 @@ void showProcessingScreen(Console& console) {
 void printHeading(Devices& devices, const Text& sourceSpec) {
   const LineScope step(lines::printerHeading);
   devices.printer.printText("Filespec:  ");
-  devices.printer.printLine(sourceSpec);
+  devices.printer.printLine(sourceSpec.view());
   devices.printer.printLine(" ");
 }
 

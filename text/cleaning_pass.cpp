@@ -1,18 +1,23 @@
 #include "text/cleaning_pass.h"
 
+#include <memory>
+
+#include "base/program_lines.h"
 #include "console/console.h"
 #include "devices/devices.h"
-#include "base/program_lines.h"
-#include "text/characters.h"
-#include "text/line_classifier.h"
+#include "devices/line_reader.h"
+#include "text/abort_key.h"
 #include "text/line_layout.h"
+#include "text/line_preparer.h"
 #include "text/line_report.h"
+#include "text/pass_ahead.h"
 #include "text/pass_settings.h"
 #include "text/source_lines.h"
 
 namespace {
 
-/// One pass over the source: the options it reads, its blank rule and its layout buffers.
+/// One pass over the source: lines prepared (on a thread of their own where the source
+/// allows it), then shown and sent in order on this one.
 class CleaningPass {
  public:
   CleaningPass(Console& console, Devices& devices, const PassSettings& settings,
@@ -21,51 +26,72 @@ class CleaningPass {
         devices_(devices),
         writeFile_(settings.writeFile),
         printLines_(settings.printLines),
-        lineEnds_(settings.lineEnds),
-        minimumIndent_(minimumIndent),
-        leftMargin_(leftMargin),
-        blankRule_(settings.blankLimit, settings.removeDoubleSpacing) {}
+        preparer_(settings, minimumIndent, leftMargin) {}
 
   /// Reads and handles every line; true when Esc ended the pass.
   bool run() {
-    return readSourceLines(console_, devices_.files, lines::passRead, line_,
-                           [this](const Text& line, std::int16_t number) {
-                             lineNumber_ = number;
-                             handle(line);
+    std::int16_t number = 0;
+    if (LineReader& reader = devices_.files.reader(sourceChannel); reader.readsAhead()) {
+      if (const auto ahead = PassAhead::start(reader, preparer_, number)) {
+        if (showAhead(*ahead, number)) return true;
+      }
+    }
+    // Line by line from here: a source read only as its lines are used, or what a file that
+    // grew while it was read ahead still holds.
+    return readSourceLines(console_, devices_.files, lines::passRead, line_, number,
+                           [this](const Text& line, std::int16_t lineNumber) {
+                             batch_.clear();
+                             preparer_.prepare(line.view(), lineNumber, batch_);
+                             show(batch_, batch_.lines.front());
                              return LineVerdict::more;
                            });
   }
 
  private:
-  void handle(const Text& line) {
-    const LineClass found = classifyLine(line.view());
-    const std::string_view kept = found.blank ? blankMarker : prunedLine(line.view(), found);
-    if (found.controlCount > 0) {
-      showLineReport(console_, lineNumber_, tags::pruned, colours::lightMagenta);
+  /// Shows the lines `ahead` prepares, looking for Esc before each as the reading does, up
+  /// to the end of the data; raises what the reading met there. True when Esc stopped it;
+  /// `number` is the number of the last line taken.
+  bool showAhead(PassAhead& ahead, std::int16_t& number) {
+    while (true) {
+      const PreparedBatch& batch = ahead.next();
+      for (const PreparedLine& line : batch.lines) {
+        number = line.number;
+        const bool aborted = atLine(lines::passRead, [&] {
+          if (isAbortKey(console_.pollKey())) return true;
+          show(batch, line);
+          return false;
+        });
+        if (aborted) return true;
+      }
+      if (batch.readFailure) raiseAgain(batch.readFailure, batch.readFailureLine);
+      if (batch.ended) return false;
     }
-    if (blankRule_.deletes(found)) {
-      showLineReport(console_, lineNumber_, tags::deleted, colours::yellow);
+  }
+
+  /// The reports, the echo and the output of one prepared line.
+  void show(const PreparedBatch& batch, const PreparedLine& line) {
+    if (line.pruned) showLineReport(console_, line.number, tags::pruned, colours::lightMagenta);
+    if (line.deleted) {
+      showLineReport(console_, line.number, tags::deleted, colours::yellow);
       return;
     }
-    if (found.blank) {
+    if (line.blank) {
       console_.setColour(colours::lightGrey);
-      writeLineReport(console_, lineNumber_, tags::blank);  // the echo ends this screen line
+      writeLineReport(console_, line.number, tags::blank);  // the echo ends this screen line
     }
-    const LayoutRequest request{leftMargin_, minimumIndent_, lineNumber_, found.controlCount};
-    layout_.layOut(console_, kept, request);
-    send();
+    LineLayout::show(console_, line, batch);
+    send(batch, line);
   }
 
   /// Writes the output text to the destination, its line break that of the source's lines,
   /// and to the printer, which always takes carriage return and line feed; as the options ask.
-  void send() {
+  void send(const PreparedBatch& batch, const PreparedLine& line) {
     if (writeFile_) {
       atLine(lines::fileWrite,
-             [&] { devices_.files.writeLine(destinationChannel, layout_.output(lineEnds_)); });
+             [&] { devices_.files.writeLine(destinationChannel, batch.text(line.output)); });
     }
     if (printLines_) {
-      atLine(lines::printing,
-             [&] { devices_.printer.printLine(layout_.output(LineEndRule::dos)); });
+      atLine(lines::printing, [&] { devices_.printer.printLine(batch.text(line.printed)); });
     }
   }
 
@@ -73,13 +99,11 @@ class CleaningPass {
   Devices& devices_;
   bool writeFile_;
   bool printLines_;
-  LineEndRule lineEnds_;
-  std::int16_t minimumIndent_;
-  std::int16_t leftMargin_;
-  BlankRule blankRule_;
-  LineLayout layout_;
-  Text line_;  ///< the line just read, its room kept from one line to the next
-  std::int16_t lineNumber_ = 0;
+  // The preparer changes at every line, on the thread that prepares lines ahead while that
+  // runs: it lives on cache lines of its own, away from what this thread reads at every line.
+  alignas(PassAhead::cacheLine) LinePreparer preparer_;
+  alignas(PassAhead::cacheLine) PreparedBatch batch_;  ///< the one line prepared when lines are read one by one
+  Text line_;            ///< the line just read, its room kept from one line to the next
 };
 }  // namespace
 

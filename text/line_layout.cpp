@@ -5,28 +5,61 @@
 #include "text/layout_rules.h"
 #include "text/line_report.h"
 
-const Text& LineLayout::layOut(Console& console, std::string_view line,
-                               const LayoutRequest& request) {
-  return atLine(lines::echo, [&]() -> const Text& {
-    const std::size_t drop = indentDrop(request.minimumIndent, request.prunedCount);
-    const std::string_view echo = echoText(line, drop, echo_);
-    if (endColumn(echo, request.leftMargin) >= layout::wrapColumn) {
-      showLineReport(console, request.lineNumber, tags::wrapped, colours::lightMagenta);
+void LineLayout::prepare(std::string_view line, const LayoutRequest& request,
+                         const LayoutTargets& targets, PreparedLine& prepared,
+                         PreparedBatch& batch) {
+  const ProgramLine outer = currentLine();
+  try {
+    atLine(lines::echo, [&] {
+      const std::size_t drop = indentDrop(request.minimumIndent, request.prunedCount);
+      const std::string_view echo = echoText(line, drop, echo_);
+      prepared.wrapped = endColumn(echo, request.leftMargin) >= layout::wrapColumn;
+      prepared.echo = batch.keep(echo);
+      if (request.leftMargin == 1 && !prepared.wrapped) {
+        // The output line is the echo itself: no margin, no break.
+        prepared.printed = prepared.echo;
+        prepared.output = prepared.echo;
+        return;
+      }
+      const std::size_t joint = composeOutput(echo, request.leftMargin, output_);
+      if (output_.size() > Text::maxLength) raiseError(errors::illegalFunctionCall);
+      if (targets.printer) prepared.printed = batch.keep(output_);
+      if (!targets.destination) return;
+      if (targets.destinationEnds == LineEndRule::dos || joint == layout::noJoint) {
+        prepared.output = targets.printer ? prepared.printed : batch.keep(output_);
+        return;
+      }
+      unixForm(output_, joint);
+      prepared.output = batch.keep(output_);
+    });
+  } catch (...) {
+    prepared.failure = std::current_exception();
+    prepared.failureLine = currentLine();  // the step that failed left its line marked
+    program_line_register::current = outer;  // this thread goes on where it was
+  }
+}
+
+void LineLayout::show(Console& console, const PreparedLine& prepared, const PreparedBatch& batch) {
+  atLine(lines::echo, [&] {
+    if (prepared.wrapped) {
+      showLineReport(console, prepared.number, tags::wrapped, colours::lightMagenta);
     }
     console.setColour(colours::cyan);
-    console.writeText(echo);  // control characters still in the line act on the screen
+    console.writeText(batch.text(prepared.echo));  // control characters act on the screen
     console.endLine();
     console.setColour(colours::lightGrey);
-    joint_ = composeOutput(echo, request.leftMargin, output_);
-    return outputText_.exchange(output_);  // composeOutput replaces what comes back
+    if (prepared.failure) raiseAgain(prepared.failure, prepared.failureLine);
   });
 }
 
-const Text& LineLayout::output(LineEndRule rule) {
-  if (rule == LineEndRule::dos || joint_ == layout::noJoint) return outputText_;
-  unixOutput_.assign(outputText_.view());
-  unixForm(unixOutput_, joint_);
-  return unixText_.exchange(unixOutput_);
+const Text& LineLayout::layOut(Console& console, std::string_view line,
+                               const LayoutRequest& request) {
+  batch_.clear();
+  PreparedLine& prepared = batch_.lines.emplace_back();
+  prepared.number = request.lineNumber;
+  prepare(line, request, LayoutTargets{.destination = false, .printer = true}, prepared, batch_);
+  show(console, prepared, batch_);
+  return outputText_.assign(batch_.text(prepared.printed));
 }
 
 Text layOutLine(Console& console, const Text& line, const LayoutRequest& request) {

@@ -1,6 +1,7 @@
 #pragma once
 // The layout of one kept line: form feeds to spaces, common indentation dropped, the margin
-// put in front, and a line of 76 characters or more broken once.
+// put in front, and a line of 76 characters or more broken once. Worked out without the
+// screen (prepare), then shown (show), so that the working out can run ahead of the showing.
 
 #include <cstdint>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "base/line_end.h"
 #include "base/text.h"
+#include "text/prepared_line.h"
 
 class Console;
 
@@ -18,24 +20,33 @@ struct LayoutRequest {
   std::int16_t prunedCount = 0;  ///< leading characters the cleaning pass already removed
 };
 
+/// Which output texts a prepared line keeps: those its destinations take.
+struct LayoutTargets {
+  bool destination = true;                      ///< the destination file's form
+  LineEndRule destinationEnds = LineEndRule::dos;  ///< how the destination's lines end
+  bool printer = false;                         ///< the printer's form (CR LF in a broken line)
+};
+
 /// Lays out line after line, reusing its working buffers from one line to the next.
 class LineLayout {
  public:
-  /// Writes the "- wrapped" report and the echo, and returns the output text (one line, or
-  /// two joined by CR LF), valid until the next call. Error 5 at line 600 for a margin of 0,
-  /// after the report and echo.
+  /// Works out the echo, the wrap and the output texts of `line` into `prepared`, its texts
+  /// kept in `batch`. Error 5 (line 600, or 603 and 606 for a break) is kept in `prepared`
+  /// with its line, not raised: it comes after the report and the echo.
+  void prepare(std::string_view line, const LayoutRequest& request, const LayoutTargets& targets,
+               PreparedLine& prepared, PreparedBatch& batch);
+  /// Writes the "- wrapped" report and the echo of `prepared`, then raises its layout error.
+  static void show(Console& console, const PreparedLine& prepared, const PreparedBatch& batch);
+
+  /// prepare and show of one line; returns its output text with CR LF in a broken line,
+  /// valid until the next call.
   const Text& layOut(Console& console, std::string_view line, const LayoutRequest& request);
-  /// The output text of the last layOut for lines that end by `rule`: the two parts of a
-  /// broken line joined by that rule's line end. Valid until the next call.
-  const Text& output(LineEndRule rule);
 
  private:
   std::string echo_;
   std::string output_;
-  std::size_t joint_ = 0;  ///< where the line break stands in output_, or layout::noJoint
+  PreparedBatch batch_;  ///< layOut's one line
   Text outputText_;
-  std::string unixOutput_;
-  Text unixText_;
 };
 
 /// Lays out one line with buffers of its own; see LineLayout::layOut.

@@ -30,7 +30,7 @@ SurveyResult measureLines(Console& console, FileChannels& files) {
   IndentGauge gauge;
   Text line;  // one buffer for every line
   const bool aborted = readSourceLines(
-      console, files, lines::surveyRead, line, [&](const Text& read, std::int16_t number) {
+      console, files, lines::surveyRead, line, 0, [&](const Text& read, std::int16_t number) {
         const IndentStep step = gauge.measure(read.view());
         if (step == IndentStep::notMeasured) return LineVerdict::more;
         if (step == IndentStep::newMinimum) {

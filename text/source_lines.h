@@ -15,14 +15,14 @@
 enum class LineVerdict { more, enough };
 
 /// Reads the lines of sourceChannel into `line` under program line `readStep` and hands each
-/// to `handle(line, number)` (numbers from 1, 16-bit, wrapping); the reading stops at the end
+/// to `handle(line, number)` (numbers on from `lastNumber`, 16-bit, wrapping); the reading stops at the end
 /// of the data, when `handle` has had enough, or at Esc, which leaves the line read with it
 /// alone. True when Esc stopped it.
 template <typename Handle>
 bool readSourceLines(Console& console, FileChannels& files, ProgramLine readStep, Text& line,
-                     Handle&& handle) {
+                     std::int16_t lastNumber, Handle&& handle) {
   enum class Step { goOn, ended, aborted };
-  std::int16_t number = 0;
+  std::int16_t number = lastNumber;
   const auto nextLine = [&] {
     if (files.atEndOfFile(sourceChannel)) return Step::ended;
     files.readLine(sourceChannel, line);
