@@ -50,7 +50,6 @@ class FileChannels {
   LineReader& reader(ChannelNumber channel);
   /// Writes `text` and then the line end of the channel's rule to `channel`.
   void writeLine(ChannelNumber channel, std::string_view text);
-  void writeLine(ChannelNumber channel, const Text& text) { writeLine(channel, text.view()); }
   /// True when the file of `identity` is open on any channel.
   bool isOpenAnywhere(const FileIdentity& identity) const;
   /// Writes out and closes every open channel and frees it; the first failure is raised

@@ -25,8 +25,8 @@ TEST_F(ChannelWriting, LinesAreWrittenByteForByteAndReplaceALongerFile) {
   files.openForWriting(destinationChannel, "MEMO.KVP");
   files.writeLine(destinationChannel, "first");
   files.writeLine(destinationChannel, "");
-  files.writeLine(destinationChannel, Text(std::string_view("x\x1a\0y\r\nz", 7)));
-  files.writeLine(destinationChannel, Text(longLine));
+  files.writeLine(destinationChannel, std::string_view("x\x1a\0y\r\nz", 7));
+  files.writeLine(destinationChannel, longLine);
   files.closeAll();
   EXPECT_EQ(readFile("memo.kvp"),
             "first\r\n\r\n" + std::string("x\x1a\0y\r\nz\r\n", 9) + longLine + "\r\n");
@@ -51,9 +51,9 @@ TEST_F(ChannelWriting, OldContentsStayUntilTheFirstWriteOut) {
   writeFile("memo.kvp", std::string(2000, 'o'));
   files.openForWriting(destinationChannel, "MEMO.KVP");
   const std::string halfBlock(blockSize / 2 - 2, 'n');
-  files.writeLine(destinationChannel, Text(halfBlock));
+  files.writeLine(destinationChannel, halfBlock);
   EXPECT_EQ(readFile("memo.kvp"), std::string(2000, 'o')) << "half a block is still buffered";
-  files.writeLine(destinationChannel, Text(halfBlock));
+  files.writeLine(destinationChannel, halfBlock);
   EXPECT_EQ(readFile("memo.kvp"), halfBlock + "\r\n" + halfBlock + "\r\n");
   files.closeAll();
 }
@@ -72,8 +72,8 @@ TEST_F(ChannelWriting, DiskFullClosesAndFreesTheChannel) {
   files.openForWriting(destinationChannel, "FULL.KVP");
   files.writeLine(destinationChannel, "fits in the buffer");
   const Text longest(std::string(Text::maxLength, 'x'));
-  files.writeLine(destinationChannel, longest);
-  EXPECT_EQ(raisedError([&] { files.writeLine(destinationChannel, longest); }), 61)
+  files.writeLine(destinationChannel, longest.view());
+  EXPECT_EQ(raisedError([&] { files.writeLine(destinationChannel, longest.view()); }), 61)
       << "the block fills and is written out";
   EXPECT_EQ(raisedError([&] { files.writeLine(destinationChannel, "x"); }), 52) << "freed";
   EXPECT_EQ(raisedError([&] { files.closeAll(); }), 0);
@@ -92,7 +92,7 @@ TEST_F(ChannelWriting, FileSizeLimitIsDiskFull) {
     ::setrlimit(RLIMIT_FSIZE, &limit);
     FileChannels files;
     files.openForWriting(destinationChannel, "BIG.KVP");
-    for (int i = 0; i < 10; ++i) files.writeLine(destinationChannel, Text(std::string(198, 'b')));
+    for (int i = 0; i < 10; ++i) files.writeLine(destinationChannel, std::string(198, 'b'));
     files.closeAll();
   });
   EXPECT_EQ(number, 61);

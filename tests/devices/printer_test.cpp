@@ -78,9 +78,9 @@ TEST(PrinterWriter, BytesAtTheSink) {
     Printer printer(std::make_unique<RecordingSink>(sent, opens));
     for (const PrintStep& step : c.steps) {
       if (step.line) {
-        printer.printLine(Text(step.text));
+        printer.printLine(step.text);
       } else {
-        printer.printText(Text(step.text));
+        printer.printText(step.text);
       }
     }
     EXPECT_EQ(sent, c.sent) << c.name;
@@ -95,10 +95,10 @@ TEST(PrinterWriter, OpenedAtTheFirstByteAndAgainAfterClose) {
   printer.close();
   printer.printText("");
   EXPECT_EQ(opens, 0);
-  printer.printText(Text(x(70)));
+  printer.printText(x(70));
   printer.close();
   EXPECT_EQ(sent, x(70)) << "nothing is sent on closing";
-  printer.printLine(Text(x(20)));  // the column lives on: 20 does not fit behind 70
+  printer.printLine(x(20));  // the column lives on: 20 does not fit behind 70
   EXPECT_EQ(opens, 2);
   EXPECT_EQ(sent, x(70) + "\r\n" + x(20) + "\r\n");
 }
