@@ -2,7 +2,9 @@
 // real files in a temporary directory; the keys come from a script.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -10,7 +12,9 @@
 #include <functional>
 #include <iterator>
 #include <ostream>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../support/test_console.h"
@@ -540,6 +544,137 @@ TEST_F(TextStages, DestinationThatIsTheSourceFailsAtLine470) {
   }
   devices.closeAllFiles();
   EXPECT_EQ(readBytes(sourceFile), crlfLines({"one"}));
+}
+
+// ---- The pass on a file read ahead, and on a pipe read line by line ----
+
+/// Every row the screen showed, as it left the screen (scrolled off or cleared), then the
+/// rows still shown: each cell's character and colour.
+class RowLog : public RowSink {
+ public:
+  void rowScrollingOff(const Screen& screen) override { keep(screen, 1); }
+  void areaClearing(const Screen& screen) override {
+    for (int r = 1; r <= Screen::scrollRows; ++r) keep(screen, r);
+  }
+  Lines all(const Screen& screen) {
+    for (int r = 1; r <= Screen::rows; ++r) keep(screen, r);
+    return rows_;
+  }
+
+ private:
+  void keep(const Screen& screen, int row) {
+    std::string cells;
+    for (int c = 1; c <= Screen::columns; ++c) {
+      const Cell cell = screen.cell(Row(row), Column(c));
+      cells += {static_cast<char>(cell.code), static_cast<char>(cell.colour)};
+    }
+    rows_.push_back(cells);
+  }
+  Lines rows_;
+};
+
+/// Some thousands of lines of every kind the pass treats apart: indented, pruned, blank and
+/// blank runs, form feeds, tabs, codes that move the cursor or ring, long lines broken at a
+/// space or hard, the longest `longest` bytes; with `failing`, a line of 32,767 bytes near the
+/// end, too long to break.
+std::string variedSource(unsigned seed, std::size_t longest, bool failing) {
+  std::mt19937 random(seed);
+  const auto pick = [&](int n) { return static_cast<std::size_t>(random() % static_cast<unsigned>(n)); };
+  const std::vector<std::string> words{"text", "a", "margin", "cleaned", "\f", "\t"};
+  std::string source;
+  for (int line = 0; line < 3000; ++line) {
+    std::string text(pick(6), ' ');
+    switch (pick(40)) {
+      case 0: break;  // blank, or spaces only
+      case 1: text = "\x01\x02" + text + "pruned"; break;
+      case 2: text += std::string(70 + pick(60), 'x'); break;
+      case 3: text += "\x1c\x1d\x07\x0bmoved"; break;
+      case 4: text += std::string(longest - text.size(), 'L'); break;
+      default:
+        for (std::size_t w = pick(20); w > 0; --w) text += words[pick(words.size())] + " ";
+    }
+    if (failing && line == 2900) text = std::string(Text::maxLength, 'F');
+    source += text + "\r\n";
+  }
+  return source;
+}
+
+/// What one pass left: the error it ended with, every screen row, the destination's bytes
+/// and the printer's.
+struct PassTrace {
+  int error = 0;
+  int errorLine = 0;
+  Lines rows;
+  std::string destination;
+  std::string printed;
+  friend bool operator==(const PassTrace&, const PassTrace&) = default;
+};
+
+/// Runs the pass on `source`, written to a regular file or fed through a pipe.
+PassTrace tracePass(const std::string& source, bool throughPipe, const PassSettings& options,
+                    std::int16_t minimumIndent, std::int16_t leftMargin) {
+  fs::remove(sourceFile);
+  fs::remove(outputFile);
+  fs::remove(printerName);
+  std::thread feeder;
+  if (throughPipe) {
+    // A pass that ends early leaves the rest unread: the feeder's write then just fails.
+    ::signal(SIGPIPE, SIG_IGN);
+    EXPECT_EQ(::mkfifo(sourceFile, 0600), 0);
+    feeder = std::thread([&] { writeBytes(sourceFile, source); });
+  } else {
+    writeBytes(sourceFile, source);
+  }
+  TestConsole screen;
+  RowLog log;
+  screen.console.screen().setRowSink(&log);
+  Devices devices{{}, Printer(printerSinkFromEnvironment())};
+  PassTrace trace;
+  try {
+    runCleaningPass(screen.console, devices, options, minimumIndent, leftMargin);
+  } catch (const RunError& error) {
+    trace.error = error.number().value;
+    trace.errorLine = error.line().value;
+  }
+  devices.closeAllFiles();
+  if (feeder.joinable()) feeder.join();
+  trace.rows = log.all(screen.console.screen());
+  trace.destination = readBytes(outputFile);
+  trace.printed = readBytes(printerName);
+  return trace;
+}
+
+TEST_F(TextStages, LinesPreparedAheadShowAndWriteAsLinesReadOneByOne) {
+  struct Options {
+    std::int16_t blankLimit;
+    bool removeDoubleSpacing;
+    bool printLines;
+    LineEndRule lineEnds;
+    std::int16_t minimumIndent;
+    std::int16_t leftMargin;
+  };
+  const std::vector<Options> table{
+      {2, false, false, LineEndRule::dos, 0, 1},
+      {0, true, true, LineEndRule::dos, 3, 4},
+      {1, true, false, LineEndRule::unix, 1, 20},
+      {5, false, true, LineEndRule::unix, 2, 1},
+  };
+  unsigned seed = 1;
+  for (const Options& o : table) {
+    // The printer takes a call per byte: its runs get no lines of tens of thousands.
+    const std::size_t longest = o.printLines ? 2000 : Text::maxLength - 100;
+    std::string source = variedSource(seed, longest, seed % 2 == 0);
+    ++seed;
+    if (o.lineEnds == LineEndRule::unix) source = lfForm(source);
+    PassSettings options = passOptions(o.blankLimit, o.removeDoubleSpacing);
+    options.printLines = o.printLines;
+    options.lineEnds = o.lineEnds;
+    const PassTrace ahead = tracePass(source, false, options, o.minimumIndent, o.leftMargin);
+    const PassTrace byLine = tracePass(source, true, options, o.minimumIndent, o.leftMargin);
+    EXPECT_GT(ahead.rows.size(), 3000u);
+    EXPECT_EQ(ahead.error, (seed - 1) % 2 == 0 ? 5 : 0);
+    EXPECT_TRUE(ahead == byLine) << "seed " << seed - 1;
+  }
 }
 
 }  // namespace
