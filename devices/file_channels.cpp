@@ -70,6 +70,10 @@ void FileChannels::readLine(ChannelNumber channel, Text& line) {
   openChannel(channel).reader().readLine(line);
 }
 
+std::string_view FileChannels::readLineView(ChannelNumber channel, Text& room) {
+  return openChannel(channel).reader().readLineView(room);
+}
+
 void FileChannels::writeLine(ChannelNumber channel, const Text& text) {
   FileChannel& open = openChannel(channel);
   BlockWriter& writer = open.writer();

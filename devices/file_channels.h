@@ -4,6 +4,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/line_end.h"
 #include "base/text.h"
@@ -43,6 +44,9 @@ class FileChannels {
   Text readLine(ChannelNumber channel);
   /// The next line of `channel` into `line`, reusing its room from one line to the next.
   void readLine(ChannelNumber channel, Text& line);
+  /// The next line of `channel` without a copy where it can (see LineReader::readLineView),
+  /// gathered into `room` where it cannot; valid until the next call on that channel.
+  std::string_view readLineView(ChannelNumber channel, Text& room);
   /// Writes `text` and then the line end of the channel's rule to `channel`.
   void writeLine(ChannelNumber channel, const Text& text);
   /// True when the file of `identity` is open on any channel.

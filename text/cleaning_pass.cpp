@@ -29,7 +29,7 @@ class CleaningPass {
   /// Reads and handles every line; true when Esc ended the pass.
   bool run() {
     return readSourceLines(console_, devices_.files, lines::passRead, line_,
-                           [this](const Text& line, std::int16_t number) {
+                           [this](std::string_view line, std::int16_t number) {
                              lineNumber_ = number;
                              handle(line);
                              return LineVerdict::more;
@@ -37,9 +37,9 @@ class CleaningPass {
   }
 
  private:
-  void handle(const Text& line) {
-    const LineClass found = classifyLine(line.view());
-    const std::string_view kept = found.blank ? blankMarker : prunedLine(line.view(), found);
+  void handle(std::string_view line) {
+    const LineClass found = classifyLine(line);
+    const std::string_view kept = found.blank ? blankMarker : prunedLine(line, found);
     if (found.controlCount > 0) {
       showLineReport(console_, lineNumber_, tags::pruned, colours::lightMagenta);
     }
