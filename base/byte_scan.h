@@ -147,7 +147,7 @@ std::uint64_t markPlain(const unsigned char* at) {
     std::memcpy(&bytes, at + word * 8, 8);
     std::uint64_t found = 0;  // the high bit of each byte equal to one of the values
     for (const unsigned char value : {values...}) {
-      const std::uint64_t x = bytes ^ (eachByte * value);  // zero where equal
+      const std::uint64_t x = bytes ^ (eachByte * value);    // zero where equal
       found |= ~(((x & lowBits) + lowBits) | x) & highBits;  // exact: no borrow between bytes
     }
     std::uint64_t bits = 0;
@@ -201,7 +201,8 @@ __attribute__((target("avx2"))) std::uint64_t markAvx2(const unsigned char* at) 
 /// markWordsFor(size) words at `marks`; a last piece shorter than 64 bytes is marked from a
 /// copy padded with a byte that is none of the values, so that nothing past `size` is read.
 template <std::uint64_t (*mark)(const unsigned char*), unsigned char... values>
-[[gnu::always_inline]] inline void markAllBy(const unsigned char* from, std::size_t size, std::uint64_t* marks) {
+[[gnu::always_inline]] inline void markAllBy(const unsigned char* from, std::size_t size,
+                                             std::uint64_t* marks) {
   static_assert(((values != 0xFF) && ...), "0xFF pads the last piece");
   const std::size_t whole = size / markBytes;
   for (std::size_t i = 0; i < whole; ++i) marks[i] = mark(from + i * markBytes);

@@ -65,7 +65,8 @@ std::optional<std::string_view> LineReader::wholeLineInBlock() {
   std::size_t word = start / byte_scan::markBytes;
   std::uint64_t marks = marks_[word] & (~std::uint64_t{0} << (start % byte_scan::markBytes));
   while (marks == 0) {
-    if (++word == byte_scan::markWordsFor(size)) return std::nullopt;  // the line goes on past the block
+    // No mark left: the line goes on past the block.
+    if (++word == byte_scan::markWordsFor(size)) return std::nullopt;
     marks = marks_[word];
   }
   const std::size_t stop = word * byte_scan::markBytes + std::countr_zero(marks);

@@ -54,8 +54,7 @@ struct RandomRun {
 /// A run shorter than `longest`: one byte in `oneIn` a low one (below `lowBelow`), one in
 /// five of the rest a high one (which a signed compare would take for a low one), the rest
 /// letters.
-RandomRun randomRun(std::mt19937& random, std::size_t longest, unsigned oneIn,
-                    unsigned lowBelow) {
+RandomRun randomRun(std::mt19937& random, std::size_t longest, unsigned oneIn, unsigned lowBelow) {
   const std::size_t length = random() % longest;
   RandomRun run{std::vector<unsigned char>(random() % 40 + length), 0};
   run.offset = run.buffer.size() - length;
