@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -272,6 +274,30 @@ TEST_F(LineReading, PlainLinesAreNotCopied) {
     EXPECT_EQ(line.data() == room.view().data(), c.inRoom) << c.name;
     files.closeAll();
   }
+}
+
+// A view stays as it was until the next read, though the reading ahead fills other blocks
+// meanwhile: it is given time to fill all it can while a view of each block is held.
+TEST_F(LineReading, AViewOutlastsTheReadingAhead) {
+  std::string bytes;
+  Lines expected;
+  for (int i = 0; bytes.size() < 20 * blockSize; ++i) {
+    expected.push_back("line " + std::to_string(i));
+    bytes += expected.back() + "\r\n";
+  }
+  writeFile("ahead.txt", bytes);
+  FileChannels files;
+  files.openForReading(sourceChannel, "AHEAD.TXT");
+  Text room;
+  const std::size_t linesPerBlock = blockSize / expected.back().size();
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    ASSERT_FALSE(files.atEndOfFile(sourceChannel));
+    const std::string_view line = files.readLineView(sourceChannel, room);
+    if (i % linesPerBlock == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(line, expected[i]) << "line " << i;
+  }
+  EXPECT_TRUE(files.atEndOfFile(sourceChannel));
+  files.closeAll();
 }
 
 /// The number of read calls this process has made so far, from /proc/self/io.
