@@ -66,15 +66,17 @@ std::size_t totalBytes(const std::vector<std::string>& lines) {
   return bytes;
 }
 
-/// The source reader: open, read every line to the end, close.
-void readWholeFile(benchmark::State& state) {
+/// The source reader: open, read every line to the end by `read(channels, room)`, close.
+template <typename Read>
+void readAllLines(benchmark::State& state, Read read) {
   static SampleDirectory directory;
   FileChannels channels;
+  Text room;
   std::size_t lines = 0;
   for (auto _ : state) {
     channels.openForReading(sourceChannel, "SAMPLE.TXT");
     while (!channels.atEndOfFile(sourceChannel)) {
-      benchmark::DoNotOptimize(channels.readLine(sourceChannel));
+      read(channels, room);
       ++lines;
     }
     channels.closeAll();
@@ -83,7 +85,31 @@ void readWholeFile(benchmark::State& state) {
   state.counters["lines"] =
       benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
 }
+
+/// Every line as a text of its own.
+void readWholeFile(benchmark::State& state) {
+  readAllLines(state, [](FileChannels& channels, Text&) {
+    benchmark::DoNotOptimize(channels.readLine(sourceChannel));
+  });
+}
 BENCHMARK(readWholeFile)->Unit(benchmark::kMillisecond);
+
+/// Every line copied into one room, used again.
+void readLinesInPlace(benchmark::State& state) {
+  readAllLines(state, [](FileChannels& channels, Text& room) {
+    channels.readLine(sourceChannel, room);
+    benchmark::DoNotOptimize(room.view());
+  });
+}
+BENCHMARK(readLinesInPlace)->Unit(benchmark::kMillisecond);
+
+/// As the passes read: every line as a view, into the block where it can.
+void readLineViews(benchmark::State& state) {
+  readAllLines(state, [](FileChannels& channels, Text& room) {
+    benchmark::DoNotOptimize(channels.readLineView(sourceChannel, room));
+  });
+}
+BENCHMARK(readLineViews)->Unit(benchmark::kMillisecond);
 
 constexpr LayoutRequest layoutRequest{.leftMargin = 1, .minimumIndent = 4, .lineNumber = 1};
 

@@ -27,8 +27,10 @@ class BlockSource {
   /// the first nextBlock.
   ByteBlock peekFirstBlock();
   /// The next bytes of the file, one host read per block; empty at the end of the file, and
-  /// from then on. Valid until the next call. Error 70 or 75 when the host refuses the read,
-  /// raised here when the block it failed on is asked for, also when it was read ahead.
+  /// from then on. Valid and unchanged until the next call (the reading ahead fills other
+  /// blocks meanwhile), so that lines may be handed out as views into it. Error 70 or 75 when
+  /// the host refuses the read, raised here when the block it failed on is asked for, also
+  /// when it was read ahead.
   ByteBlock nextBlock();
   /// True while the file is read ahead: a regular file, unchanged since it was opened, that
   /// gives the same bytes whenever it is read.

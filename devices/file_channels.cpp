@@ -74,6 +74,10 @@ LineReader& FileChannels::reader(ChannelNumber channel) {
   return openChannel(channel).reader();
 }
 
+std::string_view FileChannels::readLineView(ChannelNumber channel, Text& room) {
+  return openChannel(channel).reader().readLineView(room);
+}
+
 void FileChannels::writeLine(ChannelNumber channel, std::string_view text) {
   FileChannel& open = openChannel(channel);
   BlockWriter& writer = open.writer();

@@ -48,6 +48,9 @@ class FileChannels {
   /// The line reader of `channel`, for a reading that goes on elsewhere (another thread)
   /// while nothing else uses the channel. Error 54 when it is not open for reading.
   LineReader& reader(ChannelNumber channel);
+  /// The next line of `channel` without a copy where it can (see LineReader::readLineView),
+  /// gathered into `room` where it cannot; valid until the next call on that channel.
+  std::string_view readLineView(ChannelNumber channel, Text& room);
   /// Writes `text` and then the line end of the channel's rule to `channel`.
   void writeLine(ChannelNumber channel, std::string_view text);
   /// True when the file of `identity` is open on any channel.

@@ -56,8 +56,8 @@ class ReadAhead {
   ReadAhead& operator=(const ReadAhead&) = delete;
 
   /// The next block in file order, waiting for it when the thread has not read it yet;
-  /// valid until the next call, which gives its room back to the thread. After the end or a
-  /// failed read, that same end or failure again.
+  /// valid, and left alone by the thread, until the next call, which gives its room back.
+  /// After the end or a failed read, that same end or failure again.
   Filled next();
 
  private:

@@ -39,9 +39,9 @@ class CleaningPass {
     // Line by line from here: a source read only as its lines are used, or what a file that
     // grew while it was read ahead still holds.
     return readSourceLines(console_, devices_.files, lines::passRead, line_, number,
-                           [this](const Text& line, std::int16_t lineNumber) {
+                           [this](std::string_view line, std::int16_t lineNumber) {
                              batch_.clear();
-                             preparer_.prepare(line.view(), lineNumber, batch_);
+                             preparer_.prepare(line, lineNumber, batch_);
                              show(batch_, batch_.lines.front());
                              return LineVerdict::more;
                            });

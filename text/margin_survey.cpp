@@ -30,8 +30,8 @@ SurveyResult measureLines(Console& console, FileChannels& files) {
   IndentGauge gauge;
   Text line;  // one buffer for every line
   const bool aborted = readSourceLines(
-      console, files, lines::surveyRead, line, 0, [&](const Text& read, std::int16_t number) {
-        const IndentStep step = gauge.measure(read.view());
+      console, files, lines::surveyRead, line, 0, [&](std::string_view read, std::int16_t number) {
+        const IndentStep step = gauge.measure(read);
         if (step == IndentStep::notMeasured) return LineVerdict::more;
         if (step == IndentStep::newMinimum) {
           reportNewMinimum(console, number, gauge.minimumIndent());

@@ -82,9 +82,10 @@ bool PassAhead::fill(PreparedBatch& batch) {
   bool preparing = false;
   try {
     while (batch.lines.size() < batchLines) {
+      std::string_view line;
       const bool atEnd = atLine(lines::passRead, [&] {
         if (reader_.atEndOfData()) return true;
-        reader_.readLine(line_);
+        line = reader_.readLineView(line_);
         return false;
       });
       if (atEnd) {
@@ -93,7 +94,7 @@ bool PassAhead::fill(PreparedBatch& batch) {
       }
       number_ = nextLineNumber(number_);
       preparing = true;
-      preparer_.prepare(line_.view(), number_, batch);
+      preparer_.prepare(line, number_, batch);
       preparing = false;
     }
   } catch (...) {  // out of memory, or the reading failed

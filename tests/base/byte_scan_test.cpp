@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -41,6 +42,31 @@ const unsigned char* byteByByte(const unsigned char* from, const unsigned char* 
   return from;
 }
 
+/// A random run of bytes at the end of its buffer, at an offset below 40 in it.
+struct RandomRun {
+  std::vector<unsigned char> buffer;
+  std::size_t offset;
+  const unsigned char* from() const { return buffer.data() + offset; }
+  const unsigned char* to() const { return buffer.data() + buffer.size(); }
+  std::size_t length() const { return buffer.size() - offset; }
+};
+
+/// A run shorter than `longest`: one byte in `oneIn` a low one (below `lowBelow`), one in
+/// five of the rest a high one (which a signed compare would take for a low one), the rest
+/// letters.
+RandomRun randomRun(std::mt19937& random, std::size_t longest, unsigned oneIn, unsigned lowBelow) {
+  const std::size_t length = random() % longest;
+  RandomRun run{std::vector<unsigned char>(random() % 40 + length), 0};
+  run.offset = run.buffer.size() - length;
+  for (auto& b : run.buffer) {
+    const unsigned pick = random();
+    b = pick % oneIn == 0 ? static_cast<unsigned char>(random() % lowBelow)
+        : pick % 5 == 0   ? static_cast<unsigned char>(128 + random() % 128)
+                          : static_cast<unsigned char>('a' + random() % 26);
+  }
+  return run;
+}
+
 // Random ranges of every length up to a few vectors, at every offset, with stops rare and
 // common, low bytes that are no stop among them, and high bytes (which a signed compare
 // would take for low ones).
@@ -49,22 +75,11 @@ void checkEveryWay(bool (*stops)(unsigned char), std::uint32_t seed) {
   std::mt19937 random(seed);
   const auto all = ways<bound>();
   for (int round = 0; round < 4000; ++round) {
-    const std::size_t length = random() % 150;
-    const std::size_t offset = random() % 40;
-    const unsigned oneIn = round % 2 == 0 ? 8 : 200;
-    std::basic_string<unsigned char> bytes(offset + length, 'a');
-    for (auto& b : bytes) {
-      const unsigned pick = random();
-      b = pick % oneIn == 0 ? static_cast<unsigned char>(random() % 40)
-          : pick % 5 == 0   ? static_cast<unsigned char>(128 + random() % 128)
-                            : static_cast<unsigned char>('a' + random() % 26);
-    }
-    const unsigned char* from = bytes.data() + offset;
-    const unsigned char* to = bytes.data() + bytes.size();
-    const unsigned char* expected = byteByByte(from, to, stops);
+    const RandomRun run = randomRun(random, 150, round % 2 == 0 ? 8 : 200, 40);
+    const unsigned char* expected = byteByByte(run.from(), run.to(), stops);
     for (const auto& [name, find] : all) {
-      ASSERT_EQ(find(from, to, stops) - from, expected - from)
-          << name << ", round " << round << ", length " << length;
+      ASSERT_EQ(find(run.from(), run.to(), stops) - run.from(), expected - run.from())
+          << name << ", round " << round << ", length " << run.length();
     }
   }
 }
@@ -72,6 +87,42 @@ void checkEveryWay(bool (*stops)(unsigned char), std::uint32_t seed) {
 TEST(ByteScan, EveryWayFindsTheFirstStopAsByteByByte) {
   checkEveryWay<27>(isLineEndOrZero, 20261223);
   checkEveryWay<32>(hasScreenEffect, 1223);
+}
+
+using Marker = void (*)(const unsigned char*, std::size_t, std::uint64_t*);
+
+/// Every way of marking this processor has, for the bytes of the DOS line-end rule.
+std::vector<std::pair<const char*, Marker>> markers() {
+  std::vector<std::pair<const char*, Marker>> found{
+      {"plain", &byte_scan::markAllPlain<13, 10, 0, 26>},
+      {"dispatched", &byte_scan::markAll<13, 10, 0, 26>}};
+#if defined(__SSE2__)
+  found.emplace_back("sse2", &byte_scan::markAllSse2<13, 10, 0, 26>);
+#endif
+#if defined(BYTE_SCAN_AVX2)
+  if (byte_scan::hasAvx2) found.emplace_back("avx2", &byte_scan::markAllAvx2<13, 10, 0, 26>);
+#endif
+  return found;
+}
+
+// Random runs of every length up to a few mark words, at every offset, with the marked bytes
+// rare and common, their neighbours (9, 11, 12, 14, 25, 27) and high bytes among them; the
+// run lies at the end of its buffer, so that a read past its end is a finding under ASan.
+TEST(ByteScan, EveryWayMarksAsByteByByte) {
+  std::mt19937 random(20261224);
+  const auto all = markers();
+  for (int round = 0; round < 4000; ++round) {
+    const RandomRun run = randomRun(random, 300, round % 2 == 0 ? 4 : 100, 30);
+    std::vector<std::uint64_t> expected(byte_scan::markWordsFor(run.length()));
+    for (std::size_t i = 0; i < run.length(); ++i) {
+      if (isLineEndOrZero(run.from()[i])) expected[i / 64] |= std::uint64_t{1} << (i % 64);
+    }
+    for (const auto& [name, mark] : all) {
+      std::vector<std::uint64_t> marks(expected.size(), 0x5555);  // none left as it was
+      mark(run.from(), run.length(), marks.data());
+      ASSERT_EQ(marks, expected) << name << ", round " << round << ", length " << run.length();
+    }
+  }
 }
 
 }  // namespace

@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "device_fixture.h"
@@ -16,19 +21,31 @@ using Lines = std::vector<std::string>;
 class LineReading : public DeviceFixture {
  protected:
   /// Every line of a file holding `bytes`, read the way the passes read: end test first, by
-  /// the rule `choice` gives; that rule goes to `rule` when asked for.
+  /// the rule `choice` gives, each line as a view; that rule goes to `rule` when asked for.
+  /// Read again with each line copied out, the lines must be the same.
   Lines linesOf(const std::string& bytes, LineEndChoice choice = LineEndChoice::dos,
                 LineEndRule* rule = nullptr) {
     writeFile("source.txt", bytes);
+    const Lines viewed = readLines(choice, rule, [](FileChannels& files, Text& room) {
+      return std::string(files.readLineView(sourceChannel, room));
+    });
+    const Lines copied = readLines(choice, nullptr, [](FileChannels& files, Text& line) {
+      files.readLine(sourceChannel, line);
+      return line.str();
+    });
+    EXPECT_EQ(viewed, copied) << "viewed and copied lines differ";
+    return viewed;
+  }
+
+ private:
+  template <typename Read>
+  static Lines readLines(LineEndChoice choice, LineEndRule* rule, Read read) {
     FileChannels files;
     const LineEndRule opened = files.openForReading(sourceChannel, "SOURCE.TXT", choice);
     if (rule != nullptr) *rule = opened;
     Lines lines;
-    Text line;  // used again for every line, as the passes do
-    while (!files.atEndOfFile(sourceChannel)) {
-      files.readLine(sourceChannel, line);
-      lines.push_back(line.str());
-    }
+    Text room;  // used again for every line, as the passes do
+    while (!files.atEndOfFile(sourceChannel)) lines.push_back(read(files, room));
     EXPECT_TRUE(files.atEndOfFile(sourceChannel)) << "the end must stay";
     files.closeAll();
     return lines;
@@ -190,15 +207,96 @@ TEST_F(LineReading, LongestLineAndOneByteMore) {
   EXPECT_EQ(linesOf(std::string(32767, 'x') + std::string(3, '\0')),
             Lines{std::string(32767, 'x')});
 
-  writeFile("long.txt", std::string(32768, 'x') + "\r\n");
-  FileChannels files;
-  files.openForReading(sourceChannel, "LONG.TXT");
-  EXPECT_EQ(raisedError([&] { files.readLine(sourceChannel); }), 5);
-  files.closeAll();
+  // One byte too many is error 5 in either form, the line lying whole in a block or not.
+  Text room;
+  const std::vector<std::pair<const char*, std::function<void(FileChannels&)>>> forms = {
+      {"copied", [](FileChannels& files) { files.readLine(sourceChannel); }},
+      {"viewed", [&room](FileChannels& files) { files.readLineView(sourceChannel, room); }},
+  };
+  const Lead lead = leadOf(blockSize - 1000);
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::size_t before;  ///< lines ahead of the long one
+  } sources[] = {
+      {"one block", std::string(32768, 'x') + "\r\n", 0},
+      {"across blocks", lead.bytes + std::string(32768, 'x') + "\r\n", lead.lines.size()},
+      {"Unix", "\n" + std::string(32768, 'x') + "\n", 1},
+  };
+  for (const auto& [form, read] : forms) {
+    for (const auto& source : sources) {
+      writeFile("long.txt", source.bytes);
+      FileChannels files;
+      files.openForReading(sourceChannel, "LONG.TXT", LineEndChoice::automatic);
+      for (std::size_t i = 0; i < source.before; ++i) read(files);
+      EXPECT_EQ(raisedError([&] { read(files); }), 5) << form << ", " << source.name;
+      files.closeAll();
+    }
+    // Endless zero bytes (a source such as /dev/zero) end the reading instead of running
+    // forever.
+    FileChannels files;
+    files.openForReading(sourceChannel, "/dev/zero");
+    EXPECT_EQ(raisedError([&] { read(files); }), 5) << form << ", /dev/zero";
+    files.closeAll();
+  }
+}
 
-  // Endless zero bytes (a source such as /dev/zero) end the reading instead of running forever.
-  files.openForReading(sourceChannel, "/dev/zero");
-  EXPECT_EQ(raisedError([&] { files.readLine(sourceChannel); }), 5);
+// A line that needs nothing but cutting out is a view into the block; one that needs more is
+// gathered into the room lent.
+TEST_F(LineReading, PlainLinesAreNotCopied) {
+  const Lead lead = leadOf(blockSize - 11);  // ten bytes and the CR end the first block
+  const struct {
+    const char* name;
+    std::string bytes;
+    LineEndChoice choice;
+    bool inRoom;
+    std::size_t skipped = 0;  ///< lines read before the one looked at
+  } cases[] = {
+      {"CR LF line", "plain\r\nnext\r\n", LineEndChoice::dos, false},
+      {"LF line", "plain\nnext\n", LineEndChoice::unix, false},
+      {"CR LF line of 32,767 bytes", std::string(32767, 'x') + "\r\n", LineEndChoice::dos, false},
+      {"zero byte", std::string("pl\0ain\r\n", 8), LineEndChoice::dos, true},
+      {"LF inside a DOS line", "pl\nain\r\n", LineEndChoice::dos, true},
+      {"byte 26 ending the line", "plain\x1a", LineEndChoice::dos, true},
+      {"no line end before the end of the file", "plain", LineEndChoice::dos, true},
+      {"CR at the end of the block", lead.bytes + "xxxxxxxxxx\r\nnext\r\n", LineEndChoice::dos,
+       true, lead.lines.size()},
+      {"the line after it", lead.bytes + "xxxxxxxxxx\r\nnext\r\n", LineEndChoice::dos, false,
+       lead.lines.size() + 1},
+  };
+  for (const auto& c : cases) {
+    writeFile("plain.txt", c.bytes);
+    FileChannels files;
+    files.openForReading(sourceChannel, "PLAIN.TXT", c.choice);
+    Text room;
+    for (std::size_t i = 0; i < c.skipped; ++i) files.readLineView(sourceChannel, room);
+    const std::string_view line = files.readLineView(sourceChannel, room);
+    EXPECT_EQ(line.data() == room.view().data(), c.inRoom) << c.name;
+    files.closeAll();
+  }
+}
+
+// A view stays as it was until the next read, though the reading ahead fills other blocks
+// meanwhile: it is given time to fill all it can while a view of each block is held.
+TEST_F(LineReading, AViewOutlastsTheReadingAhead) {
+  std::string bytes;
+  Lines expected;
+  for (int i = 0; bytes.size() < 20 * blockSize; ++i) {
+    expected.push_back("line " + std::to_string(i));
+    bytes += expected.back() + "\r\n";
+  }
+  writeFile("ahead.txt", bytes);
+  FileChannels files;
+  files.openForReading(sourceChannel, "AHEAD.TXT");
+  Text room;
+  const std::size_t linesPerBlock = blockSize / expected.back().size();
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    ASSERT_FALSE(files.atEndOfFile(sourceChannel));
+    const std::string_view line = files.readLineView(sourceChannel, room);
+    if (i % linesPerBlock == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(line, expected[i]) << "line " << i;
+  }
+  EXPECT_TRUE(files.atEndOfFile(sourceChannel));
   files.closeAll();
 }
 
@@ -235,6 +333,8 @@ TEST_F(LineReading, ReadingPastTheEndAndReopening) {
   files.openForReading(sourceChannel, "A.TXT");
   EXPECT_EQ(files.readLine(sourceChannel).str(), "only");
   EXPECT_EQ(raisedError([&] { files.readLine(sourceChannel); }), 62);
+  Text room;
+  EXPECT_EQ(raisedError([&] { files.readLineView(sourceChannel, room); }), 62);
   files.closeAll();
   // A second opening starts afresh from the first byte.
   files.openForReading(sourceChannel, "A.TXT");

@@ -106,10 +106,31 @@ FUZZ_CHECKER inline void checkLineBytes(std::string_view line, LineEndRule rule)
   }
 }
 
-/// The next readLine must raise `expected`; `what` names the case in the finding.
-inline void requireReadError(FileChannels& files, ErrorNumber expected, const char* what) {
+/// The two ways of reading a line: copied into a text of its own, or viewed in place (in the
+/// block where the line lies whole in it, else in a room the reader is lent).
+enum class ReadForm { copied, viewed };
+
+/// Reads lines of sourceChannel in one form; the line read last stays valid until the next.
+class FormReader {
+ public:
+  FormReader(FileChannels& files, ReadForm form) : files_(files), form_(form) {}
+  std::string_view next() {
+    if (form_ == ReadForm::viewed) return files_.readLineView(sourceChannel, room_);
+    copied_ = files_.readLine(sourceChannel);
+    return copied_.view();
+  }
+
+ private:
+  FileChannels& files_;
+  ReadForm form_;
+  Text room_;
+  Text copied_;
+};
+
+/// The next read must raise `expected`; `what` names the case in the finding.
+inline void requireReadError(FormReader& reader, ErrorNumber expected, const char* what) {
   try {
-    files.readLine(sourceChannel);
+    reader.next();
   } catch (const RunError& error) {
     require(error.number() == expected, what, static_cast<std::size_t>(error.number().value));
     return;
@@ -117,20 +138,22 @@ inline void requireReadError(FileChannels& files, ErrorNumber expected, const ch
   require(false, what);
 }
 
-inline void readAndCompare(FileChannels& files, const ExpectedLines& expected, LineEndRule rule) {
+inline void readAndCompare(FileChannels& files, ReadForm form, const ExpectedLines& expected,
+                           LineEndRule rule) {
+  FormReader reader(files, form);
   for (std::size_t i = 0; i < expected.lines.size(); ++i) {
     require(!files.atEndOfFile(sourceChannel), "end of file before a line", i + 1);
     require(!files.atEndOfFile(sourceChannel), "atEndOfFile consumed a byte");
-    const Text line = files.readLine(sourceChannel);
-    checkLineBytes(line.view(), rule);
-    require(line.view() == expected.lines[i], "a line differs from the rules", i + 1);
+    const std::string_view line = reader.next();
+    checkLineBytes(line, rule);
+    require(line == expected.lines[i], "a line differs from the rules", i + 1);
   }
   if (expected.tooLong) {
-    requireReadError(files, errors::illegalFunctionCall, "a line past 32,767 bytes: not error 5");
+    requireReadError(reader, errors::illegalFunctionCall, "a line past 32,767 bytes: not error 5");
     return;
   }
   require(files.atEndOfFile(sourceChannel), "not at the end after the last line");
-  requireReadError(files, errors::inputPastEndOfFile, "reading past the end: not error 62");
+  requireReadError(reader, errors::inputPastEndOfFile, "reading past the end: not error 62");
 }
 
 /// How many bytes of the input, at most, may come before the first block edge.
@@ -151,7 +174,7 @@ inline std::string sourceOf(std::string_view bytes) {
 }
 
 /// Writes the source of `bytes` and reads it back by each rule and by the rule its first
-/// block gives; every line must be what the rules give.
+/// block gives, in each form; every line must be what the rules give.
 inline void run(std::string_view bytes) {
   const std::string path = scratch().file("source");
   const std::string source = sourceOf(bytes);
@@ -165,11 +188,14 @@ inline void run(std::string_view bytes) {
       {LineEndChoice::automatic, expectedRule(source)},
   };
   for (const auto& reading : readings) {
-    FileChannels files;
-    const LineEndRule rule = files.openForReading(sourceChannel, Text(path), reading.choice);
-    require(rule == reading.rule, "the rule of the first block differs");
-    readAndCompare(files, expectedLines(source, rule), rule);
-    files.closeAll();
+    const ExpectedLines expected = expectedLines(source, reading.rule);
+    for (const ReadForm form : {ReadForm::copied, ReadForm::viewed}) {
+      FileChannels files;
+      const LineEndRule rule = files.openForReading(sourceChannel, Text(path), reading.choice);
+      require(rule == reading.rule, "the rule of the first block differs");
+      readAndCompare(files, form, expected, rule);
+      files.closeAll();
+    }
   }
 }
 
