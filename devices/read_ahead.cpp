@@ -1,11 +1,11 @@
 #include "devices/read_ahead.h"
 
-#include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <system_error>
+#include <optional>
+
+#include "base/quiet_thread.h"
 
 FileStamp FileStamp::of(int fd) {
   struct stat info {};
@@ -15,18 +15,9 @@ FileStamp FileStamp::of(int fd) {
 
 std::unique_ptr<ReadAhead> ReadAhead::start(int fd, off_t offset) {
   std::unique_ptr<ReadAhead> ahead(new ReadAhead(fd, offset));
-  // The thread inherits the mask in force when it is made: every signal blocked, so that the
-  // program's handlers and the signals a person sends stay with the main thread.
-  sigset_t all;
-  sigset_t before;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &before);
-  try {
-    ahead->thread_ = std::thread(&ReadAhead::readBlocks, ahead.get());
-  } catch (const std::system_error&) {
-    ahead.reset();
-  }
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  std::optional<std::thread> thread = startQuietThread([raw = ahead.get()] { raw->readBlocks(); });
+  if (!thread) return nullptr;
+  ahead->thread_ = std::move(*thread);
   return ahead;
 }
 

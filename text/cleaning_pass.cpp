@@ -63,7 +63,7 @@ class CleaningPass {
         });
         if (aborted) return true;
       }
-      if (batch.readFailure) raiseAgain(batch.readFailure, batch.readFailureLine);
+      if (batch.failure) raiseAgain(batch.failure, batch.failureLine);
       if (batch.ended) return false;
     }
   }

@@ -14,11 +14,12 @@ void LineLayout::prepare(std::string_view line, const LayoutRequest& request,
       const std::size_t drop = indentDrop(request.minimumIndent, request.prunedCount);
       const std::string_view echo = echoText(line, drop, echo_);
       prepared.wrapped = endColumn(echo, request.leftMargin) >= layout::wrapColumn;
-      prepared.echo = batch.keep(echo);
+      const BatchText echoKept = batch.keep(echo);
+      prepared.echo = echoKept;
       if (request.leftMargin == 1 && !prepared.wrapped) {
         // The output line is the echo itself: no margin, no break.
-        prepared.printed = prepared.echo;
-        prepared.output = prepared.echo;
+        prepared.printed = echoKept;
+        prepared.output = echoKept;
         return;
       }
       const std::size_t joint = composeOutput(echo, request.leftMargin, output_);
@@ -33,8 +34,8 @@ void LineLayout::prepare(std::string_view line, const LayoutRequest& request,
       prepared.output = batch.keep(output_);
     });
   } catch (...) {
-    prepared.failure = std::current_exception();
-    prepared.failureLine = currentLine();  // the step that failed left its line marked
+    prepared.failed = true;
+    batch.keepFailure();
     program_line_register::current = outer;  // this thread goes on where it was
   }
 }
@@ -48,14 +49,14 @@ void LineLayout::show(Console& console, const PreparedLine& prepared, const Prep
     console.writeText(batch.text(prepared.echo));  // control characters act on the screen
     console.endLine();
     console.setColour(colours::lightGrey);
-    if (prepared.failure) raiseAgain(prepared.failure, prepared.failureLine);
+    if (prepared.failed) raiseAgain(batch.failure, batch.failureLine);
   });
 }
 
 const Text& LineLayout::layOut(Console& console, std::string_view line,
                                const LayoutRequest& request) {
   batch_.clear();
-  PreparedLine& prepared = batch_.lines.emplace_back();
+  PreparedLine prepared;
   prepared.number = request.lineNumber;
   prepare(line, request, LayoutTargets{.destination = false, .printer = true}, prepared, batch_);
   show(console, prepared, batch_);

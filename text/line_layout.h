@@ -31,8 +31,8 @@ struct LayoutTargets {
 class LineLayout {
  public:
   /// Works out the echo, the wrap and the output texts of `line` into `prepared`, its texts
-  /// kept in `batch`. Error 5 (line 600, or 603 and 606 for a break) is kept in `prepared`
-  /// with its line, not raised: it comes after the report and the echo.
+  /// kept in `batch`. Error 5 (line 600, or 603 and 606 for a break) is kept as the batch's
+  /// failure, with its line, not raised: it comes after the report and the echo.
   void prepare(std::string_view line, const LayoutRequest& request, const LayoutTargets& targets,
                PreparedLine& prepared, PreparedBatch& batch);
   /// Writes the "- wrapped" report and the echo of `prepared`, then raises its layout error.

@@ -11,16 +11,20 @@ LinePreparer::LinePreparer(const PassSettings& settings, std::int16_t minimumInd
       blankRule_(settings.blankLimit, settings.removeDoubleSpacing) {}
 
 void LinePreparer::prepare(std::string_view line, std::int16_t number, PreparedBatch& batch) {
-  PreparedLine& prepared = batch.lines.emplace_back();
+  // Made here and stored whole at the end: the batch's room was last read by the thread that
+  // shows the lines, and reading back a field just stored there would wait for that room to
+  // come back to this core.
+  PreparedLine prepared;
   prepared.number = number;
   const LineClass found = classifyLine(line);
   prepared.pruned = found.controlCount > 0;
   if (blankRule_.deletes(found)) {
     prepared.deleted = true;
-    return;
+  } else {
+    prepared.blank = found.blank;
+    const std::string_view kept = found.blank ? blankMarker : prunedLine(line, found);
+    const LayoutRequest request{leftMargin_, minimumIndent_, number, found.controlCount};
+    layout_.prepare(kept, request, targets_, prepared, batch);
   }
-  prepared.blank = found.blank;
-  const std::string_view kept = found.blank ? blankMarker : prunedLine(line, found);
-  const LayoutRequest request{leftMargin_, minimumIndent_, number, found.controlCount};
-  layout_.prepare(kept, request, targets_, prepared, batch);
+  batch.lines.push_back(std::move(prepared));
 }

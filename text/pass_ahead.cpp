@@ -65,21 +65,8 @@ void PassAhead::prepareBatches() {
   }
 }
 
-namespace {
-/// Asks for the cache lines of `size` bytes at `at` to be made this core's own for writing,
-/// all at once: the caller's core read them last, and taking them back one by one, at the
-/// first write to each, stalls the thread at every line.
-void claimForWriting(const void* at, std::size_t size) {
-  const auto* bytes = static_cast<const char*>(at);
-  for (std::size_t i = 0; i < size; i += 64) __builtin_prefetch(bytes + i, 1);
-}
-}  // namespace
-
 bool PassAhead::fill(PreparedBatch& batch) {
   batch.clear();
-  claimForWriting(batch.lines.data(), batch.lines.capacity() * sizeof(PreparedLine));
-  claimForWriting(batch.bytes.data(), batch.bytes.capacity());
-  bool preparing = false;
   try {
     while (batch.lines.size() < batchLines) {
       std::string_view line;
@@ -93,16 +80,11 @@ bool PassAhead::fill(PreparedBatch& batch) {
         return false;
       }
       number_ = nextLineNumber(number_);
-      preparing = true;
       preparer_.prepare(line, number_, batch);
-      preparing = false;
+      if (batch.ended) return false;  // the layout failed: the pass ends at this line
     }
-  } catch (...) {  // out of memory, or the reading failed
-    if (preparing && !batch.lines.empty()) batch.lines.pop_back();  // half made
-
-    batch.readFailure = std::current_exception();
-    batch.readFailureLine = currentLine();
-    batch.ended = true;
+  } catch (...) {  // the reading failed, or memory ran out
+    batch.keepFailure();
     return false;
   }
   return true;

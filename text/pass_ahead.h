@@ -42,6 +42,11 @@ class PassAhead {
   /// room back to the thread. The batch with `ended` set is the last.
   const PreparedBatch& next();
 
+  /// What one side changes as it goes must live apart from what the other side reads: a
+  /// cache line shared by two cores that both use it passes back and forth at every change.
+  static constexpr std::size_t cacheLine = 64;
+
+ private:
   PassAhead(LineReader& reader, LinePreparer& preparer, std::int16_t lastNumber)
       : reader_(reader), preparer_(preparer), number_(lastNumber) {}
   /// The thread: fills batch after batch until the end of the data, a failure or stop.
@@ -52,11 +57,6 @@ class PassAhead {
   template <typename Ready>
   void await(std::condition_variable& changed, Ready ready);
 
-  /// What one side changes as it goes must live apart from what the other side reads: a
-  /// cache line shared by two cores that both use it passes back and forth at every change.
-  static constexpr std::size_t cacheLine = 64;
-
- private:
   struct alignas(cacheLine) Slot {
     PreparedBatch batch;
   };
@@ -64,7 +64,7 @@ class PassAhead {
   LineReader& reader_;
   LinePreparer& preparer_;
   std::int16_t number_;  ///< the number of the last line read (the thread's own)
-  Text line_;            ///< the line just read
+  Text line_;            ///< the room of a line that cannot be viewed where it lies
   std::array<Slot, depth> slots_;
   std::mutex mutex_;
   std::condition_variable filled_;  ///< a batch was filled
