@@ -1,16 +1,11 @@
 #include "text/cleaning_pass.h"
 
-#include <memory>
-
 #include "base/program_lines.h"
 #include "console/console.h"
 #include "devices/devices.h"
-#include "devices/line_reader.h"
-#include "text/abort_key.h"
 #include "text/line_layout.h"
 #include "text/line_preparer.h"
 #include "text/line_report.h"
-#include "text/pass_ahead.h"
 #include "text/pass_settings.h"
 #include "text/source_lines.h"
 
@@ -30,44 +25,14 @@ class CleaningPass {
 
   /// Reads and handles every line; true when Esc ended the pass.
   bool run() {
-    std::int16_t number = 0;
-    if (LineReader& reader = devices_.files.reader(sourceChannel); reader.readsAhead()) {
-      if (const auto ahead = PassAhead::start(reader, preparer_, number)) {
-        if (showAhead(*ahead, number)) return true;
-      }
-    }
-    // Line by line from here: a source read only as its lines are used, or what a file that
-    // grew while it was read ahead still holds.
-    return readSourceLines(console_, devices_.files, lines::passRead, line_, number,
-                           [this](std::string_view line, std::int16_t lineNumber) {
-                             batch_.clear();
-                             preparer_.prepare(line, lineNumber, batch_);
-                             show(batch_, batch_.lines.front());
-                             return LineVerdict::more;
-                           });
+    return readSourceLinesAhead(console_, devices_.files, lines::passRead, line_, preparer_,
+                                [this](const PreparedBatch& batch, const PreparedLine& line) {
+                                  show(batch, line);
+                                  return LineVerdict::more;
+                                });
   }
 
  private:
-  /// Shows the lines `ahead` prepares, looking for Esc before each as the reading does, up
-  /// to the end of the data; raises what the reading met there. True when Esc stopped it;
-  /// `number` is the number of the last line taken.
-  bool showAhead(PassAhead& ahead, std::int16_t& number) {
-    while (true) {
-      const PreparedBatch& batch = ahead.next();
-      for (const PreparedLine& line : batch.lines) {
-        number = line.number;
-        const bool aborted = atLine(lines::passRead, [&] {
-          if (isAbortKey(console_.pollKey())) return true;
-          show(batch, line);
-          return false;
-        });
-        if (aborted) return true;
-      }
-      if (batch.failure) raiseAgain(batch.failure, batch.failureLine);
-      if (batch.ended) return false;
-    }
-  }
-
   /// The reports, the echo and the output of one prepared line.
   void show(const PreparedBatch& batch, const PreparedLine& line) {
     if (line.pruned) showLineReport(console_, line.number, tags::pruned, colours::lightMagenta);
@@ -101,9 +66,8 @@ class CleaningPass {
   bool printLines_;
   // The preparer changes at every line, on the thread that prepares lines ahead while that
   // runs: it lives on cache lines of its own, away from what this thread reads at every line.
-  alignas(PassAhead::cacheLine) LinePreparer preparer_;
-  alignas(PassAhead::cacheLine) PreparedBatch batch_;  ///< the one line prepared when lines are read one by one
-  Text line_;            ///< the line just read, its room kept from one line to the next
+  alignas(cacheLine) LinePreparer preparer_;
+  alignas(cacheLine) Text line_;  ///< the room of a line that cannot be viewed where it lies
 };
 }  // namespace
 

@@ -13,6 +13,8 @@ struct PassSettings;
 
 class LinePreparer {
  public:
+  using Line = PreparedLine;
+
   LinePreparer(const PassSettings& settings, std::int16_t minimumIndent, std::int16_t leftMargin);
 
   /// Prepares source line `line`, numbered `number`, at the end of `batch`.

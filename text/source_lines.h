@@ -1,6 +1,7 @@
 #pragma once
 // The reading that the survey and the pass share: the source line by line, each line counted
-// and followed by a look for Esc before it is handled, all under the read step's line.
+// and followed by a look for Esc before it is handled, all under the read step's line; for a
+// regular file, the lines worked out ahead on a thread of their own.
 
 #include <cstdint>
 #include <string_view>
@@ -11,6 +12,8 @@
 #include "devices/file_channels.h"
 #include "text/abort_key.h"
 #include "text/characters.h"
+#include "text/line_batch.h"
+#include "text/lines_ahead.h"
 
 /// What the handling of one line asks of the reading.
 enum class LineVerdict { more, enough };
@@ -35,4 +38,47 @@ bool readSourceLines(Console& console, FileChannels& files, ProgramLine readStep
   Step step = Step::goOn;
   while (step == Step::goOn) step = atLine(readStep, nextLine);
   return step == Step::aborted;
+}
+
+/// As readSourceLines, with each line worked out by `work` (see lines_ahead.h) before
+/// `handle(batch, line)` takes its record: ahead of the taking, on a thread of its own, where
+/// the source allows it, else line by line. The reading stops where `handle` has had enough,
+/// where the work ends a batch or at Esc; what the reading or the work met is raised when its
+/// line comes. True when Esc stopped it.
+template <typename Work, typename Handle>
+bool readSourceLinesAhead(Console& console, FileChannels& files, ProgramLine readStep,
+                          Text& room, Work& work, Handle&& handle) {
+  using Batch = LineBatch<typename Work::Line>;
+  std::int16_t number = 0;
+  LineReader& reader =
+      atLine(readStep, [&]() -> LineReader& { return files.reader(sourceChannel); });
+  if (reader.readsAhead()) {
+    if (const auto ahead = LinesAhead<Work>::start(reader, work, readStep, number)) {
+      while (true) {
+        const Batch& batch = ahead->next();
+        for (const auto& line : batch.lines) {
+          number = line.number;
+          enum class Step { goOn, enough, aborted };
+          const Step step = atLine(readStep, [&] {
+            if (isAbortKey(console.pollKey())) return Step::aborted;
+            return handle(batch, line) == LineVerdict::more ? Step::goOn : Step::enough;
+          });
+          if (step != Step::goOn) return step == Step::aborted;
+        }
+        if (batch.failure) raiseAgain(batch.failure, batch.failureLine);
+        if (batch.dataEnded) break;
+        if (batch.ended) return false;  // the work needs no more lines
+      }
+    }
+  }
+  // Line by line from here: a source read only as its lines are used, or what a file that
+  // grew while it was read ahead still holds.
+  Batch batch;
+  return readSourceLines(console, files, readStep, room, number,
+                         [&](std::string_view line, std::int16_t lineNumber) {
+                           batch.clear();
+                           work.prepare(line, lineNumber, batch);
+                           const LineVerdict verdict = handle(batch, batch.lines.front());
+                           return batch.ended ? LineVerdict::enough : verdict;
+                         });
 }
