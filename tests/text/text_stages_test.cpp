@@ -451,6 +451,23 @@ TEST_F(TextStages, EscStopsThePassBeforeTheLineJustRead) {
   EXPECT_EQ(screen.rows(), (Lines{"", "one", "two"}));
 }
 
+TEST_F(TextStages, EscStopsThePassBeforeTheLineJustReadWhileLaterLinesArePreparedAhead) {
+  // Several batches of lines: Esc comes while the lines behind it are being worked out.
+  Lines lines;
+  for (int i = 1; i <= 3000; ++i) lines.push_back("line " + std::to_string(i));
+  writeBytes(sourceFile, crlfLines(lines));
+  for (const int escAt : {1, 256, 257, 1500, 3000}) {
+    for (int i = 1; i < escAt; ++i) screen.keys.type("z");  // one key looked at per line
+    screen.keys.type("\x1b");
+    EXPECT_TRUE(pass(passOptions(2, false), 0, 1)) << escAt;
+    EXPECT_EQ(readBytes(outputFile), crlfLines(Lines(lines.begin(), lines.begin() + escAt - 1)))
+        << escAt;
+    if (escAt > 1) {
+      EXPECT_EQ(screen.rows().back(), lines[escAt - 2]) << "the last echo";
+    }
+  }
+}
+
 TEST_F(TextStages, MarginZeroFailsAtLine600AfterTheEcho) {
   writeBytes(sourceFile, crlfLines({"", "", "", "first", "second"}));
   try {
