@@ -28,9 +28,11 @@ bool readSourceLines(Console& console, FileChannels& files, ProgramLine readStep
                      std::int16_t lastNumber, Handle&& handle) {
   enum class Step { goOn, ended, aborted };
   std::int16_t number = lastNumber;
+  LineReader* reader = nullptr;  // looked up once, under the read step's line
   const auto nextLine = [&] {
-    if (files.atEndOfFile(sourceChannel)) return Step::ended;
-    const std::string_view line = files.readLineView(sourceChannel, room);
+    if (reader == nullptr) reader = &files.reader(sourceChannel);
+    if (reader->atEndOfData()) return Step::ended;
+    const std::string_view line = reader->readLineView(room);
     number = nextLineNumber(number);
     if (isAbortKey(console.pollKey())) return Step::aborted;
     return handle(line, number) == LineVerdict::more ? Step::goOn : Step::ended;
