@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -627,21 +628,26 @@ struct PassTrace {
   friend bool operator==(const PassTrace&, const PassTrace&) = default;
 };
 
+/// Puts `source` where the pass reads it: in a regular file, or in a pipe that the thread
+/// returned feeds (join it after the pass).
+std::thread putSource(const std::string& source, bool throughPipe) {
+  fs::remove(sourceFile);
+  if (!throughPipe) {
+    writeBytes(sourceFile, source);
+    return std::thread();
+  }
+  // A pass that ends early leaves the rest unread: the feeder's write then just fails.
+  ::signal(SIGPIPE, SIG_IGN);
+  EXPECT_EQ(::mkfifo(sourceFile, 0600), 0);
+  return std::thread([&source] { writeBytes(sourceFile, source); });
+}
+
 /// Runs the pass on `source`, written to a regular file or fed through a pipe.
 PassTrace tracePass(const std::string& source, bool throughPipe, const PassSettings& options,
                     std::int16_t minimumIndent, std::int16_t leftMargin) {
-  fs::remove(sourceFile);
   fs::remove(outputFile);
   fs::remove(printerName);
-  std::thread feeder;
-  if (throughPipe) {
-    // A pass that ends early leaves the rest unread: the feeder's write then just fails.
-    ::signal(SIGPIPE, SIG_IGN);
-    EXPECT_EQ(::mkfifo(sourceFile, 0600), 0);
-    feeder = std::thread([&] { writeBytes(sourceFile, source); });
-  } else {
-    writeBytes(sourceFile, source);
-  }
+  std::thread feeder = putSource(source, throughPipe);
   TestConsole screen;
   RowLog log;
   screen.console.screen().setRowSink(&log);
@@ -692,6 +698,104 @@ TEST_F(TextStages, LinesPreparedAheadShowAndWriteAsLinesReadOneByOne) {
     EXPECT_EQ(ahead.error, (seed - 1) % 2 == 0 ? 5 : 0);
     EXPECT_TRUE(ahead == byLine) << "seed " << seed - 1;
   }
+}
+
+// ---- Rows no frame could show are not built ----
+
+/// The screen as a frame would show it: every cell, the cursor and the scroll count.
+std::string screenState(const Screen& screen) {
+  std::string state;
+  for (int r = 1; r <= Screen::rows; ++r) {
+    for (int c = 1; c <= Screen::columns; ++c) {
+      const Cell cell = screen.cell(Row(r), Column(c));
+      state += {static_cast<char>(cell.code), static_cast<char>(cell.colour)};
+    }
+  }
+  const CellPosition cursor = screen.visibleCursor();
+  return state + std::to_string(cursor.row.value) + "," + std::to_string(cursor.column.value) +
+         "," + std::to_string(screen.scrollCount()) + "," + std::to_string(screen.bellCount());
+}
+
+/// A display that keeps the state of the screen at every call that could draw a frame.
+class FrameLog : public NullDisplay {
+ public:
+  void present(const Screen& screen, Urgency) override { frames.push_back(screenState(screen)); }
+  std::vector<std::string> frames;
+};
+
+/// Keys that nobody types, looked at on every call or, as a terminal's are, now and then.
+class NoKeys : public ScriptedKeys {
+ public:
+  explicit NoKeys(bool batched) : batched_(batched) {}
+  bool pollsMayBeBatched() const override { return batched_; }
+
+ private:
+  bool batched_;
+};
+
+/// The frames of a pass over `source` (a regular file), its final screen and its output.
+struct FramedPass {
+  std::vector<std::string> frames;
+  std::string finalScreen;
+  std::string destination;
+};
+
+/// The pass on `source` through a pipe, line by line, with every poll a look: a frame after
+/// every line, each a state the screen stood in; or in a regular file, the lines prepared
+/// ahead, with `batchedLooks` as a terminal looks now and then, after `typed`.
+FramedPass framePass(const std::string& source, bool throughPipe, bool batchedLooks,
+                     const PassSettings& options, std::int16_t leftMargin,
+                     const std::string& typed = "") {
+  fs::remove(outputFile);
+  std::thread feeder = putSource(source, throughPipe);
+  FrameLog display;
+  NoKeys keys(batchedLooks);
+  keys.type(typed);
+  Console console(display, keys);
+  console.moveCursor(Row(Screen::scrollRows), Column(1));  // as after the run's questions
+  Devices devices{{}, Printer(printerSinkFromEnvironment())};
+  try {
+    runCleaningPass(console, devices, options, 1, leftMargin);
+  } catch (const RunError&) {
+  }
+  devices.closeAllFiles();
+  if (feeder.joinable()) feeder.join();
+  return FramedPass{display.frames, screenState(console.screen()), readBytes(outputFile)};
+}
+
+TEST_F(TextStages, EveryFrameShowsTheScreenAsItStoodAfterSomeLine) {
+  // Looked at on every line, the pass shows the screen after each line in turn; looked at now
+  // and then, every frame must be one of those, in the same order, and so must the end.
+  for (const bool failing : {false, true}) {
+    const std::string source = variedSource(7, 500, failing);
+    const PassSettings options = passOptions(2, false);
+    const FramedPass everyLine = framePass(source, true, false, options, 3);
+    const FramedPass nowAndThen = framePass(source, false, true, options, 3);
+    EXPECT_EQ(nowAndThen.finalScreen, everyLine.finalScreen);
+    EXPECT_EQ(nowAndThen.destination, everyLine.destination);
+    EXPECT_GT(everyLine.frames.size(), 2900u);
+    EXPECT_LT(nowAndThen.frames.size(), everyLine.frames.size() / 8) << "looks were batched";
+    std::size_t at = 0;
+    for (const std::string& frame : nowAndThen.frames) {
+      while (at < everyLine.frames.size() && everyLine.frames[at] != frame) ++at;
+      ASSERT_LT(at, everyLine.frames.size()) << "a frame no line left";
+    }
+  }
+}
+
+TEST_F(TextStages, EscNowAndThenLeavesTheScreenOfTheLastLineTaken) {
+  Lines lines;
+  for (int i = 1; i <= 3000; ++i) lines.push_back("line " + std::to_string(i));
+  const PassSettings options = passOptions(2, false);
+  const FramedPass everyLine = framePass(crlfLines(lines), true, false, options, 1);
+  // Esc is seen at the 31st look, some hundreds of lines in.
+  const FramedPass stopped =
+      framePass(crlfLines(lines), false, true, options, 1, std::string(30, 'z') + "\x1b");
+  const auto taken = static_cast<std::size_t>(
+      std::count(stopped.destination.begin(), stopped.destination.end(), '\n'));
+  ASSERT_GT(taken, 100u);
+  ASSERT_LT(taken, lines.size());
+  EXPECT_EQ(stopped.finalScreen, everyLine.frames[taken]) << "the screen after line " << taken;
 }
 
 }  // namespace
