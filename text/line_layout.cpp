@@ -13,10 +13,12 @@ void LineLayout::prepare(std::string_view line, const LayoutRequest& request,
     atLine(lines::echo, [&] {
       const std::size_t drop = indentDrop(request.minimumIndent, request.prunedCount);
       const std::string_view echo = echoText(line, drop, echo_);
-      prepared.wrapped = endColumn(echo, request.leftMargin) >= layout::wrapColumn;
+      // The line's fields are only written here, never read back (see LinePreparer).
+      const bool wrapped = endColumn(echo, request.leftMargin) >= layout::wrapColumn;
+      prepared.wrapped = wrapped;
       const BatchText echoKept = batch.keep(echo);
       prepared.echo = echoKept;
-      if (request.leftMargin == 1 && !prepared.wrapped) {
+      if (request.leftMargin == 1 && !wrapped) {
         // The output line is the echo itself: no margin, no break.
         prepared.printed = echoKept;
         prepared.output = echoKept;
@@ -24,10 +26,11 @@ void LineLayout::prepare(std::string_view line, const LayoutRequest& request,
       }
       const std::size_t joint = composeOutput(echo, request.leftMargin, output_);
       if (output_.size() > Text::maxLength) raiseError(errors::illegalFunctionCall);
-      if (targets.printer) prepared.printed = batch.keep(output_);
+      BatchText printed;
+      if (targets.printer) prepared.printed = printed = batch.keep(output_);
       if (!targets.destination) return;
       if (targets.destinationEnds == LineEndRule::dos || joint == layout::noJoint) {
-        prepared.output = targets.printer ? prepared.printed : batch.keep(output_);
+        prepared.output = targets.printer ? printed : batch.keep(output_);
         return;
       }
       unixForm(output_, joint);

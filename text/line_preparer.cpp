@@ -11,20 +11,19 @@ LinePreparer::LinePreparer(const PassSettings& settings, std::int16_t minimumInd
       blankRule_(settings.blankLimit, settings.removeDoubleSpacing) {}
 
 void LinePreparer::prepare(std::string_view line, std::int16_t number, PreparedBatch& batch) {
-  // Made here and stored whole at the end: the batch's room was last read by the thread that
-  // shows the lines, and reading back a field just stored there would wait for that room to
-  // come back to this core.
-  PreparedLine prepared;
+  // Written in place and never read back here: the batch's room was last read by the thread
+  // that shows the lines, and a field read back right after it was stored waits for that room
+  // to come back to this core.
+  PreparedLine& prepared = batch.lines.emplace_back();
   prepared.number = number;
   const LineClass found = classifyLine(line);
   prepared.pruned = found.controlCount > 0;
   if (blankRule_.deletes(found)) {
     prepared.deleted = true;
-  } else {
-    prepared.blank = found.blank;
-    const std::string_view kept = found.blank ? blankMarker : prunedLine(line, found);
-    const LayoutRequest request{leftMargin_, minimumIndent_, number, found.controlCount};
-    layout_.prepare(kept, request, targets_, prepared, batch);
+    return;
   }
-  batch.lines.push_back(std::move(prepared));
+  prepared.blank = found.blank;
+  const std::string_view kept = found.blank ? blankMarker : prunedLine(line, found);
+  const LayoutRequest request{leftMargin_, minimumIndent_, number, found.controlCount};
+  layout_.prepare(kept, request, targets_, prepared, batch);
 }
