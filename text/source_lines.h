@@ -73,8 +73,8 @@ bool readSourceLinesAhead(Console& console, FileChannels& files, ProgramLine rea
       }
     }
   }
-  // Line by line from here: a source read only as its lines are used, or what a file that
-  // grew while it was read ahead still holds.
+  // Line by line: a source read only as its lines are used. After lines read ahead, this
+  // meets the end of the data the thread met, and nothing more.
   Batch batch;
   return readSourceLines(console, files, readStep, room, number,
                          [&](std::string_view line, std::int16_t lineNumber) {
