@@ -40,6 +40,9 @@ class LinesAhead {
   /// is at most depth * batchLines lines ahead of the caller.
   static constexpr std::size_t depth = 4;
   static constexpr std::size_t batchLines = 256;
+  /// A batch also ends once its texts pass this size, so that long lines keep the memory of
+  /// the batches small (the longest line adds three texts of at most 32 KiB each).
+  static constexpr std::size_t batchBytes = 128 * 1024;
 
   /// Starts reading `reader` from where it stands, each line under program line `readStep`,
   /// and working its lines out with `work`, numbered on from `lastNumber`, on a thread that
@@ -103,7 +106,8 @@ class LinesAhead {
   void fill(Batch& batch) {
     batch.clear();
     try {
-      while (batch.lines.size() < batchLines && !batch.ended) {
+      while (batch.lines.size() < batchLines && batch.bytes.size() < batchBytes &&
+             !batch.ended) {
         std::string_view line;
         const bool atEnd = atLine(readStep_, [&] {
           if (reader_.atEndOfData()) return true;

@@ -24,6 +24,7 @@
 #include "text/pass_settings.h"
 #include "text/cleaning_pass.h"
 #include "text/line_layout.h"
+#include "text/lines_ahead.h"
 #include "text/margin_survey.h"
 
 namespace {
@@ -796,6 +797,41 @@ TEST_F(TextStages, EscNowAndThenLeavesTheScreenOfTheLastLineTaken) {
       std::count(stopped.destination.begin(), stopped.destination.end(), '\n'));
   ASSERT_LT(taken, lines.size());
   EXPECT_EQ(stopped.finalScreen, everyLine.frames[taken]) << "the screen after line " << taken;
+}
+
+// ---- Lines read ahead ----
+
+/// Work that keeps each line whole, as its own record.
+struct KeepLines {
+  using Line = BatchText;
+  void prepare(std::string_view line, std::int16_t, LineBatch<BatchText>& batch) {
+    batch.lines.push_back(batch.keep(line));
+  }
+};
+
+TEST_F(TextStages, LinesReadAheadComeInOrderInBatchesThatHoldLittleOfLongLines) {
+  Lines lines;
+  for (int i = 0; i < 600; ++i) lines.push_back(std::string(30000, static_cast<char>('a' + i % 26)));
+  lines.emplace_back("short");
+  writeBytes(sourceFile, crlfLines(lines));
+  FileChannels files;
+  files.openForReading(sourceChannel, sourceSpec);
+  KeepLines work;
+  const auto ahead = LinesAhead<KeepLines>::start(files.reader(sourceChannel), work,
+                                                  ProgramLine(480), 0);
+  ASSERT_NE(ahead, nullptr);
+  std::size_t taken = 0;
+  while (true) {
+    const LineBatch<BatchText>& batch = ahead->next();
+    EXPECT_LE(batch.bytes.size(), LinesAhead<KeepLines>::batchBytes + 30000);
+    for (const BatchText text : batch.lines) {
+      ASSERT_LT(taken, lines.size());
+      EXPECT_EQ(batch.text(text), lines[taken]) << "line " << taken + 1;
+      ++taken;
+    }
+    if (batch.ended) break;
+  }
+  EXPECT_EQ(taken, lines.size());
 }
 
 }  // namespace
