@@ -25,7 +25,6 @@ void LineLayout::prepare(std::string_view line, const LayoutRequest& request,
         return;
       }
       const std::size_t joint = composeOutput(echo, request.leftMargin, output_);
-      if (output_.size() > Text::maxLength) raiseError(errors::illegalFunctionCall);
       BatchText printed;
       if (targets.printer) prepared.printed = printed = batch.keep(output_);
       if (!targets.destination) return;

@@ -29,17 +29,18 @@ void reportNewMinimum(Console& console, std::int16_t lineCount, std::int16_t min
 SurveyResult measureLines(Console& console, FileChannels& files) {
   IndentGauge gauge;
   Text line;  // one buffer for every line
-  const bool aborted = readSourceLines(
-      console, files, lines::surveyRead, line, 0, [&](std::string_view read, std::int16_t number) {
-        const IndentStep step = gauge.measure(read);
-        if (step == IndentStep::notMeasured) return LineVerdict::more;
-        if (step == IndentStep::newMinimum) {
-          reportNewMinimum(console, number, gauge.minimumIndent());
-        }
-        if (gauge.settled()) return LineVerdict::enough;
-        console.writeText(".");
-        return LineVerdict::more;
-      });
+  const bool aborted =
+      readSourceLines(console, sourceReader(files, lines::surveyRead), lines::surveyRead, line, 0,
+                      [&](std::string_view read, std::int16_t number) {
+                        const IndentStep step = gauge.measure(read);
+                        if (step == IndentStep::notMeasured) return LineVerdict::more;
+                        if (step == IndentStep::newMinimum) {
+                          reportNewMinimum(console, number, gauge.minimumIndent());
+                        }
+                        if (gauge.settled()) return LineVerdict::enough;
+                        console.writeText(".");
+                        return LineVerdict::more;
+                      });
   return SurveyResult{gauge.minimumIndent(), aborted};
 }
 }  // namespace

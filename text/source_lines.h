@@ -18,28 +18,40 @@
 /// What the handling of one line asks of the reading.
 enum class LineVerdict { more, enough };
 
-/// Reads the lines of sourceChannel under program line `readStep` and hands each to
+/// Where the reading of one line leaves the loop.
+enum class LineStep { goOn, ended, aborted };
+
+/// The reader of sourceChannel, looked up once under program line `readStep` (where a
+/// channel that is not open raises its error).
+inline LineReader& sourceReader(FileChannels& files, ProgramLine readStep) {
+  return atLine(readStep, [&]() -> LineReader& { return files.reader(sourceChannel); });
+}
+
+/// The look for Esc before a line is handled, then its handling (`take()`, a LineVerdict).
+template <typename Take>
+LineStep takeUnlessEsc(Console& console, Take&& take) {
+  if (isAbortKey(console.pollKey())) return LineStep::aborted;
+  return take() == LineVerdict::more ? LineStep::goOn : LineStep::ended;
+}
+
+/// Reads the lines of `reader` under program line `readStep` and hands each to
 /// `handle(line, number)` as a std::string_view valid for that call (numbers on from
 /// `lastNumber`, 16-bit, wrapping); a line that cannot be viewed where it was read is gathered
 /// into `room`. The reading stops at the end of the data, when `handle` has had enough, or at
 /// Esc, which leaves the line read with it alone. True when Esc stopped it.
 template <typename Handle>
-bool readSourceLines(Console& console, FileChannels& files, ProgramLine readStep, Text& room,
+bool readSourceLines(Console& console, LineReader& reader, ProgramLine readStep, Text& room,
                      std::int16_t lastNumber, Handle&& handle) {
-  enum class Step { goOn, ended, aborted };
   std::int16_t number = lastNumber;
-  LineReader* reader = nullptr;  // looked up once, under the read step's line
   const auto nextLine = [&] {
-    if (reader == nullptr) reader = &files.reader(sourceChannel);
-    if (reader->atEndOfData()) return Step::ended;
-    const std::string_view line = reader->readLineView(room);
+    if (reader.atEndOfData()) return LineStep::ended;
+    const std::string_view line = reader.readLineView(room);
     number = nextLineNumber(number);
-    if (isAbortKey(console.pollKey())) return Step::aborted;
-    return handle(line, number) == LineVerdict::more ? Step::goOn : Step::ended;
+    return takeUnlessEsc(console, [&] { return handle(line, number); });
   };
-  Step step = Step::goOn;
-  while (step == Step::goOn) step = atLine(readStep, nextLine);
-  return step == Step::aborted;
+  LineStep step = LineStep::goOn;
+  while (step == LineStep::goOn) step = atLine(readStep, nextLine);
+  return step == LineStep::aborted;
 }
 
 /// As readSourceLines, with each line worked out by `work` (see lines_ahead.h) before
@@ -48,24 +60,21 @@ bool readSourceLines(Console& console, FileChannels& files, ProgramLine readStep
 /// where the work ends a batch or at Esc; what the reading or the work met is raised when its
 /// line comes. True when Esc stopped it.
 template <typename Work, typename Handle>
-bool readSourceLinesAhead(Console& console, FileChannels& files, ProgramLine readStep,
-                          Text& room, Work& work, Handle&& handle) {
+bool readSourceLinesAhead(Console& console, FileChannels& files, ProgramLine readStep, Text& room,
+                          Work& work, Handle&& handle) {
   using Batch = LineBatch<typename Work::Line>;
   std::int16_t number = 0;
-  LineReader& reader =
-      atLine(readStep, [&]() -> LineReader& { return files.reader(sourceChannel); });
+  LineReader& reader = sourceReader(files, readStep);
   if (reader.readsAhead()) {
     if (const auto ahead = LinesAhead<Work>::start(reader, work, readStep, number)) {
       while (true) {
         const Batch& batch = ahead->next();
         for (const auto& line : batch.lines) {
           number = line.number;
-          enum class Step { goOn, enough, aborted };
-          const Step step = atLine(readStep, [&] {
-            if (isAbortKey(console.pollKey())) return Step::aborted;
-            return handle(batch, line) == LineVerdict::more ? Step::goOn : Step::enough;
+          const LineStep step = atLine(readStep, [&] {
+            return takeUnlessEsc(console, [&] { return handle(batch, line); });
           });
-          if (step != Step::goOn) return step == Step::aborted;
+          if (step != LineStep::goOn) return step == LineStep::aborted;
         }
         if (batch.failure) raiseAgain(batch.failure, batch.failureLine);
         if (batch.dataEnded) break;
@@ -76,7 +85,7 @@ bool readSourceLinesAhead(Console& console, FileChannels& files, ProgramLine rea
   // Line by line: a source read only as its lines are used. After lines read ahead, this
   // meets the end of the data the thread met, and nothing more.
   Batch batch;
-  return readSourceLines(console, files, readStep, room, number,
+  return readSourceLines(console, reader, readStep, room, number,
                          [&](std::string_view line, std::int16_t lineNumber) {
                            batch.clear();
                            work.prepare(line, lineNumber, batch);
