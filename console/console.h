@@ -32,12 +32,16 @@ class Console {
   void writeNumber(std::int16_t value) { screen_.writeNumber(value); }
   void endLine() { screen_.endLine(); }
   void advanceToColumn(int n) { screen_.advanceToColumn(n); }
+  void scrollUnseen(std::uint64_t rows) { screen_.scrollUnseen(rows); }
 
   /// The next waiting key as a KeyEvent ("" when none); Ctrl-Break is dropped; never waits.
   KeyEvent pollKey() {
     if (batchesPolls_ && ++pollsSkipped_ < pollsPerLook_) return KeyEvent();
     return lookForKey();
   }
+  /// How many of the next pollKey calls will not look at the display and the keys (0: the
+  /// next one looks); the model must be a true one whenever a call looks.
+  int pollsBeforeLook() const { return batchesPolls_ ? pollsPerLook_ - pollsSkipped_ - 1 : 0; }
   /// Drops every key typed so far (after bringing the display up to date when due).
   void discardKeys();
   /// Waits for one key with the screen brought up to date first (the answer line).

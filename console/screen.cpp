@@ -217,6 +217,13 @@ bool Screen::putShortItem(std::string_view text) {
   return true;
 }
 
+std::size_t Screen::rowsOf(std::string_view text) {
+  const auto* from = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* to = from + text.size();
+  if (byte_scan::findStop<32>(from, to, hasEffect) != to) return 0;
+  return rowsOfGlyphs(text.size());
+}
+
 void Screen::writeNumber(std::int16_t value) {
   NumberText text;
   writeText(numberFormat(value, text));

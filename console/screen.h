@@ -3,6 +3,7 @@
 // scrolling under a fixed status row 25. Pure state, fed with operations; it never does I/O.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -59,6 +60,19 @@ class Screen {
   void setColour(Colour colour);
   /// Puts the cursor at row 1..25, column 1..80, dropping a pending wrap; error 5 outside.
   void moveCursor(Row row, Column column);
+  /// The rows `text` takes when written as an item from column 1 and its line then ended:
+  /// one for every 80 characters begun, at least one; 0 when a code in it acts on the screen.
+  static std::size_t rowsOf(std::string_view text);
+  /// rowsOf a text of `count` glyphs, none of them a code that acts on the screen.
+  static constexpr std::size_t rowsOfGlyphs(std::size_t count) {
+    return count == 0 ? 1 : (count + columns - 1) / columns;
+  }
+  /// Counts `rows` rows as written on row 24 and scrolled off before anybody saw them: only
+  /// the scroll count moves. For a writer that, before the model is shown again, writes 24
+  /// rows or more from row 24, which replace every row of rows 1 to 24.
+  void scrollUnseen(std::uint64_t rows) { scrollCount_ += rows; }
+  /// True when rows that leave the screen go to a sink (which must see every one of them).
+  bool keepsRowsThatLeave() const { return rowSink_ != nullptr; }
   /// Takes a cursor position the terminal reported (start-up, after a child program) as the
   /// model's own, clamped to the screen; on row 25 the line is ended (scrolling rows 1 to 24).
   void adoptCursor(CellPosition position);

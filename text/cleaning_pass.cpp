@@ -1,5 +1,9 @@
 #include "text/cleaning_pass.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
 #include "base/program_lines.h"
 #include "console/console.h"
 #include "devices/devices.h"
@@ -27,14 +31,69 @@ class CleaningPass {
   bool run() {
     return readSourceLinesAhead(console_, devices_.files, lines::passRead, line_, preparer_,
                                 [this](const PreparedBatch& batch, const PreparedLine& line) {
-                                  show(batch, line);
+                                  take(batch, line);
                                   return LineVerdict::more;
                                 });
   }
 
  private:
+  /// Rows that must follow a line whose rows are never built: the 24 rows of the scrolling
+  /// area, and the one the first of them scrolled in from, which sets its blank cells.
+  static constexpr std::size_t rowsShownAfterSkip = Screen::scrollRows + 1;
+
+  /// Shows and sends one line. While no look at the display can come in between, a line of
+  /// plain rows written at the bottom of the screen is sent at once and shown later, and
+  /// only if its rows can still be seen then (see showWaiting).
+  void take(const PreparedBatch& batch, const PreparedLine& line) {
+    if (line.rows == 0 || !canWait()) {
+      showWaiting(batch);
+      show(batch, line);
+    } else {
+      waiting_.push_back(&line);
+      try {
+        if (!line.deleted) send(batch, line);
+      } catch (...) {
+        showWaiting(batch);  // the screen as it stood when the sending failed
+        throw;
+      }
+    }
+    // The next look, the end of the batch (whose lines are gone with it) and every end of
+    // the pass come with a true screen.
+    if (console_.pollsBeforeLook() <= 0 || &line == &batch.lines.back()) showWaiting(batch);
+  }
+
+  /// True when lines may wait: nothing keeps the rows that leave the screen, and the cursor
+  /// stands where each plain line leaves it, at column 1 of row 24.
+  bool canWait() const {
+    if (!waiting_.empty()) return true;
+    const Screen& screen = console_.screen();
+    return !screen.keepsRowsThatLeave() && screen.row() == Row(Screen::scrollRows) &&
+           screen.column() == Column(1);
+  }
+
+  /// Shows the waiting lines: those whose rows would scroll off under the rows of the lines
+  /// behind them only count as scrolled; the rest are shown.
+  void showWaiting(const PreparedBatch& batch) {
+    std::size_t shownFrom = waiting_.size();
+    std::size_t rowsBehind = 0;
+    while (shownFrom > 0 && rowsBehind < rowsShownAfterSkip) {
+      rowsBehind += waiting_[--shownFrom]->rows;
+    }
+    std::uint64_t unseen = 0;
+    for (std::size_t i = 0; i < shownFrom; ++i) unseen += waiting_[i]->rows;
+    if (unseen > 0) console_.scrollUnseen(unseen);
+    for (std::size_t i = shownFrom; i < waiting_.size(); ++i) showOnScreen(batch, *waiting_[i]);
+    waiting_.clear();
+  }
+
   /// The reports, the echo and the output of one prepared line.
   void show(const PreparedBatch& batch, const PreparedLine& line) {
+    showOnScreen(batch, line);
+    if (!line.deleted) send(batch, line);
+  }
+
+  /// The reports and the echo of one prepared line.
+  void showOnScreen(const PreparedBatch& batch, const PreparedLine& line) {
     if (line.pruned) showLineReport(console_, line.number, tags::pruned, colours::lightMagenta);
     if (line.deleted) {
       showLineReport(console_, line.number, tags::deleted, colours::yellow);
@@ -45,7 +104,6 @@ class CleaningPass {
       writeLineReport(console_, line.number, tags::blank);  // the echo ends this screen line
     }
     LineLayout::show(console_, line, batch);
-    send(batch, line);
   }
 
   /// Writes the output text to the destination, its line break that of the source's lines,
@@ -68,6 +126,7 @@ class CleaningPass {
   // runs: it lives on cache lines of its own, away from what this thread reads at every line.
   alignas(cacheLine) LinePreparer preparer_;
   alignas(cacheLine) Text line_;  ///< the room of a line that cannot be viewed where it lies
+  std::vector<const PreparedLine*> waiting_;  ///< lines sent, not yet shown, of this batch
 };
 }  // namespace
 

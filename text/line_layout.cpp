@@ -1,21 +1,34 @@
 #include "text/line_layout.h"
 
+#include <algorithm>
+
 #include "console/console.h"
+#include "console/screen.h"
 #include "base/program_lines.h"
 #include "text/layout_rules.h"
 #include "text/line_report.h"
 
-void LineLayout::prepare(std::string_view line, const LayoutRequest& request,
-                         const LayoutTargets& targets, PreparedLine& prepared,
-                         PreparedBatch& batch) {
+std::uint16_t LineLayout::prepare(std::string_view line, const LayoutRequest& request,
+                                  const LayoutTargets& targets, PreparedLine& prepared,
+                                  PreparedBatch& batch) {
   const ProgramLine outer = currentLine();
+  std::uint16_t rows = 0;
   try {
     atLine(lines::echo, [&] {
       const std::size_t drop = indentDrop(request.minimumIndent, request.prunedCount);
-      const std::string_view echo = echoText(line, drop, echo_);
+      // Most lines hold no byte below the space: no form feed to turn into a space, no code
+      // acting on the screen, so one look at the bytes settles both.
+      const std::string_view kept = line.substr(std::min(drop, line.size()));
+      const bool plain = !hasControlCode(kept);
+      const std::string_view echo = plain ? kept : echoText(line, drop, echo_);
       // The line's fields are only written here, never read back (see LinePreparer).
       const bool wrapped = endColumn(echo, request.leftMargin) >= layout::wrapColumn;
       prepared.wrapped = wrapped;
+      const std::size_t echoRows =
+          plain ? Screen::rowsOfGlyphs(echo.size()) : Screen::rowsOf(echo);
+      if (echoRows > 0) {
+        rows = static_cast<std::uint16_t>(echoRows + (wrapped ? 1 : 0));  // and the report's
+      }
       const BatchText echoKept = batch.keep(echo);
       prepared.echo = echoKept;
       if (request.leftMargin == 1 && !wrapped) {
@@ -37,9 +50,11 @@ void LineLayout::prepare(std::string_view line, const LayoutRequest& request,
     });
   } catch (...) {
     prepared.failed = true;
+    rows = 0;
     batch.keepFailure();
     program_line_register::current = outer;  // this thread goes on where it was
   }
+  return rows;
 }
 
 void LineLayout::show(Console& console, const PreparedLine& prepared, const PreparedBatch& batch) {

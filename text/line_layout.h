@@ -32,8 +32,10 @@ class LineLayout {
  public:
   /// Works out the echo, the wrap and the output texts of `line` into `prepared`, its texts
   /// kept in `batch`. Error 5 (line 600, or 603 and 606 for a break) is kept as the batch's
-  /// failure, with its line, not raised: it comes after the report and the echo.
-  void prepare(std::string_view line, const LayoutRequest& request, const LayoutTargets& targets,
+  /// failure, with its line, not raised: it comes after the report and the echo. Returns
+  /// the screen rows the "- wrapped" report and the echo take from column 1 (see
+  /// PreparedLine::rows).
+  std::uint16_t prepare(std::string_view line, const LayoutRequest& request, const LayoutTargets& targets,
                PreparedLine& prepared, PreparedBatch& batch);
   /// Writes the "- wrapped" report and the echo of `prepared`, then raises its layout error.
   static void show(Console& console, const PreparedLine& prepared, const PreparedBatch& batch);

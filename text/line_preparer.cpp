@@ -17,13 +17,18 @@ void LinePreparer::prepare(std::string_view line, std::int16_t number, PreparedB
   PreparedLine& prepared = batch.lines.emplace_back();
   prepared.number = number;
   const LineClass found = classifyLine(line);
-  prepared.pruned = found.controlCount > 0;
+  const bool pruned = found.controlCount > 0;
+  prepared.pruned = pruned;
+  std::uint16_t rows = 1;  // a deleted line's report
   if (blankRule_.deletes(found)) {
     prepared.deleted = true;
-    return;
+  } else {
+    // A blank line's report and its one-space echo share a row.
+    prepared.blank = found.blank;
+    const std::string_view kept = found.blank ? blankMarker : prunedLine(line, found);
+    const LayoutRequest request{leftMargin_, minimumIndent_, number, found.controlCount};
+    rows = layout_.prepare(kept, request, targets_, prepared, batch);
   }
-  prepared.blank = found.blank;
-  const std::string_view kept = found.blank ? blankMarker : prunedLine(line, found);
-  const LayoutRequest request{leftMargin_, minimumIndent_, number, found.controlCount};
-  layout_.prepare(kept, request, targets_, prepared, batch);
+  // The pruned report has a row of its own; a line the screen must see keeps 0.
+  prepared.rows = static_cast<std::uint16_t>(rows > 0 && pruned ? rows + 1 : rows);
 }

@@ -784,6 +784,49 @@ TEST_F(TextStages, EveryFrameShowsTheScreenAsItStoodAfterSomeLine) {
   }
 }
 
+TEST_F(TextStages, LinesNotYetShownAreCountedByTheRowsTheyTake) {
+  // 400 lines of one kind: where a frame or the end comes, only the lines whose rows are on
+  // the screen are built, counted from the bottom. A line counted as more rows than it takes
+  // leaves rows of older lines in sight; one counted as fewer only costs time.
+  struct Kind {
+    const char* name;
+    std::function<std::string(int)> line;  // the source line numbered n, indented by one
+  };
+  const auto wide = [](std::size_t size) {
+    return [size](int n) { return " " + std::string(size - std::to_string(n).size(), 'w') +
+                                  std::to_string(n); };
+  };
+  const std::vector<Kind> kinds{
+      {"short", [](int n) { return " line " + std::to_string(n); }},
+      {"74 characters, the longest not broken", wide(74)},
+      {"75 characters, broken", wide(75)},
+      {"80 characters", wide(80)},
+      {"81 characters", wide(81)},
+      {"160 characters", wide(160)},
+      {"161 characters", wide(161)},
+      {"with a form feed", [](int n) { return " form\ffeed " + std::to_string(n); }},
+      {"pruned", [](int n) { return "\x01\x02 pruned " + std::to_string(n); }},
+      {"blank runs of two, the second deleted", [](int n) { return n % 3 == 0 ? " text" : ""; }},
+      {"pruned blank runs of two, the second deleted", [](int n) { return n % 3 == 0 ? " text" : "\x01\x01\x01"; }},
+      {"empty echo", [](int n) { return n % 2 == 0 ? "ab" : " line " + std::to_string(n); }},
+      {"tab and bell among short lines",
+       [](int n) { return n % 50 == 0 ? " \tbell\x07" : " line " + std::to_string(n); }},
+  };
+  const PassSettings options = passOptions(1, false);
+  for (const Kind& kind : kinds) {
+    Lines lines;
+    for (int n = 1; n <= 400; ++n) lines.push_back(kind.line(n));
+    const FramedPass everyLine = framePass(crlfLines(lines), true, false, options, 1);
+    const FramedPass nowAndThen = framePass(crlfLines(lines), false, true, options, 1);
+    EXPECT_EQ(nowAndThen.finalScreen, everyLine.finalScreen) << kind.name;
+    std::size_t at = 0;
+    for (const std::string& frame : nowAndThen.frames) {
+      while (at < everyLine.frames.size() && everyLine.frames[at] != frame) ++at;
+      ASSERT_LT(at, everyLine.frames.size()) << kind.name << ": a frame no line left";
+    }
+  }
+}
+
 TEST_F(TextStages, EscNowAndThenLeavesTheScreenOfTheLastLineTaken) {
   Lines lines;
   for (int i = 1; i <= 3000; ++i) lines.push_back("line " + std::to_string(i));
