@@ -262,4 +262,115 @@ const unsigned char* findStop(const unsigned char* from, const unsigned char* to
   return findStopPlain<bound>(from, to, stops);
 #endif
 }
+// A copy that looks at what it copies: a text kept elsewhere is checked for low bytes on the
+// way, at no more cost than the copy. Short texts (a line) gain nothing from AVX2 here, so
+// the ways are SSE2 and plain words.
+
+/// Copies the `size` bytes at `from` to `to` (apart) eight bytes at a time; true when one of
+/// them is below `bound`.
+template <unsigned bound>
+bool copyNotingBelowPlain(unsigned char* to, const unsigned char* from, std::size_t size) {
+  constexpr std::size_t wordBytes = sizeof(std::uint64_t);
+  std::uint64_t low = 0;
+  std::size_t i = 0;
+  for (; i + wordBytes <= size; i += wordBytes) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, from + i, wordBytes);
+    std::memcpy(to + i, &word, wordBytes);
+    low |= bytesBelow<bound>(word);
+  }
+  bool found = low != 0;
+  for (; i < size; ++i) {
+    to[i] = from[i];
+    found = found || from[i] < bound;
+  }
+  return found;
+}
+
+#if defined(__SSE2__)
+/// copyNotingBelowPlain 16 bytes at a time, the last piece overlapping the one before it.
+template <unsigned bound>
+bool copyNotingBelowSse2(unsigned char* to, const unsigned char* from, std::size_t size) {
+  constexpr std::size_t vectorBytes = 16;
+  if (size < vectorBytes) return copyNotingBelowPlain<bound>(to, from, size);
+  const __m128i top = _mm_set1_epi8(static_cast<char>(bound - 1));
+  __m128i low = _mm_setzero_si128();
+  for (std::size_t i = 0;; i += vectorBytes) {
+    if (i > size - vectorBytes) i = size - vectorBytes;
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), bytes);
+    low = _mm_or_si128(low, _mm_cmpeq_epi8(_mm_min_epu8(bytes, top), bytes));
+    if (i + vectorBytes == size) return _mm_movemask_epi8(low) != 0;
+  }
+}
+#endif
+
+/// Copies the `size` bytes at `from` to `to` (apart); true when one of them is below `bound`.
+template <unsigned bound>
+bool copyNotingBelow(unsigned char* to, const unsigned char* from, std::size_t size) {
+#if defined(__SSE2__)
+  return copyNotingBelowSse2<bound>(to, from, size);
+#else
+  return copyNotingBelowPlain<bound>(to, from, size);
+#endif
+}
+
+/// How a run of bytes begins: where its first byte above a level stands (the run's size when
+/// none is), and how many of the bytes before that one are below the level.
+struct Lead {
+  std::size_t firstAbove;
+  std::size_t belowBefore;
+  friend constexpr bool operator==(Lead, Lead) = default;
+};
+
+/// The Lead of the `size` bytes at `from` for `level`, byte by byte from `start`, with
+/// `below` bytes below the level counted before it.
+template <unsigned char level>
+Lead leadPlain(const unsigned char* from, std::size_t size, std::size_t start = 0,
+               std::size_t below = 0) {
+  for (std::size_t i = start; i < size; ++i) {
+    if (from[i] > level) return Lead{i, below};
+    if (from[i] < level) ++below;
+  }
+  return Lead{size, below};
+}
+
+#if defined(__SSE2__)
+/// leadPlain 16 bytes at a time; the last piece shorter than 16 byte by byte.
+template <unsigned char level>
+Lead leadSse2(const unsigned char* from, std::size_t size) {
+  static_assert(level > 0 && level < 255);
+  const __m128i aboveFloor = _mm_set1_epi8(static_cast<char>(level + 1));
+  const __m128i belowTop = _mm_set1_epi8(static_cast<char>(level - 1));
+  std::size_t below = 0;
+  std::size_t i = 0;
+  for (; i + 16 <= size; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+    const auto above = static_cast<std::uint32_t>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(bytes, aboveFloor), bytes)));
+    const auto low = static_cast<std::uint32_t>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, belowTop), bytes)));
+    if (above != 0) {
+      const int first = std::countr_zero(above);
+      // Without a population count instruction in the build a count is a call: most lines
+      // have no control byte to count.
+      const std::uint32_t lowBefore = low & ((std::uint32_t{1} << first) - 1);
+      if (lowBefore != 0) below += static_cast<std::size_t>(std::popcount(lowBefore));
+      return Lead{i + static_cast<std::size_t>(first), below};
+    }
+    if (low != 0) below += static_cast<std::size_t>(std::popcount(low));
+  }
+  return leadPlain<level>(from, size, i, below);
+}
+#endif
+
+/// The Lead of the `size` bytes at `from` for `level` (1 to 254).
+template <unsigned char level>
+Lead lead(const unsigned char* from, std::size_t size) {
+#if defined(__SSE2__)
+  return leadSse2<level>(from, size);
+#else
+  return leadPlain<level>(from, size);
+#endif
+}
 }  // namespace byte_scan

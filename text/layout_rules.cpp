@@ -55,12 +55,6 @@ std::string_view echoText(std::string_view line, std::size_t drop, std::string& 
   return scratch;
 }
 
-bool hasControlCode(std::string_view text) {
-  const auto* from = reinterpret_cast<const unsigned char*>(text.data());
-  const auto* to = from + text.size();
-  return byte_scan::findStop<characters::space>(from, to, [](unsigned char) { return true; }) != to;
-}
-
 int endColumn(std::string_view echo, std::int16_t leftMargin) {
   return static_cast<int>(echo.size()) + leftMargin;
 }

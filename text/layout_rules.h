@@ -32,9 +32,6 @@ std::size_t indentDrop(std::int16_t minimumIndent, std::int16_t prunedCount);
 std::string_view echoText(std::string_view line, std::size_t drop, std::string& scratch);
 
 /// The echo's length plus the left margin: one past the last column of the output line.
-/// True when `text` holds a byte below the space (a form feed, a code acting on the screen).
-bool hasControlCode(std::string_view text);
-
 int endColumn(std::string_view echo, std::int16_t leftMargin);
 
 /// Puts `leftMargin` - 1 spaces in front of `echo` into `out` and, when endColumn reaches the

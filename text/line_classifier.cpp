@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "base/byte_scan.h"
 #include "text/characters.h"
 
 namespace {
@@ -13,13 +14,11 @@ LineClass classifyLine(std::string_view line) {
   if (line.empty()) return LineClass{.blank = true};
   const auto first = static_cast<unsigned char>(line.front());
   if (!characters::isVisible(first) && line.size() < shortLine) return LineClass{.blank = true};
-  LineClass found;
-  for (const char c : line) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (characters::isVisible(byte)) return found;
-    if (characters::isControl(byte)) ++found.controlCount;
-  }
-  return LineClass{.blank = true};
+  // The first visible byte, and the control bytes before it (the space is neither).
+  const byte_scan::Lead lead = byte_scan::lead<characters::space>(
+      reinterpret_cast<const unsigned char*>(line.data()), line.size());
+  if (lead.firstAbove == line.size()) return LineClass{.blank = true};
+  return LineClass{.controlCount = static_cast<std::int16_t>(lead.belowBefore)};
 }
 
 std::string_view prunedLine(std::string_view line, LineClass lineClass) {

@@ -17,19 +17,23 @@ std::uint16_t LineLayout::prepare(std::string_view line, const LayoutRequest& re
     atLine(lines::echo, [&] {
       const std::size_t drop = indentDrop(request.minimumIndent, request.prunedCount);
       // Most lines hold no byte below the space: no form feed to turn into a space, no code
-      // acting on the screen, so one look at the bytes settles both.
+      // acting on the screen. The copy into the batch tells.
       const std::string_view kept = line.substr(std::min(drop, line.size()));
-      const bool plain = !hasControlCode(kept);
-      const std::string_view echo = plain ? kept : echoText(line, drop, echo_);
+      bool controls = false;
+      const BatchText echoKept = batch.keepNotingControls(kept, controls);
+      std::string_view echo = kept;
+      if (controls) {
+        echo = echoText(line, drop, echo_);
+        if (echo.data() != kept.data()) batch.rewrite(echoKept, echo);  // form feeds as spaces
+      }
       // The line's fields are only written here, never read back (see LinePreparer).
       const bool wrapped = endColumn(echo, request.leftMargin) >= layout::wrapColumn;
       prepared.wrapped = wrapped;
       const std::size_t echoRows =
-          plain ? Screen::rowsOfGlyphs(echo.size()) : Screen::rowsOf(echo);
+          controls ? Screen::rowsOf(echo) : Screen::rowsOfGlyphs(echo.size());
       if (echoRows > 0) {
         rows = static_cast<std::uint16_t>(echoRows + (wrapped ? 1 : 0));  // and the report's
       }
-      const BatchText echoKept = batch.keep(echo);
       prepared.echo = echoKept;
       if (request.leftMargin == 1 && !wrapped) {
         // The output line is the echo itself: no margin, no break.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -121,6 +122,63 @@ TEST(ByteScan, EveryWayMarksAsByteByByte) {
       std::vector<std::uint64_t> marks(expected.size(), 0x5555);  // none left as it was
       mark(run.from(), run.length(), marks.data());
       ASSERT_EQ(marks, expected) << name << ", round " << round << ", length " << run.length();
+    }
+  }
+}
+
+// Copies of random runs, every length up to a few vectors: the same bytes, and low bytes
+// told as byte by byte; the run and its copy lie at the ends of their buffers, so that a
+// read or a write past either is a finding under ASan.
+TEST(ByteScan, EveryWayCopiesAndTellsLowBytesAsByteByByte) {
+  using Copier = bool (*)(unsigned char*, const unsigned char*, std::size_t);
+  std::vector<std::pair<const char*, Copier>> all{{"plain", &byte_scan::copyNotingBelowPlain<32>},
+                                                  {"dispatched", &byte_scan::copyNotingBelow<32>}};
+#if defined(__SSE2__)
+  all.emplace_back("sse2", &byte_scan::copyNotingBelowSse2<32>);
+#endif
+  std::mt19937 random(20261225);
+  for (int round = 0; round < 4000; ++round) {
+    const RandomRun run = randomRun(random, 150, round % 2 == 0 ? 30 : 400, 40);
+    bool expected = false;
+    for (std::size_t i = 0; i < run.length(); ++i) expected = expected || run.from()[i] < 32;
+    for (const auto& [name, copy] : all) {
+      std::vector<unsigned char> copied(run.length() + round % 3);
+      unsigned char* to = copied.data() + round % 3;
+      ASSERT_EQ(copy(to, run.from(), run.length()), expected) << name << ", round " << round;
+      ASSERT_TRUE(std::equal(to, to + run.length(), run.from())) << name << ", round " << round;
+    }
+  }
+}
+
+// The first byte above the space and the control bytes before it, in random runs where
+// spaces, low bytes and high bytes stand in front of the first visible one.
+TEST(ByteScan, EveryWayFindsHowARunBeginsAsByteByByte) {
+  using Leader = byte_scan::Lead (*)(const unsigned char*, std::size_t);
+  std::vector<std::pair<const char*, Leader>> all{
+      {"plain", [](const unsigned char* from, std::size_t size) {
+         return byte_scan::leadPlain<32>(from, size);
+       }},
+      {"dispatched", &byte_scan::lead<32>}};
+#if defined(__SSE2__)
+  all.emplace_back("sse2", &byte_scan::leadSse2<32>);
+#endif
+  std::mt19937 random(20261226);
+  for (int round = 0; round < 4000; ++round) {
+    RandomRun run = randomRun(random, 100, 1, 33);  // spaces and controls only
+    const std::size_t visibleAt = random() % (run.length() + 1);
+    if (visibleAt < run.length()) run.buffer[run.offset + visibleAt] = round % 2 ? 'v' : 0xC8;
+    byte_scan::Lead expected{run.length(), 0};
+    for (std::size_t i = 0; i < run.length(); ++i) {
+      if (run.from()[i] > 32) {
+        expected.firstAbove = i;
+        break;
+      }
+      if (run.from()[i] < 32) ++expected.belowBefore;
+    }
+    for (const auto& [name, lead] : all) {
+      const byte_scan::Lead found = lead(run.from(), run.length());
+      ASSERT_EQ(found.firstAbove, expected.firstAbove) << name << ", round " << round;
+      ASSERT_EQ(found.belowBefore, expected.belowBefore) << name << ", round " << round;
     }
   }
 }
