@@ -2,6 +2,7 @@
 // The lines of a file open for reading: its blocks cut into lines by one line-end rule.
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -40,18 +41,53 @@ class LineReader {
   /// otherwise the line is gathered into `room` and the view is of `room`. Valid until the
   /// next call on this reader (the block source keeps its current block until then) or until
   /// `room` changes.
-  std::string_view readLineView(Text& room);
+  [[gnu::always_inline]] std::string_view readLineView(Text& room) {
+    if (atEndOfData()) raisePastEnd();
+    if (const std::optional<std::string_view> whole = wholeLineInBlock()) return *whole;
+    return gatherInto(room);
+  }
 
  private:
   /// The next block into rest_; false at the end of the file.
   bool refill();
   /// atEndOfData with the current block used up.
   bool atEndOfBlocks();
+  /// Error 62: a line asked for at the end of the data.
+  [[noreturn]] static void raisePastEnd();
+  /// Marks where the bytes that end or break up a line stand in block_.
+  void markBlock();
   /// The next line when it lies whole in the current block and needs only cutting out, its
-  /// line end then taken; otherwise nothing, and nothing is taken.
-  std::optional<std::string_view> wholeLineInBlock();
+  /// line end then taken; otherwise nothing, and nothing is taken. Inline, as the way most
+  /// lines go.
+  [[gnu::always_inline]] std::optional<std::string_view> wholeLineInBlock() {
+    // atEndOfData has settled a pending line feed and left bytes in rest_.
+    const auto start = static_cast<std::size_t>(rest_.data() - block_.data());
+    const std::size_t size = block_.size();
+    if (!marked_) markBlock();
+    std::size_t word = start / byte_scan::markBytes;
+    std::uint64_t marks = marks_[word] & (~std::uint64_t{0} << (start % byte_scan::markBytes));
+    while (marks == 0) {
+      // No mark left: the line goes on past the block.
+      if (++word == byte_scan::markWordsFor(size)) return std::nullopt;
+      marks = marks_[word];
+    }
+    const std::size_t stop = word * byte_scan::markBytes + std::countr_zero(marks);
+    std::size_t next = stop + 1;
+    if (rule_ == LineEndRule::dos) {
+      // A carriage return at the block's end leaves its line feed to the splitter.
+      if (block_[stop] != LineSplitter::carriageReturn || next == size) return std::nullopt;
+      if (block_[next] == LineSplitter::lineFeed) ++next;
+    } else if (block_[stop] != LineSplitter::lineFeed) {
+      return std::nullopt;
+    }
+    if (stop - start > Text::maxLength) return std::nullopt;  // error 5, raised by the splitter
+    rest_ = block_.subspan(next);
+    return std::string_view(reinterpret_cast<const char*>(block_.data() + start), stop - start);
+  }
   /// The next line gathered into `line` by the splitter, across blocks where it goes on.
   void gatherLine(Text& line);
+  /// gatherLine into `room`, and a view of it.
+  std::string_view gatherInto(Text& room);
 
   std::unique_ptr<BlockSource> source_;
   LineSplitter splitter_;
