@@ -10,6 +10,8 @@
 // `void prepare(std::string_view line, std::int16_t number, LineBatch<Line>& batch)`, which
 // adds the line's record and ends the batch (`ended`) where no line may follow.
 
+#include <sched.h>
+
 #include <array>
 #include <atomic>
 #include <condition_variable>
@@ -68,6 +70,16 @@ class LinesAhead {
   LinesAhead(const LinesAhead&) = delete;
   LinesAhead& operator=(const LinesAhead&) = delete;
 
+  /// How often a waiting side looks before it sleeps: some tens of microseconds' worth where
+  /// the calling thread may run on two processors or more; none on one, where looking only
+  /// keeps the other side from running.
+  static int looksBeforeSleep() {
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    const bool several = ::sched_getaffinity(0, sizeof cpus, &cpus) != 0 || CPU_COUNT(&cpus) > 1;
+    return several ? 4096 : 0;
+  }
+
   /// The next batch in line order, waiting for it; valid until the next call, which gives its
   /// room back to the thread. The batch with `ended` set is the last.
   const Batch& next() {
@@ -85,6 +97,8 @@ class LinesAhead {
  private:
   LinesAhead(LineReader& reader, Work& work, ProgramLine readStep, std::int16_t lastNumber)
       : reader_(reader), work_(work), readStep_(readStep), number_(lastNumber) {}
+
+
 
   /// The thread: fills batch after batch until one ends or stop is asked.
   void fillAll() {
@@ -127,11 +141,11 @@ class LinesAhead {
     }
   }
 
-  /// Waits until `ready()` holds: looks for a while, then sleeps on `changed` under mutex_.
+  /// Waits until `ready()` holds: looks for a while, where the other side can run at the
+  /// same time, then sleeps on `changed` under mutex_.
   template <typename Ready>
   void await(std::condition_variable& changed, Ready ready) {
-    constexpr int looks = 4096;  // some tens of microseconds
-    for (int i = 0; i < looks; ++i) {
+    for (int i = 0; i < looks_; ++i) {
       if (ready()) return;
 #if defined(__x86_64__) || defined(__i386__)
       __builtin_ia32_pause();
@@ -161,4 +175,5 @@ class LinesAhead {
   std::atomic<bool> stop_ = false;
   alignas(cacheLine) std::size_t consumed_ = 0;  ///< batches taken by the caller
   std::thread thread_;
+  const int looks_ = looksBeforeSleep();  ///< see looksBeforeSleep
 };
