@@ -263,8 +263,7 @@ const unsigned char* findStop(const unsigned char* from, const unsigned char* to
 #endif
 }
 // A copy that looks at what it copies: a text kept elsewhere is checked for low bytes on the
-// way, at no more cost than the copy. Short texts (a line) gain nothing from AVX2 here, so
-// the ways are SSE2 and plain words.
+// way, at no more cost than the copy.
 
 /// Copies the `size` bytes at `from` to `to` (apart) eight bytes at a time; true when one of
 /// them is below `bound`.
@@ -305,9 +304,39 @@ bool copyNotingBelowSse2(unsigned char* to, const unsigned char* from, std::size
 }
 #endif
 
+#if defined(BYTE_SCAN_AVX2)
+/// copyNotingBelowPlain 32 bytes at a time as with SSE2; only where hasAvx2 holds. Shorter
+/// runs go the SSE2 or plain way.
+template <unsigned bound>
+__attribute__((target("avx2"))) bool copyNotingBelowAvx2(unsigned char* to,
+                                                         const unsigned char* from,
+                                                         std::size_t size) {
+  constexpr std::size_t vectorBytes = 32;
+  if (size < vectorBytes) {
+#if defined(__SSE2__)
+    return copyNotingBelowSse2<bound>(to, from, size);
+#else
+    return copyNotingBelowPlain<bound>(to, from, size);
+#endif
+  }
+  const __m256i top = _mm256_set1_epi8(static_cast<char>(bound - 1));
+  __m256i low = _mm256_setzero_si256();
+  for (std::size_t i = 0;; i += vectorBytes) {
+    if (i > size - vectorBytes) i = size - vectorBytes;
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i), bytes);
+    low = _mm256_or_si256(low, _mm256_cmpeq_epi8(_mm256_min_epu8(bytes, top), bytes));
+    if (i + vectorBytes == size) return _mm256_movemask_epi8(low) != 0;
+  }
+}
+#endif
+
 /// Copies the `size` bytes at `from` to `to` (apart); true when one of them is below `bound`.
 template <unsigned bound>
 bool copyNotingBelow(unsigned char* to, const unsigned char* from, std::size_t size) {
+#if defined(BYTE_SCAN_AVX2)
+  if (hasAvx2) return copyNotingBelowAvx2<bound>(to, from, size);
+#endif
 #if defined(__SSE2__)
   return copyNotingBelowSse2<bound>(to, from, size);
 #else

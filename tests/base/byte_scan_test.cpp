@@ -136,6 +136,9 @@ TEST(ByteScan, EveryWayCopiesAndTellsLowBytesAsByteByByte) {
 #if defined(__SSE2__)
   all.emplace_back("sse2", &byte_scan::copyNotingBelowSse2<32>);
 #endif
+#if defined(BYTE_SCAN_AVX2)
+  if (byte_scan::hasAvx2) all.emplace_back("avx2", &byte_scan::copyNotingBelowAvx2<32>);
+#endif
   std::mt19937 random(20261225);
   for (int round = 0; round < 4000; ++round) {
     const RandomRun run = randomRun(random, 150, round % 2 == 0 ? 30 : 400, 40);
