@@ -36,7 +36,9 @@ class BatchBytes {
     return at;
   }
   unsigned char* at(std::size_t offset) { return data_.get() + offset; }
+  /// The bytes; never a null pointer, even before any room was made (as a string's).
   std::string_view view() const {
+    if (!data_) return std::string_view("", 0);
     return std::string_view(reinterpret_cast<const char*>(data_.get()), size_);
   }
 
