@@ -29,6 +29,7 @@ class Console {
   void setColour(Colour colour) { screen_.setColour(colour); }
   void moveCursor(Row row, Column column) { screen_.moveCursor(row, column); }
   void writeText(std::string_view text) { screen_.writeText(text); }
+  void writeGlyphs(std::uint8_t code, std::size_t count) { screen_.writeGlyphs(code, count); }
   void writeNumber(std::int16_t value) { screen_.writeNumber(value); }
   void endLine() { screen_.endLine(); }
   void advanceToColumn(int n) { screen_.advanceToColumn(n); }

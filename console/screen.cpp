@@ -202,6 +202,19 @@ void Screen::writeText(std::string_view text) {
   putText(text);
 }
 
+void Screen::writeGlyphs(std::uint8_t code, std::size_t count) {
+  const Cell glyph{code, static_cast<std::uint8_t>(colour_)};
+  while (count > 0) {
+    // An item of one glyph ends the line first only when the row is full.
+    if (column_ == pendingWrap) endLine();
+    const std::size_t run = std::min(count, static_cast<std::size_t>(pendingWrap - column_));
+    Cell* cells = rowCells(row_) + (column_ - 1);
+    std::fill(cells, cells + run, glyph);
+    column_ += static_cast<int>(run);
+    count -= run;
+  }
+}
+
 // The items of a line report ("Line", a number, a tag) are short and fit their row.
 bool Screen::putShortItem(std::string_view text) {
   if (text.size() >= 16 || column_ == pendingWrap ||

@@ -48,6 +48,9 @@ class Screen {
   void putGlyphs(std::string_view text);
   /// Writes one item by the item rule: ends the line first when it would not fit the row.
   void writeText(std::string_view text);
+  /// `count` items of the one glyph `code` (no code acting on the screen) written in turn,
+  /// as `count` calls of writeText with that one character make them.
+  void writeGlyphs(std::uint8_t code, std::size_t count);
   /// Writes `value` in number format (" 5 ", "-12 ") as one item.
   void writeNumber(std::int16_t value);
   /// Ends the current line: column 1 of the next row, scrolling rows 1 to 24 from row 24 or 25.

@@ -1,5 +1,8 @@
 #include "text/margin_survey.h"
 
+#include <cstddef>
+#include <string_view>
+
 #include "base/answer_conversion.h"
 #include "base/program_lines.h"
 #include "base/questions.h"
@@ -24,21 +27,54 @@ void reportNewMinimum(Console& console, std::int16_t lineCount, std::int16_t min
   console.writeText(" ");
 }
 
+/// The progress marks, a mark for each measured line that does not settle the indentation.
+/// They are written in runs: before each look at the display and the keys, before a report,
+/// and at the end, however the reading ends, so that whoever sees the screen sees them all.
+class ProgressMarks {
+ public:
+  explicit ProgressMarks(Console& console) : console_(console) {}
+  ~ProgressMarks() {
+    try {
+      write();
+    } catch (...) {  // only memory running out; the error on its way is the one to report
+    }
+  }
+  ProgressMarks(const ProgressMarks&) = delete;
+  ProgressMarks& operator=(const ProgressMarks&) = delete;
+
+  void add() { ++waiting_; }
+  /// Writes the waiting marks when the next poll looks.
+  void writeBeforeLook() {
+    if (console_.pollsBeforeLook() <= 0) write();
+  }
+  void write() {
+    if (waiting_ == 0) return;
+    console_.writeGlyphs('.', waiting_);
+    waiting_ = 0;
+  }
+
+ private:
+  Console& console_;
+  std::size_t waiting_ = 0;
+};
+
 /// Reads the source to its end, or until the indentation is 0, or until Esc: each line
 /// measured, a new minimum reported, a progress mark for every other measured line.
 SurveyResult measureLines(Console& console, FileChannels& files) {
   IndentGauge gauge;
-  Text line;  // one buffer for every line
+  ProgressMarks marks(console);
+  Text line;  // the room of a line that cannot be viewed where it lies
   const bool aborted =
       readSourceLines(console, sourceReader(files, lines::surveyRead), lines::surveyRead, line, 0,
                       [&](std::string_view read, std::int16_t number) {
                         const IndentStep step = gauge.measure(read);
-                        if (step == IndentStep::notMeasured) return LineVerdict::more;
                         if (step == IndentStep::newMinimum) {
+                          marks.write();
                           reportNewMinimum(console, number, gauge.minimumIndent());
                         }
                         if (gauge.settled()) return LineVerdict::enough;
-                        console.writeText(".");
+                        if (step != IndentStep::notMeasured) marks.add();
+                        marks.writeBeforeLook();
                         return LineVerdict::more;
                       });
   return SurveyResult{gauge.minimumIndent(), aborted};

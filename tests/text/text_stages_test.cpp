@@ -843,6 +843,89 @@ TEST_F(TextStages, EscNowAndThenLeavesTheScreenOfTheLastLineTaken) {
   EXPECT_EQ(stopped.finalScreen, everyLine.frames[taken]) << "the screen after line " << taken;
 }
 
+/// Some thousands of lines for the survey: indentations that now and then go down, short
+/// lines (not measured), blank ones and ones of spaces only (measured as the line before);
+/// with `settling`, a line at column 1 near the end; with `failing`, a line too long to read
+/// just before that end.
+std::string surveySource(unsigned seed, bool settling, bool failing) {
+  std::mt19937 random(seed);
+  std::string source;
+  std::size_t indent = 60;
+  for (int line = 0; line < 3000; ++line) {
+    std::string text;
+    switch (random() % 12) {
+      case 0: text = "ab"; break;
+      case 1: text = ""; break;
+      case 2: text = std::string(5, ' '); break;
+      case 3: indent -= indent > 8 && random() % 4 == 0 ? random() % 5 : 0; [[fallthrough]];
+      default: text = std::string(indent + random() % 20, ' ') + "word " + std::to_string(line);
+    }
+    if (settling && line == 2500) text = "settles";
+    if (failing && line == 2400) text = std::string(Text::maxLength + 1, 'F');
+    source += text + "\r\n";
+  }
+  return source;
+}
+
+/// What a survey of `source` showed and found, read as framePass reads the pass.
+struct FramedSurvey {
+  std::vector<std::string> frames;
+  std::string finalScreen;
+  SurveyResult result;
+  int error = 0;
+  int errorLine = 0;
+};
+
+FramedSurvey frameSurvey(const std::string& source, bool throughPipe, bool batchedLooks,
+                         const std::string& typed = "") {
+  std::thread feeder = putSource(source, throughPipe);
+  FrameLog display;
+  NoKeys keys(batchedLooks);
+  keys.type(typed);
+  Console console(display, keys);
+  console.moveCursor(Row(Screen::scrollRows), Column(1));
+  Devices devices{{}, Printer(printerSinkFromEnvironment())};
+  FramedSurvey survey;
+  try {
+    survey.result = surveyMargin(console, devices, sourceSpec, LineEndChoice::dos);
+  } catch (const RunError& error) {
+    survey.error = error.number().value;
+    survey.errorLine = error.line().value;
+  }
+  devices.closeAllFiles();
+  if (feeder.joinable()) feeder.join();
+  survey.frames = display.frames;
+  survey.finalScreen = screenState(console.screen());
+  return survey;
+}
+
+TEST_F(TextStages, TheSurveyLookedAtNowAndThenShowsWhatItShowsLookedAtEveryLine) {
+  // Its marks written in runs between looks, the survey looked at now and then shows the same
+  // reports and marks and ends the same as one looked at every line (through a pipe), and
+  // every frame is one of those the other showed, in order; Esc seen at a look leaves one of
+  // them too.
+  for (const auto& [settling, failing] : {std::pair{false, false}, {true, false}, {false, true}}) {
+    const std::string source = surveySource(11, settling, failing);
+    const FramedSurvey everyLine = frameSurvey(source, true, false);
+    const FramedSurvey nowAndThen = frameSurvey(source, false, true);
+    EXPECT_EQ(nowAndThen.finalScreen, everyLine.finalScreen) << settling << failing;
+    EXPECT_EQ(nowAndThen.result.minimumIndent, everyLine.result.minimumIndent);
+    EXPECT_EQ(nowAndThen.error, everyLine.error);
+    EXPECT_EQ(nowAndThen.errorLine, everyLine.errorLine);
+    EXPECT_EQ(nowAndThen.error, failing ? errors::illegalFunctionCall.value : 0);
+    EXPECT_GT(everyLine.frames.size(), 2000u);
+    std::size_t at = 0;
+    for (const std::string& frame : nowAndThen.frames) {
+      while (at < everyLine.frames.size() && everyLine.frames[at] != frame) ++at;
+      ASSERT_LT(at, everyLine.frames.size()) << "a frame no line left";
+    }
+    const FramedSurvey stopped = frameSurvey(source, false, true, std::string(20, 'z') + "\x1b");
+    EXPECT_TRUE(stopped.result.aborted);
+    EXPECT_NE(std::find(everyLine.frames.begin(), everyLine.frames.end(), stopped.finalScreen),
+              everyLine.frames.end());
+  }
+}
+
 // ---- Lines read ahead ----
 
 /// Work that keeps each line whole, as its own record.
