@@ -794,8 +794,9 @@ TEST_F(TextStages, LinesNotYetShownAreCountedByTheRowsTheyTake) {
     std::function<std::string(int)> line;  // the source line numbered n, indented by one
   };
   const auto wide = [](std::size_t size) {
-    return [size](int n) { return " " + std::string(size - std::to_string(n).size(), 'w') +
-                                  std::to_string(n); };
+    return [size](int n) {
+      return " " + std::string(size - std::to_string(n).size(), 'w') + std::to_string(n);
+    };
   };
   const std::vector<Kind> kinds{
       {"short", [](int n) { return " line " + std::to_string(n); }},
@@ -808,7 +809,8 @@ TEST_F(TextStages, LinesNotYetShownAreCountedByTheRowsTheyTake) {
       {"with a form feed", [](int n) { return " form\ffeed " + std::to_string(n); }},
       {"pruned", [](int n) { return "\x01\x02 pruned " + std::to_string(n); }},
       {"blank runs of two, the second deleted", [](int n) { return n % 3 == 0 ? " text" : ""; }},
-      {"pruned blank runs of two, the second deleted", [](int n) { return n % 3 == 0 ? " text" : "\x01\x01\x01"; }},
+      {"blank runs of control codes, the second deleted",
+       [](int n) { return n % 3 == 0 ? " text" : "\x01\x01\x01"; }},
       {"empty echo", [](int n) { return n % 2 == 0 ? "ab" : " line " + std::to_string(n); }},
       {"tab and bell among short lines",
        [](int n) { return n % 50 == 0 ? " \tbell\x07" : " line " + std::to_string(n); }},
