@@ -12,10 +12,6 @@ inline constexpr unsigned char formFeed = 12;
 constexpr bool isVisible(unsigned char byte) {
   return byte > space;
 }
-/// Control: a byte below the space.
-constexpr bool isControl(unsigned char byte) {
-  return byte < space;
-}
 
 /// 0-based index of the first visible byte of `line`, or npos.
 constexpr std::size_t firstVisible(std::string_view line) {
