@@ -45,7 +45,7 @@ class BatchBytes {
  private:
   void grow(std::size_t least) {
     const std::size_t capacity = std::max(least, 2 * capacity_);
-    auto data = std::make_unique<unsigned char[]>(capacity);
+    auto data = std::make_unique_for_overwrite<unsigned char[]>(capacity);
     if (size_ > 0) std::memcpy(data.get(), data_.get(), size_);
     data_ = std::move(data);
     capacity_ = capacity;
