@@ -23,10 +23,10 @@ void LinePreparer::prepare(std::string_view line, std::int16_t number, PreparedB
   if (blankRule_.deletes(found)) {
     prepared.deleted = true;
   } else {
-    // A blank line's report and its one-space echo share a row.
     prepared.blank = found.blank;
     const std::string_view kept = found.blank ? blankMarker : prunedLine(line, found);
     const LayoutRequest request{leftMargin_, minimumIndent_, number, found.controlCount};
+    // The echo's rows; a blank line's report shares the row of its one-space echo.
     rows = layout_.prepare(kept, request, targets_, prepared, batch);
   }
   // The pruned report has a row of its own; a line the screen must see keeps 0.
