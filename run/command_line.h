@@ -22,6 +22,10 @@ struct RunSettings {
   bool answerEverything = false;
   /// --line-ends: how the lines of a source end; automatic decides from its first 64 KiB.
   LineEndChoice lineEnds = LineEndChoice::automatic;
+  /// --log: the file that gets the plain transcript too, whatever the display; empty: none.
+  std::string logFile;
+  /// --quiet: no transcript on standard output.
+  bool quiet = false;
 };
 
 /// What the command line asks for.
