@@ -28,6 +28,10 @@ class LoggedDisplay : public Display {
     shown_.releaseForReport(screen);
     log_.releaseForReport(screen);
   }
+  void writeAfterLastFrame(std::string_view text) override {
+    shown_.writeAfterLastFrame(text);
+    log_.writeAfterLastFrame(text);
+  }
   void beforeClear(const Screen& screen) override {
     log_.beforeClear(screen);
     shown_.beforeClear(screen);

@@ -136,6 +136,11 @@ void TranscriptDisplay::releaseForReport(const Screen& screen) {
   writePending();
 }
 
+void TranscriptDisplay::writeAfterLastFrame(std::string_view text) {
+  pending_ += text;
+  writePending();
+}
+
 void TranscriptDisplay::beforeClear(const Screen& screen) {
   areaClearing(screen);
   takeStatusRow(screen);

@@ -44,6 +44,8 @@ class TranscriptDisplay : public Display, private RowSink {
   void takeBack() override {}
   /// Writes every row still shown that holds text or lies above the cursor.
   void releaseForReport(const Screen& screen) override;
+  /// Writes `text` after the rows, to every output (none under --quiet).
+  void writeAfterLastFrame(std::string_view text) override;
   /// Writes the rows that a clearing of the screen is about to wipe out.
   void beforeClear(const Screen& screen) override;
   /// This transcript, or nullptr when it goes nowhere (rows need not be built then).
