@@ -33,6 +33,7 @@ inline constexpr ErrorNumber badFileNameOrNumber{52};
 inline constexpr ErrorNumber fileNotFound{53};
 inline constexpr ErrorNumber fileAlreadyOpen{55};
 inline constexpr ErrorNumber deviceIoError{57};
+inline constexpr ErrorNumber fileAlreadyExists{58};
 inline constexpr ErrorNumber diskFull{61};
 inline constexpr ErrorNumber inputPastEndOfFile{62};
 inline constexpr ErrorNumber badFileName{64};

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "devices/destination_rule.h"
 #include "devices/file_channel.h"
 #include "devices/host_names.h"
 #include "base/run_error.h"
@@ -41,20 +42,27 @@ bool FileChannels::isOpenAnywhere(const FileIdentity& identity) const {
   return false;
 }
 
-LineEndRule FileChannels::openForReading(ChannelNumber channel, const Text& name,
+LineEndRule FileChannels::openForReading(ChannelNumber channel, const FileName& name,
                                          LineEndChoice choice) {
   std::unique_ptr<FileChannel>& free = freeSlot(channel);
-  free = FileChannel::openForReading(mapOperatorName(name), choice);
+  free = FileChannel::openForReading(mapFileName(name), choice);
   return free->lineEnds();
 }
 
-void FileChannels::openForWriting(ChannelNumber channel, const Text& name, LineEndRule rule) {
+void FileChannels::openForWriting(ChannelNumber channel, const FileName& name,
+                                  LineEndRule rule) {
   std::unique_ptr<FileChannel>& free = freeSlot(channel);
-  const HostName hostName = mapOperatorName(name);
+  const HostName hostName = mapFileName(name);
   if (isOpenAnywhere(hostName.fullName)) raiseError(errors::fileAlreadyOpen);
-  // Opening cuts nothing, so a file found open under another name or link is left untouched.
-  std::unique_ptr<FileChannel> opened = FileChannel::openForWriting(hostName, rule);
+  const bool mustBeNew = destinationRule_ != nullptr && destinationRule_->mustBeNew();
+  // Opening cuts nothing, so a file found open under another name or link, or refused by
+  // the destination rule, is left untouched.
+  std::unique_ptr<FileChannel> opened = FileChannel::openForWriting(hostName, rule, mustBeNew);
   if (isOpenAnywhere(opened->identity())) raiseError(errors::fileAlreadyOpen);
+  if (destinationRule_ != nullptr) {
+    destinationRule_->checkNotWrittenBefore(opened->identity());
+    destinationRule_->noteWritten(opened->identity());
+  }
   free = std::move(opened);
 }
 
