@@ -63,7 +63,7 @@ std::unique_ptr<FileChannel> FileChannel::openForReading(const HostName& name,
   const LineEndRule rule = ruleOf(choice, *source);
   std::unique_ptr<FileChannel> channel(
       new FileChannel(std::move(fd), name, identityOf(info), rule));
-  channel->reader_.emplace(std::move(source), rule);
+  channel->reader_.emplace(std::move(source), rule, choice == LineEndChoice::automatic);
   return channel;
 }
 
