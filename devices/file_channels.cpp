@@ -92,6 +92,7 @@ void FileChannels::writeLine(ChannelNumber channel, std::string_view text) {
   try {
     writer.write(text);
     writer.write(lineEndOf(open.lineEnds()));
+    writer.endLine();
   } catch (const RunError& error) {
     if (error.number() == errors::diskFull) slot(channel).reset();  // closed and freed
     throw;

@@ -85,18 +85,42 @@ TEST_F(ChannelWriting, DiskFullClosesAndFreesTheChannel) {
   EXPECT_EQ(raisedError([&] { files.closeAll(); }), 0) << "the channel was freed";
 }
 
-TEST_F(ChannelWriting, FileSizeLimitIsDiskFull) {
-  const int number = raisedErrorInChild([] {
-    std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{1024, 1024};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    FileChannels files;
-    files.openForWriting(destinationChannel, "BIG.KVP");
-    for (int i = 0; i < 10; ++i) files.writeLine(destinationChannel, std::string(198, 'b'));
-    files.closeAll();
-  });
-  EXPECT_EQ(number, 61);
-  EXPECT_EQ(readFile("big.kvp").size(), 1024u);
+// A file that cannot grow any more is disk full, and keeps the whole lines that reached it:
+// the part of a line the last write-out left is cut away.
+TEST_F(ChannelWriting, FileSizeLimitIsDiskFullAndLeavesWholeLines) {
+  const struct {
+    const char* name;
+    rlim_t limit;
+    std::size_t lineBytes;  ///< with the line end
+    std::size_t lines;
+    std::size_t kept;       ///< bytes left in the file
+  } cases[] = {
+      {"in the last block, at the close", 1024, 200, 10, 1000},
+      {"in a full block", 1024, 200, 400, 1000},
+      {"the second block, none of its lines whole", blockSize + 100, 1000, 100, 65000},
+      {"the second block, some of its lines whole", blockSize + 2500, 1000, 100, 68000},
+      {"in the first line", 100, 200, 400, 0},
+      {"at a line end", 1000, 200, 10, 1000},
+  };
+  for (const auto& c : cases) {
+    const int number = raisedErrorInChild([&] {
+      std::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{c.limit, c.limit};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      FileChannels files;
+      files.openForWriting(destinationChannel, "BIG.KVP");
+      for (std::size_t i = 0; i < c.lines; ++i) {
+        files.writeLine(destinationChannel, std::string(c.lineBytes - 3, 'b') + "\n");
+      }
+      files.closeAll();
+    });
+    EXPECT_EQ(number, 61) << c.name;
+    const std::string kept = readFile("big.kvp");
+    EXPECT_EQ(kept.size(), c.kept) << c.name;
+    std::string line(c.lineBytes - 3, 'b');
+    line += "\n\r\n";  // a line feed inside the line is no line end of the file
+    EXPECT_TRUE(kept.empty() || kept.substr(kept.size() - line.size()) == line) << c.name;
+  }
 }
 
 TEST_F(ChannelWriting, NoHandleLeftIsTooManyFiles) {
