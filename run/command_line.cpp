@@ -73,7 +73,7 @@ constexpr OptionRow optionTable[] = {
     {"destination-file", 'f', "X", questions::destinationFile, nullptr,
      "y: the .KVP file too when printing (default n)"},
     {"to", 'o', "PATH", questions::destinationPath, nullptr,
-     "a directory there, or ending in \\ / or : (default: the source's)"},
+     "directory: one that exists, or ends in \\ / or :"},
     {"margin", 'm', "N", questions::margin, nullptr, "left margin (default 1, at most 20)"},
     {"yes",
      'y',
