@@ -44,7 +44,7 @@ class BlockWriter {
   std::size_t held_ = 0;
   bool truncatePending_;
   bool failed_ = false;
-  std::uint64_t written_ = 0;       ///< bytes that reached the file since its cut
-  std::uint64_t wholeWritten_ = 0;  ///< the end of the last whole line among them
+  std::uint64_t written_ = 0;            ///< bytes that reached the file since its cut
+  std::uint64_t wholeWritten_ = 0;       ///< the end of the last whole line among them
   std::vector<std::uint64_t> lineEnds_;  ///< ends of whole lines not yet written out, in order
 };

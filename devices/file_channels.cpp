@@ -2,11 +2,11 @@
 
 #include <optional>
 
+#include "base/line_end.h"
+#include "base/run_error.h"
 #include "devices/destination_rule.h"
 #include "devices/file_channel.h"
 #include "devices/host_names.h"
-#include "base/run_error.h"
-#include "base/line_end.h"
 
 FileChannels::FileChannels() = default;
 FileChannels::~FileChannels() = default;
@@ -49,8 +49,7 @@ LineEndRule FileChannels::openForReading(ChannelNumber channel, const FileName& 
   return free->lineEnds();
 }
 
-void FileChannels::openForWriting(ChannelNumber channel, const FileName& name,
-                                  LineEndRule rule) {
+void FileChannels::openForWriting(ChannelNumber channel, const FileName& name, LineEndRule rule) {
   std::unique_ptr<FileChannel>& free = freeSlot(channel);
   const HostName hostName = mapFileName(name);
   if (isOpenAnywhere(hostName.fullName)) raiseError(errors::fileAlreadyOpen);

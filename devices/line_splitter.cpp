@@ -120,7 +120,8 @@ LineEndRule lineEndsOf(ByteBlock start) {
   const auto* end = static_cast<const std::uint8_t*>(std::memchr(data, endOfDataByte, start.size()));
   const std::size_t size = end == nullptr ? start.size() : static_cast<std::size_t>(end - data);
   const std::span<const std::uint8_t> bytes(data, size);
-  const auto carriages = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), carriageReturn));
+  const auto carriages =
+      static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), carriageReturn));
   std::size_t bareFeeds = 0;  // line feeds that no carriage return precedes
   for (std::size_t i = 0; i < size; ++i) {
     if (bytes[i] == lineFeed && (i == 0 || bytes[i - 1] != carriageReturn)) ++bareFeeds;

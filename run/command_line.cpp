@@ -75,12 +75,7 @@ constexpr OptionRow optionTable[] = {
     {"to", 'o', "PATH", questions::destinationPath, nullptr,
      "directory: one that exists, or ends in \\ / or :"},
     {"margin", 'm', "N", questions::margin, nullptr, "left margin (default 1, at most 20)"},
-    {"yes",
-     'y',
-     nullptr,
-     {},
-     answerEverything,
-     "the rest get their defaults, Continue gets y"},
+    {"yes", 'y', nullptr, {}, answerEverything, "the rest get their defaults, Continue gets y"},
     {"no-clobber",
      'n',
      nullptr,
@@ -233,7 +228,8 @@ namespace {
 /// separator at its end, which the question asks for.
 std::string asDestinationPath(std::string path) {
   struct stat info {};
-  const bool separated = !path.empty() && std::string_view("\\/:").find(path.back()) != std::string_view::npos;
+  const bool separated =
+      !path.empty() && std::string_view("\\/:").find(path.back()) != std::string_view::npos;
   if (!separated && !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
     path += '/';
   }

@@ -94,8 +94,8 @@ FileName outputFileOf(const SourceAnswer& source, const Text& typedDir) {
                     FileName::Form::typed);
   }
   const SourceParts spelled = splitSourceSpec(*source.hostPath);
-  const std::string dir =
-      typedDir.empty() ? spelled.sourceDir.str() : HostEncoding::ofLocale().fromCp437(typedDir.view());
+  const std::string dir = typedDir.empty() ? spelled.sourceDir.str()
+                                           : HostEncoding::ofLocale().fromCp437(typedDir.view());
   return FileName(dir + spelled.baseName.str() + std::string(spelledExtension),
                   FileName::Form::host);
 }
@@ -107,7 +107,8 @@ SourceParts splitSourceSpec(std::string_view sourceSpec) {
   const std::string_view name = sourceSpec.substr(nameStart);
   const std::size_t leadingDots = std::min(name.find_first_not_of('.'), name.size());
   const std::size_t dot = name.rfind('.');
-  const std::size_t baseLength = dot == std::string_view::npos || dot < leadingDots ? name.size() : dot;
+  const std::size_t baseLength =
+      dot == std::string_view::npos || dot < leadingDots ? name.size() : dot;
   return {Text(name.substr(0, baseLength)), Text(sourceSpec.substr(0, nameStart))};
 }
 

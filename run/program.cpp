@@ -141,8 +141,9 @@ int runProgram(int argc, char** argv) {
   // Each source is a whole run with the same options; a failed run does not stop the rest.
   int status = 0;
   for (const std::string& source : commandLine.sources) {
-    status = firstFailure(status, runOnce(commandLine.settings, answersForSource(commandLine, source),
-                                          source, destinations));
+    status = firstFailure(
+        status,
+        runOnce(commandLine.settings, answersForSource(commandLine, source), source, destinations));
   }
   return status;
 }

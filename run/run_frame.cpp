@@ -155,7 +155,8 @@ void runFrame(Console& console, Devices& devices, FailureTrap& trap, const RunSe
   RunOptions options;
   options.lineEnds = settings.lineEnds;
   if (runOptionDialog(console, options) == StageResult::quit ||
-      runFileNaming(console, options, sourceOperand) == StageResult::quit || !confirmed(console, options)) {
+      runFileNaming(console, options, sourceOperand) == StageResult::quit ||
+      !confirmed(console, options)) {
     normalEnd(console);
     return;
   }

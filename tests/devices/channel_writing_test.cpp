@@ -13,6 +13,7 @@
 
 #include "device_fixture.h"
 #include "devices/block_size.h"
+#include "devices/destination_rule.h"
 #include "devices/file_channels.h"
 
 namespace {
@@ -93,7 +94,7 @@ TEST_F(ChannelWriting, FileSizeLimitIsDiskFullAndLeavesWholeLines) {
     rlim_t limit;
     std::size_t lineBytes;  ///< with the line end
     std::size_t lines;
-    std::size_t kept;       ///< bytes left in the file
+    std::size_t kept;  ///< bytes left in the file
   } cases[] = {
       {"in the last block, at the close", 1024, 200, 10, 1000},
       {"in a full block", 1024, 200, 400, 1000},
@@ -120,6 +121,49 @@ TEST_F(ChannelWriting, FileSizeLimitIsDiskFullAndLeavesWholeLines) {
     std::string line(c.lineBytes - 3, 'b');
     line += "\n\r\n";  // a line feed inside the line is no line end of the file
     EXPECT_TRUE(kept.empty() || kept.substr(kept.size() - line.size()) == line) << c.name;
+  }
+}
+
+// Under no-clobber only a new file may be the destination, and no destination may be one that
+// an earlier run wrote, under any name: the refused file is left as it was.
+TEST_F(ChannelWriting, TheDestinationRuleRefusesAFileThatExistsOrWasWritten) {
+  writeFile("old.kvp", "old\r\n");
+  ASSERT_EQ(::link("old.kvp", "hard.kvp"), 0);
+  const struct {
+    const char* name;
+    bool noClobber;
+    const char* written;  ///< written by an earlier run, or nullptr
+    const char* opened;
+    int error;
+  } cases[] = {
+      {"no-clobber, an existing file", true, nullptr, "OLD.KVP", 58},
+      {"no-clobber, a link to one", true, nullptr, "HARD.KVP", 58},
+      {"no-clobber, a new file", true, nullptr, "NEW.KVP", 0},
+      {"written by an earlier run", false, "NEW.KVP", "new.kvp", 58},
+      {"written earlier under another name", false, "OLD.KVP", "HARD.KVP", 58},
+      {"an existing file nobody wrote", false, nullptr, "OLD.KVP", 0},
+  };
+  for (const auto& c : cases) {
+    ::unlink("new.kvp");
+    writeFile("old.kvp", "old\r\n");
+    DestinationRule rule(c.noClobber);
+    if (c.written != nullptr) {
+      FileChannels earlier;
+      earlier.followDestinationRule(rule);
+      earlier.openForWriting(destinationChannel, c.written);
+      earlier.writeLine(destinationChannel, "earlier");
+      earlier.closeAll();
+    }
+    const std::string hostPath = mapOperatorName(c.opened).path;
+    const std::string before = readFile(hostPath);
+    FileChannels files;
+    files.followDestinationRule(rule);
+    EXPECT_EQ(raisedError([&] { files.openForWriting(destinationChannel, c.opened); }), c.error)
+        << c.name;
+    files.closeAll();
+    if (c.error != 0) {
+      EXPECT_EQ(readFile(hostPath), before) << c.name;
+    }
   }
 }
 

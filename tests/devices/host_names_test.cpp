@@ -55,7 +55,7 @@ TEST_F(HostNames, TypedNamesMapOntoTheTree) {
       {"EXACT.TXT", "EXACT.TXT"},
       {"exact.txt", "exact.txt"},
       {"Exact.Txt", "exact.txt"},  // no exact match: the lower case the program makes
-      {"Data/X", "data/x"},  // every part the same way: the directory in lower case first
+      {"Data/X", "data/x"},        // every part the same way: the directory in lower case first
       {"DATA/X", "DATA/x"},
   };
   for (const MappingCase& c : cases) {

@@ -38,7 +38,8 @@ TEST(SplitSourceSpec, CutsAfterTheLastSeparatorThenAtTheLastDotOfTheFileName) {
       {"..X", "..X", ""},
       {"NAME.", "NAME", ""},
       {"B:NOTES.TXT", "NOTES", "B:"},
-      {"\xE6\x97\xA5\xE6\x9C\xAC.txt", "\xE6\x97\xA5\xE6\x9C\xAC", ""},  // a host name, bytes as they are
+      // A host name: its bytes as they are.
+      {"\xE6\x97\xA5\xE6\x9C\xAC.txt", "\xE6\x97\xA5\xE6\x9C\xAC", ""},
   };
   for (const auto& c : cases) {
     const SourceParts parts = splitSourceSpec(c.source);
