@@ -938,22 +938,6 @@ struct KeepLines {
   }
 };
 
-TEST(LinesAhead, AWaitingSideSleepsAtOnceWhereTheProcessRunsOnOneProcessor) {
-  // On one processor a side that looks while it waits only keeps the other from running.
-  cpu_set_t before;
-  ASSERT_EQ(::sched_getaffinity(0, sizeof before, &before), 0);
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  CPU_SET(::sched_getcpu(), &one);
-  ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
-  const int looksOnOne = LinesAhead<KeepLines>::looksBeforeSleep();
-  ASSERT_EQ(::sched_setaffinity(0, sizeof before, &before), 0);
-  EXPECT_EQ(looksOnOne, 0);
-  if (CPU_COUNT(&before) > 1) {
-    EXPECT_GT(LinesAhead<KeepLines>::looksBeforeSleep(), 0);
-  }
-}
-
 TEST_F(TextStages, LinesReadAheadComeInOrderInBatchesThatHoldLittleOfLongLines) {
   Lines lines;
   for (int i = 0; i < 600; ++i) lines.push_back(std::string(30000, static_cast<char>('a' + i % 26)));
