@@ -24,6 +24,7 @@
 #include "console/plain/transcript_display.h"
 #include "console/signals/signal_table.h"
 #include "console/terminal/terminal_host.h"
+#include "devices/destination_rule.h"
 #include "devices/devices.h"
 #include "devices/host_faults.h"
 #include "devices/unique_fd.h"
@@ -94,10 +95,10 @@ void closeQuietly(Devices& devices) {
 
 /// One run to its end: the normal end, or the error report or the break with the key prompt.
 RunOutcome runToTheEnd(Console& console, Devices& devices, const KeySource& keys, KeyWait wait,
-                       const RunSettings& settings) {
+                       const RunSettings& settings, const std::optional<std::string>& source) {
   FailureTrap trap;
   try {
-    runFrame(console, devices, trap, settings);
+    runFrame(console, devices, trap, settings, source);
     devices.closeAllFiles();
     console.flush();
     return RunOutcome{RunEnd::finished};
@@ -113,18 +114,21 @@ RunOutcome runToTheEnd(Console& console, Devices& devices, const KeySource& keys
   }
 }
 
-/// One whole run with `answers` given ahead, its log (if any) on `logFd`; returns its exit
-/// status.
-int runOnce(const RunSettings& settings, std::vector<GivenAnswer> answers, int logFd) {
+/// One whole run with `answers` given ahead, on the command line's `source` when it gave
+/// one, its destination taken by `destinations`, its log (if any) on `logFd`; returns its
+/// exit status.
+int runOnce(const RunSettings& settings, std::vector<GivenAnswer> answers,
+            const std::optional<std::string>& source, DestinationRule& destinations, int logFd) {
   HostConsole host(settings, logFd);
   GivenAnswerKeys keys(host.keys(), std::move(answers), settings.answerEverything);
   Console console(host.display(), keys);
   Devices devices{{}, Printer(printerSinkFromEnvironment())};
+  devices.files.followDestinationRule(destinations);
   const KeyWait wait = settings.answerEverything ? KeyWait::never : KeyWait::atTerminal;
   RunOutcome outcome;
   std::optional<TerminationRequest> ending;
   try {
-    outcome = runToTheEnd(console, devices, keys, wait, settings);
+    outcome = runToTheEnd(console, devices, keys, wait, settings, source);
   } catch (const TerminationRequest& request) {
     // A signal that ends the run (SIGTERM, SIGHUP, SIGQUIT, ...), a lost terminal or a
     // transcript nothing takes any more, at any point, the key prompt included.
@@ -189,14 +193,18 @@ int runProgram(int argc, char** argv) {
     if (const int* status = std::get_if<int>(&opened)) return *status;
     log = std::move(std::get<UniqueFd>(opened));
   }
+  // One rule for every run: no run takes a destination that an earlier one wrote.
+  DestinationRule destinations(commandLine.settings.noClobber);
   if (commandLine.sources.empty()) {
-    return runOnce(commandLine.settings, commandLine.answers, log.get());
+    return runOnce(commandLine.settings, optionAnswers(commandLine), std::nullopt, destinations,
+                   log.get());
   }
   // Each source is a whole run with the same options; a failed run does not stop the rest.
   int status = 0;
   for (const std::string& source : commandLine.sources) {
     status = firstFailure(status, runOnce(commandLine.settings,
-                                          answersForSource(commandLine, source), log.get()));
+                                          answersForSource(commandLine, source), source,
+                                          destinations, log.get()));
   }
   return status;
 }

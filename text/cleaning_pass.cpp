@@ -131,10 +131,8 @@ class CleaningPass {
   Devices& devices_;
   bool writeFile_;
   bool printLines_;
-  // The preparer changes at every line, on the thread that prepares lines ahead while that
-  // runs: it lives on cache lines of its own, away from what this thread reads at every line.
-  alignas(cacheLine) LinePreparer preparer_;
-  alignas(cacheLine) Text line_;  ///< the room of a line that cannot be viewed where it lies
+  LinePreparer preparer_;
+  Text line_;  ///< the room of a line that cannot be viewed where it lies
   std::vector<const PreparedLine*> waiting_;  ///< lines sent, not yet shown, of this batch
   std::string unseenRows_;  ///< the text of the rows that scroll off unseen, for what keeps them
 };
@@ -145,13 +143,13 @@ bool runCleaningPass(Console& console, Devices& devices, const PassSettings& set
   {
     const LineScope step(lines::passOpen);
     // The survey decided the line ends; the second read keeps them.
-    devices.files.openForReading(sourceChannel, settings.sourceSpec,
+    devices.files.openForReading(sourceChannel, settings.sourceFile,
                                  fixedChoice(settings.lineEnds));
   }
   console.endLine();
   if (settings.writeFile) {
     const LineScope step(lines::destinationOpen);
-    devices.files.openForWriting(destinationChannel, settings.outputName, settings.lineEnds);
+    devices.files.openForWriting(destinationChannel, settings.outputFile, settings.lineEnds);
   }
   return CleaningPass(console, devices, settings, minimumIndent, leftMargin).run();
 }
