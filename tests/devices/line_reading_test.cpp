@@ -41,7 +41,7 @@ class LineReading : public DeviceFixture {
   template <typename Read>
   static Lines readLines(LineEndChoice choice, LineEndRule* rule, Read read) {
     FileChannels files;
-    const LineEndRule opened = files.openForReading(sourceChannel, "SOURCE.TXT", choice);
+    const LineEndRule opened = files.openForReading(sourceChannel, "SOURCE.TXT", choice).lineEnds;
     if (rule != nullptr) *rule = opened;
     Lines lines;
     Text room;  // used again for every line, as the passes do
