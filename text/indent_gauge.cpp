@@ -16,8 +16,11 @@ IndentStep IndentGauge::measure(std::string_view line) {
 }
 
 IndentStep IndentGauge::measureUnits(std::string_view line) {
-  const auto first = static_cast<unsigned char>(line.front());
-  if (first > characters::space && first < 0x80) return take(0);  // visible at once
+  const auto byte = [line](std::size_t at) { return static_cast<unsigned char>(line[at]); };
+  // A visible ASCII character first, and two more ASCII bytes: three units, visible at once.
+  if (byte(0) > characters::space && byte(0) < 0x80 && byte(1) < 0x80 && byte(2) < 0x80) {
+    return take(0);
+  }
   if (hasFewerUnits(line, shortestMeasured, rules_)) return IndentStep::notMeasured;
   const LeadingUnits leading = leadingUnits(line, rules_);
   return take(leading.visible ? static_cast<std::int16_t>(std::min(leading.columns, 32767))

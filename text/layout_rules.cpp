@@ -133,7 +133,8 @@ LineMeasure measureLine(std::string_view echo, std::int16_t leftMargin, const Te
     if (column >= layout::wrapColumn && measure.softBreak != std::string::npos) break;
   }
   measure.endColumn = column;
-  if (measure.hardBreak < echo.size() && leansOnPrevious(echo.substr(measure.hardBreak))) {
+  if (rules.encoding == TextEncoding::utf8 && measure.hardBreak < echo.size() &&
+      leansOnPrevious(echo.substr(measure.hardBreak))) {
     measure.hardBreak = hardUnit;  // the unit it leans on goes along to the continuation
   }
   return measure;
