@@ -7,11 +7,8 @@
 #include <cstring>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "base/run_error.h"
+#include "base/byte_pairs.h"
 #include "base/byte_scan.h"
 
 namespace {
@@ -47,86 +44,14 @@ constexpr bool hasEffect(std::uint8_t code) {
 static_assert(sizeof(Cell) == 2 && offsetof(Cell, code) == 0 && offsetof(Cell, colour) == 1,
               "cells are laid out as code and colour byte pairs");
 
-#if defined(__SSE2__)
-/// Fills `count` cells (8 or more) from `codes`, `width` cells at a time: the code bytes
-/// interleaved with the colour bytes in one instruction; the last piece overlaps the one
-/// before it when `count` is no multiple of `width`.
-template <std::size_t width>
-void fillCellsInterleaved(Cell* cells, const char* codes, std::size_t count, __m128i colours) {
-  for (std::size_t i = 0;; i += width) {
-    i = std::min(i, count - width);
-    const auto* from = reinterpret_cast<const __m128i*>(codes + i);
-    auto* to = reinterpret_cast<__m128i*>(cells + i);
-    if constexpr (width == 16) {
-      const __m128i bytes = _mm_loadu_si128(from);
-      _mm_storeu_si128(to, _mm_unpacklo_epi8(bytes, colours));
-      _mm_storeu_si128(to + 1, _mm_unpackhi_epi8(bytes, colours));
-    } else {
-      _mm_storeu_si128(to, _mm_unpacklo_epi8(_mm_loadl_epi64(from), colours));
-    }
-    if (i + width == count) return;
-  }
+unsigned char* cellBytes(Cell* cells) {
+  return reinterpret_cast<unsigned char*>(cells);
 }
-#endif
-
-#if defined(BYTE_SCAN_AVX2)
-/// fillCellsIfAllGlyphs 32 cells at a time, for 32 to 80 cells; only where AVX2 runs.
-__attribute__((target("avx2"))) bool fillCellsIfAllGlyphsAvx2(Cell* cells, const char* codes,
-                                                              std::size_t count,
-                                                              std::uint8_t colour) {
-  constexpr std::size_t width = 32;
-  const __m256i colours = _mm256_set1_epi8(static_cast<char>(colour));
-  const __m256i lastControl = _mm256_set1_epi8(31);
-  for (std::size_t i = 0;; i += width) {
-    i = std::min(i, count - width);  // the last piece overlaps the one before it
-    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(codes + i));
-    const __m256i low = _mm256_cmpeq_epi8(_mm256_min_epu8(bytes, lastControl), bytes);
-    if (_mm256_movemask_epi8(low) != 0) return false;
-    // The byte interleaving works within each 16-byte lane: quarters 0 and 1 go to the low
-    // halves of the lanes, 2 and 3 to the high halves, so that the cells come out in order.
-    const __m256i quarters = _mm256_permute4x64_epi64(bytes, 0xD8);  // 0, 2, 1, 3
-    auto* to = reinterpret_cast<__m256i*>(cells + i);
-    _mm256_storeu_si256(to, _mm256_unpacklo_epi8(quarters, colours));
-    _mm256_storeu_si256(to + 1, _mm256_unpackhi_epi8(quarters, colours));
-    if (i + width == count) return true;
-  }
-}
-#endif
-
-#if defined(__SSE2__)
-/// Fills `count` cells (16 to 80) from `codes` when none of them is below 32; false, with
-/// only cells that hold their final glyph written, at the first piece that has one.
-bool fillCellsIfAllGlyphs(Cell* cells, const char* codes, std::size_t count, std::uint8_t colour) {
-#if defined(BYTE_SCAN_AVX2)
-  if (count >= 32 && byte_scan::hasAvx2) {
-    return fillCellsIfAllGlyphsAvx2(cells, codes, count, colour);
-  }
-#endif
-  constexpr std::size_t width = 16;
-  const __m128i colours = _mm_set1_epi8(static_cast<char>(colour));
-  const __m128i lastControl = _mm_set1_epi8(31);
-  for (std::size_t i = 0;; i += width) {
-    i = std::min(i, count - width);  // the last piece overlaps the one before it
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(codes + i));
-    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(bytes, lastControl), bytes);
-    if (_mm_movemask_epi8(low) != 0) return false;
-    auto* to = reinterpret_cast<__m128i*>(cells + i);
-    _mm_storeu_si128(to, _mm_unpacklo_epi8(bytes, colours));
-    _mm_storeu_si128(to + 1, _mm_unpackhi_epi8(bytes, colours));
-    if (i + width == count) return true;
-  }
-}
-#endif
 
 /// Fills `count` cells with the glyph codes of `codes`, all in `colour`.
 void fillCells(Cell* cells, const char* codes, std::size_t count, std::uint8_t colour) {
-#if defined(__SSE2__)
-  const __m128i colours = _mm_set1_epi8(static_cast<char>(colour));
-  if (count >= 16) return fillCellsInterleaved<16>(cells, codes, count, colours);
-  if (count >= 8) return fillCellsInterleaved<8>(cells, codes, count, colours);
-#endif
-  for (std::size_t i = 0; i < count; ++i)
-    cells[i] = Cell{static_cast<std::uint8_t>(codes[i]), colour};
+  byte_pairs::spread(cellBytes(cells), reinterpret_cast<const unsigned char*>(codes), count,
+                     colour);
 }
 }  // namespace
 
@@ -167,18 +92,17 @@ void Screen::putCharacter(std::uint8_t code) {
 // Runs without a code that has an effect go to putGlyphs whole; the scan passes over eight
 // bytes at a time where none is a control code.
 void Screen::putText(std::string_view text) {
-#if defined(__SSE2__)
   // Most texts are a line's echo that fits the rest of its row with no code below 32: one
   // pass looks at the bytes and fills the cells. The pieces it fills before a piece with a
   // low code hold what the general way below writes there again.
   if (text.size() >= 16 && column_ != pendingWrap &&
       text.size() <= static_cast<std::size_t>(pendingWrap - column_) &&
-      fillCellsIfAllGlyphs(rowCells(row_) + (column_ - 1), text.data(), text.size(),
-                           static_cast<std::uint8_t>(colour_))) {
+      byte_pairs::spreadIfNoneBelow<32>(cellBytes(rowCells(row_) + (column_ - 1)),
+                                        reinterpret_cast<const unsigned char*>(text.data()),
+                                        text.size(), static_cast<std::uint8_t>(colour_))) {
     column_ += static_cast<int>(text.size());
     return;
   }
-#endif
   const auto* at = reinterpret_cast<const unsigned char*>(text.data());
   const auto* const end = at + text.size();
   while (at != end) {
