@@ -10,6 +10,7 @@
 #include "base/run_error.h"
 #include "base/byte_pairs.h"
 #include "base/byte_scan.h"
+#include "console/cell_cluster.h"
 
 namespace {
 
@@ -43,6 +44,49 @@ constexpr bool hasEffect(std::uint8_t code) {
 
 static_assert(sizeof(Cell) == 2 && offsetof(Cell, code) == 0 && offsetof(Cell, colour) == 1,
               "cells are laid out as code and colour byte pairs");
+
+/// The code of a cell that holds a part of a cluster.
+constexpr std::uint8_t clusterCode = '?';
+
+/// Whether no byte of `text` is above 127.
+bool isAscii(std::string_view text) {
+  std::size_t i = 0;
+  std::uint64_t high = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + i, 8);
+    high |= word;
+  }
+  for (; i < text.size(); ++i) high |= static_cast<unsigned char>(text[i]);
+  return (high & byte_scan::highBits) == 0;  // a last byte's high bit lands in the lowest
+}
+
+/// A step through UTF-8 text one cluster at a time, with its columns on the screen: an ASCII
+/// byte is a cluster of its own of one column (a control code counts one, as with writeText).
+struct ClusterStep {
+  Grapheme grapheme;
+  bool ascii;
+  int columns;
+};
+
+ClusterStep stepAt(std::string_view rest) {
+  const Grapheme grapheme = firstGrapheme(rest);
+  if (grapheme.bytes == 1 && static_cast<unsigned char>(rest[0]) < 0x80) {
+    return {grapheme, true, 1};
+  }
+  return {grapheme, false, cellColumns(rest.substr(0, grapheme.bytes), grapheme)};
+}
+
+/// The columns of `text` as the item rule counts them for writeUtf8Text.
+std::size_t columnsOf(std::string_view text) {
+  std::size_t total = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const ClusterStep step = stepAt(text.substr(at));
+    total += static_cast<std::size_t>(step.columns);
+    at += step.grapheme.bytes;
+  }
+  return total;
+}
 
 unsigned char* cellBytes(Cell* cells) {
   return reinterpret_cast<unsigned char*>(cells);
@@ -100,6 +144,7 @@ void Screen::putText(std::string_view text) {
       byte_pairs::spreadIfNoneBelow<32>(cellBytes(rowCells(row_) + (column_ - 1)),
                                         reinterpret_cast<const unsigned char*>(text.data()),
                                         text.size(), static_cast<std::uint8_t>(colour_))) {
+    glyphsWritten(row_, column_, static_cast<int>(text.size()));
     column_ += static_cast<int>(text.size());
     return;
   }
@@ -134,6 +179,7 @@ void Screen::writeGlyphs(std::uint8_t code, std::size_t count) {
     const std::size_t run = std::min(count, static_cast<std::size_t>(pendingWrap - column_));
     Cell* cells = rowCells(row_) + (column_ - 1);
     std::fill(cells, cells + run, glyph);
+    glyphsWritten(row_, column_, static_cast<int>(run));
     column_ += static_cast<int>(run);
     count -= run;
   }
@@ -150,6 +196,7 @@ bool Screen::putShortItem(std::string_view text) {
   }
   fillCells(rowCells(row_) + (column_ - 1), text.data(), text.size(),
             static_cast<std::uint8_t>(colour_));
+  glyphsWritten(row_, column_, static_cast<int>(text.size()));
   column_ += static_cast<int>(text.size());
   return true;
 }
@@ -159,6 +206,46 @@ std::size_t Screen::rowsOf(std::string_view text) {
   const auto* to = from + text.size();
   if (byte_scan::findStop<32>(from, to, hasEffect) != to) return 0;
   return rowsOfGlyphs(text.size());
+}
+
+void Screen::writeUtf8Text(std::string_view text) {
+  if (isAscii(text)) return writeText(text);
+  const std::size_t used = static_cast<std::size_t>(column_ - 1);
+  if (column_ > 1 && used + columnsOf(text) > columns) endLine();
+  // ASCII runs go through putText whole; each other cluster to its cell or cells.
+  std::size_t run = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const ClusterStep step = stepAt(text.substr(at));
+    if (step.ascii) {
+      ++at;
+      continue;
+    }
+    putText(text.substr(run, at - run));
+    putCluster(text.substr(at, step.grapheme.bytes), step.grapheme);
+    at += step.grapheme.bytes;
+    run = at;
+  }
+  putText(text.substr(run));
+}
+
+std::size_t Screen::rowsOfUtf8(std::string_view text) {
+  if (isAscii(text)) return rowsOf(text);
+  const auto* from = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* to = from + text.size();
+  if (byte_scan::findStop<32>(from, to, hasEffect) != to) return 0;
+  std::size_t rows = 1;
+  int column = 1;
+  for (std::size_t at = 0; at < text.size();) {
+    const ClusterStep step = stepAt(text.substr(at));
+    // A full row, or a wide cluster that would start in its last column, ends the row first.
+    if (column + step.columns - 1 > columns) {
+      ++rows;
+      column = 1;
+    }
+    column += step.columns;
+    at += step.grapheme.bytes;
+  }
+  return rows;
 }
 
 void Screen::writeNumber(std::int16_t value) {
@@ -186,8 +273,7 @@ void Screen::advanceToColumn(int n) {
 
 void Screen::clearScreen() {
   top_ = 0;
-  for (auto& row : area_) fillRow(row.data());
-  fillRow(status_.data());
+  for (int slot = 0; slot < rows; ++slot) fillRow(slot);
   row_ = 1;
   column_ = 1;
 }
@@ -218,6 +304,14 @@ const Cell& Screen::cell(Row row, Column column) const {
   return rowCells(row.value)[column.value - 1];
 }
 
+CellPart Screen::part(Row row, Column column) const {
+  return clusters_[slotOf(row.value)].parts[column.value - 1];
+}
+
+std::string_view Screen::clusterText(Row row, Column column) const {
+  return clusters_[slotOf(row.value)].texts[column.value - 1];
+}
+
 std::string_view Screen::rowCodes(Row row, std::array<char, columns>& buffer) const {
   const Cell* cells = rowCells(row.value);
   for (int i = 0; i < columns; ++i) buffer[i] = static_cast<char>(cells[i].code);
@@ -227,13 +321,14 @@ std::string_view Screen::rowCodes(Row row, std::array<char, columns>& buffer) co
 // Row 24's ring slot becomes the old row 1, blanked: the whole area moves up by one row.
 void Screen::scrollArea() {
   if (rowSink_ != nullptr) rowSink_->rowScrollingOff(*this);
-  fillRow(area_[top_].data());
+  fillRow(top_);
   top_ = top_ + 1 == scrollRows ? 0 : top_ + 1;
   ++scrollCount_;
 }
 
 // Four cells at a time: a row is 160 bytes, and one is blanked at every scroll.
-void Screen::fillRow(Cell* cells) {
+void Screen::fillRow(int slot) {
+  Cell* cells = slot == scrollRows ? status_.data() : area_[slot].data();
   const Cell blank{' ', static_cast<std::uint8_t>(colour_)};
   std::uint16_t pair = 0;
   std::memcpy(&pair, &blank, sizeof pair);
@@ -241,6 +336,18 @@ void Screen::fillRow(Cell* cells) {
   static_assert(columns % 4 == 0);
   for (int i = 0; i < columns; i += 4)
     std::memcpy(static_cast<void*>(cells + i), &four, sizeof four);
+  RowClusters& clusters = clusters_[slot];
+  if (clusters.cells == 0) return;
+  clusterCells_ -= clusters.cells;
+  clusters.cells = 0;
+  clusters.parts.fill(CellPart::glyph);
+  for (std::string& text : clusters.texts) text.clear();
+}
+
+int Screen::slotOf(int row) const {
+  if (row == statusRow) return scrollRows;
+  const int slot = top_ + row - 1;  // below 2 * scrollRows
+  return slot < scrollRows ? slot : slot - scrollRows;
 }
 
 Cell* Screen::rowCells(int row) {
@@ -248,15 +355,62 @@ Cell* Screen::rowCells(int row) {
 }
 
 const Cell* Screen::rowCells(int row) const {
-  if (row == statusRow) return status_.data();
-  const int slot = top_ + row - 1;  // below 2 * scrollRows
-  return area_[slot < scrollRows ? slot : slot - scrollRows].data();
+  const int slot = slotOf(row);
+  return slot == scrollRows ? status_.data() : area_[slot].data();
 }
 
 void Screen::putPrintable(std::uint8_t code) {
   if (column_ == pendingWrap) endLine();
   rowCells(row_)[column_ - 1] = Cell{code, static_cast<std::uint8_t>(colour_)};
+  glyphsWritten(row_, column_, 1);
   ++column_;
+}
+
+void Screen::putCluster(std::string_view cluster, const Grapheme& grapheme) {
+  const int width = cellColumns(cluster, grapheme);
+  if (column_ == pendingWrap || (width == 2 && column_ == columns)) endLine();
+  const int at = column_ - 1;
+  if (clusterCells_ != 0) dropClusters(row_, at, at + width);
+  RowClusters& clusters = clusters_[slotOf(row_)];
+  std::string& text = clusters.texts[at];
+  text.clear();
+  appendCellText(cluster, grapheme, text);
+  Cell* cells = rowCells(row_);
+  const Cell shown{clusterCode, static_cast<std::uint8_t>(colour_)};
+  cells[at] = shown;
+  clusters.parts[at] = width == 2 ? CellPart::wideLeft : CellPart::cluster;
+  if (width == 2) {
+    cells[at + 1] = shown;
+    clusters.parts[at + 1] = CellPart::wideRight;
+  }
+  clusters.cells += width;
+  clusterCells_ += width;
+  column_ += width;
+}
+
+void Screen::dropClusters(int row, int from, int to) {
+  RowClusters& clusters = clusters_[slotOf(row)];
+  if (clusters.cells == 0) return;
+  Cell* cells = rowCells(row);
+  if (clusters.parts[from] == CellPart::wideRight) blankCell(cells, clusters, from - 1);
+  if (clusters.parts[to - 1] == CellPart::wideLeft && to < columns) {
+    blankCell(cells, clusters, to);
+  }
+  for (int i = from; i < to; ++i) {
+    if (clusters.parts[i] == CellPart::glyph) continue;
+    clusters.parts[i] = CellPart::glyph;
+    clusters.texts[i].clear();
+    --clusters.cells;
+    --clusterCells_;
+  }
+}
+
+void Screen::blankCell(Cell* cells, RowClusters& clusters, int at) {
+  cells[at].code = ' ';
+  clusters.parts[at] = CellPart::glyph;
+  clusters.texts[at].clear();
+  --clusters.cells;
+  --clusterCells_;
 }
 
 // Copied row piece by row piece; each row end leaves the pending wrap, and the next byte
@@ -268,6 +422,7 @@ void Screen::putGlyphs(std::string_view run) {
     const auto room = static_cast<std::size_t>(pendingWrap - column_);
     const std::size_t count = std::min(room, run.size());
     fillCells(rowCells(row_) + (column_ - 1), run.data(), count, colour);
+    glyphsWritten(row_, column_, static_cast<int>(count));
     column_ += static_cast<int>(count);
     run.remove_prefix(count);
   }
@@ -291,7 +446,7 @@ void Screen::home() {
 
 void Screen::clearArea() {
   if (rowSink_ != nullptr) rowSink_->areaClearing(*this);
-  for (auto& row : area_) fillRow(row.data());
+  for (int slot = 0; slot < scrollRows; ++slot) fillRow(slot);
   home();
 }
 
