@@ -29,6 +29,8 @@ class Console {
   void setColour(Colour colour) { screen_.setColour(colour); }
   void moveCursor(Row row, Column column) { screen_.moveCursor(row, column); }
   void writeText(std::string_view text) { screen_.writeText(text); }
+  /// Writes UTF-8 `text` as one item, measured in columns (Screen::writeUtf8Text).
+  void writeUtf8Text(std::string_view text) { screen_.writeUtf8Text(text); }
   void writeGlyphs(std::uint8_t code, std::size_t count) { screen_.writeGlyphs(code, count); }
   void writeNumber(std::int16_t value) { screen_.writeNumber(value); }
   void endLine() { screen_.endLine(); }

@@ -15,8 +15,24 @@ std::string_view rowCodes(const Screen& screen, int row, std::array<char, Screen
   return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
+/// appendRow for a row where cells hold UTF-8 clusters: each glyph's picture, each cluster's
+/// text once, at its first column.
+void appendClusterRow(const Screen& screen, int row, std::string& out) {
+  std::array<char, Screen::columns> codes{};
+  const std::string_view text = rowCodes(screen, row, codes);  // a cluster's cells are no blank
+  for (std::size_t c = 0; c < text.size(); ++c) {
+    const Column column(static_cast<int>(c) + 1);
+    if (screen.part(Row(row), column) == CellPart::glyph) {
+      out.append(cp437ToUtf8(static_cast<std::uint8_t>(text[c])));
+    } else {
+      out.append(screen.clusterText(Row(row), column));  // empty for a wide one's second half
+    }
+  }
+}
+
 /// Appends the row's text without trailing blanks, in UTF-8.
 void appendRow(const Screen& screen, int row, std::string& out) {
+  if (screen.rowHasClusters(Row(row))) return appendClusterRow(screen, row, out);
   std::array<char, Screen::columns> codes{};
   for (const char code : rowCodes(screen, row, codes))
     out.append(cp437ToUtf8(static_cast<std::uint8_t>(code)));
