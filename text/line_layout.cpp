@@ -40,8 +40,12 @@ std::uint16_t LineLayout::prepare(std::string_view line, const LayoutRequest& re
       prepared.wrapped = wrapped;
       const bool utf8Echo = rules_.encoding == TextEncoding::utf8 && !isAscii(echo);
       prepared.utf8Echo = utf8Echo;
-      std::size_t echoRows = 0;  // a UTF-8 echo is shown at once
-      if (!utf8Echo) echoRows = controls ? Screen::rowsOf(echo) : Screen::rowsOfGlyphs(echo.size());
+      std::size_t echoRows = 0;
+      if (utf8Echo) {
+        echoRows = Screen::rowsOfUtf8(echo);
+      } else {
+        echoRows = controls ? Screen::rowsOf(echo) : Screen::rowsOfGlyphs(echo.size());
+      }
       if (echoRows > 0) {
         rows = static_cast<std::uint16_t>(echoRows + (wrapped ? 1 : 0));  // and the report's
       }
@@ -90,7 +94,12 @@ void LineLayout::show(Console& console, const PreparedLine& prepared, const Prep
       showLineReport(console, prepared.number, tags::wrapped, colours::lightMagenta);
     }
     console.setColour(colours::cyan);
-    console.writeText(batch.text(prepared.echo));  // control characters act on the screen
+    // Control characters act on the screen; UTF-8 beyond ASCII shows cluster by cluster.
+    if (prepared.utf8Echo) {
+      console.writeUtf8Text(batch.text(prepared.echo));
+    } else {
+      console.writeText(batch.text(prepared.echo));
+    }
     console.endLine();
     console.setColour(colours::lightGrey);
     if (prepared.failed) raiseAgain(batch.failure, batch.failureLine);
