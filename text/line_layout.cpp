@@ -42,7 +42,10 @@ std::uint16_t LineLayout::prepare(std::string_view line, const LayoutRequest& re
       prepared.utf8Echo = utf8Echo;
       std::size_t echoRows = 0;
       if (utf8Echo) {
-        echoRows = Screen::rowsOfUtf8(echo);
+        // Never wider than its measure: a line that fits one row needs no count of its own.
+        const bool oneRow = !controls && !measure.cutShort &&
+                            measure.endColumn - request.leftMargin <= Screen::columns;
+        echoRows = oneRow ? 1 : Screen::rowsOfUtf8(echo);
       } else {
         echoRows = controls ? Screen::rowsOf(echo) : Screen::rowsOfGlyphs(echo.size());
       }
