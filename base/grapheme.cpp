@@ -3,6 +3,7 @@
 #include <utf8proc.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 constexpr unsigned char space = 32;
@@ -55,9 +56,9 @@ struct ClusterTally {
 CodePoint firstCodePoint(std::string_view text) {
   utf8proc_int32_t value = 0;
   const auto length = std::min<std::size_t>(text.size(), 4);
-  const utf8proc_ssize_t used = utf8proc_iterate(
-      reinterpret_cast<const utf8proc_uint8_t*>(text.data()), static_cast<utf8proc_ssize_t>(length),
-      &value);
+  const utf8proc_ssize_t used =
+      utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data()),
+                       static_cast<utf8proc_ssize_t>(length), &value);
   if (used <= 0) return {0, 0};
   return {static_cast<char32_t>(value), static_cast<std::size_t>(used)};
 }
@@ -123,4 +124,22 @@ bool leansOnPrevious(std::string_view cluster) {
     default:
       return false;
   }
+}
+
+bool isAscii(std::string_view text) {
+  constexpr std::uint64_t highBits = 0x8080808080808080;
+  std::uint64_t seen = 0;
+  std::size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + at, 8);
+    seen |= word;
+  }
+  for (; at < text.size(); ++at) seen |= byteAt(text, at);
+  return (seen & highBits) == 0;
+}
+
+Grapheme firstUnit(std::string_view text, TextEncoding encoding) {
+  if (encoding == TextEncoding::utf8) return firstGrapheme(text);
+  return asciiGrapheme(std::min<unsigned char>(byteAt(text, 0), 0x7F));
 }

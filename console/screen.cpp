@@ -48,19 +48,6 @@ static_assert(sizeof(Cell) == 2 && offsetof(Cell, code) == 0 && offsetof(Cell, c
 /// The code of a cell that holds a part of a cluster.
 constexpr std::uint8_t clusterCode = '?';
 
-/// Whether no byte of `text` is above 127.
-bool isAscii(std::string_view text) {
-  std::size_t i = 0;
-  std::uint64_t high = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, text.data() + i, 8);
-    high |= word;
-  }
-  for (; i < text.size(); ++i) high |= static_cast<unsigned char>(text[i]);
-  return (high & byte_scan::highBits) == 0;  // a last byte's high bit lands in the lowest
-}
-
 /// The columns of `text` as the item rule counts them for writeUtf8Text.
 std::size_t columnsOf(std::string_view text) {
   std::size_t total = 0;

@@ -55,15 +55,27 @@ FileChannel::FileChannel(UniqueFd fd, const HostName& name, FileIdentity identit
     : fd_(std::move(fd)), fullName_(name.fullName), identity_(identity), lineEnds_(lineEnds) {}
 
 std::unique_ptr<FileChannel> FileChannel::openForReading(const HostName& name,
-                                                         LineEndChoice choice) {
+                                                         LineEndChoice choice,
+                                                         EncodingChoice encoding) {
   UniqueFd fd = openHost(name, O_RDONLY, HostOperation::openingForReading);
   const struct stat info = describe(fd, HostOperation::openingForReading);
   if (S_ISDIR(info.st_mode)) raiseError(errors::pathFileAccessError);
   auto source = std::make_unique<BlockSource>(fd.get());
   const LineEndRule rule = ruleOf(choice, *source);
+  // The first block is looked at only where a rule asks for it: a source read as given is
+  // read only as its lines are taken.
+  const ByteBlock first =
+      encoding == EncodingChoice::cp437 ? ByteBlock{} : source->peekFirstBlock();
+  const TextEncoding textEncoding = encodingFor(encoding, first);
+  const bool mark = textEncoding == TextEncoding::utf8 &&
+                    startsWithByteOrderMark(std::string_view(
+                        reinterpret_cast<const char*>(first.data()), first.size()));
   std::unique_ptr<FileChannel> channel(
       new FileChannel(std::move(fd), name, identityOf(info), rule));
+  channel->encoding_ = textEncoding;
+  channel->byteOrderMark_ = mark;
   channel->reader_.emplace(std::move(source), rule);
+  if (mark) channel->reader_->skipFirstBytes(byteOrderMark.size());
   return channel;
 }
 

@@ -9,6 +9,7 @@
 
 #include "base/line_end.h"
 #include "base/text.h"
+#include "base/text_encoding.h"
 #include "devices/block_writer.h"
 #include "devices/file_identity.h"
 #include "devices/host_names.h"
@@ -18,8 +19,10 @@
 class FileChannel {
  public:
   /// Opens the existing file `name` for reading, its lines read by the rule `choice` gives
-  /// (for `automatic`, the rule of its first block); errors 53, 70, 75, 76 and the medium's.
-  static std::unique_ptr<FileChannel> openForReading(const HostName& name, LineEndChoice choice);
+  /// and in the encoding `encoding` gives (for `automatic`, those of its first block), a
+  /// UTF-8 byte-order mark left out; errors 53, 70, 75, 76 and the medium's.
+  static std::unique_ptr<FileChannel> openForReading(const HostName& name, LineEndChoice choice,
+                                                     EncodingChoice encoding);
   /// Opens or creates `name` for writing lines ended by `rule`, without cutting it yet;
   /// errors 67, 70, 75, 76.
   static std::unique_ptr<FileChannel> openForWriting(const HostName& name, LineEndRule rule);
@@ -29,6 +32,8 @@ class FileChannel {
   FileIdentity identity() const { return identity_; }
   /// The rule the channel's lines end by, read or written.
   LineEndRule lineEnds() const { return lineEnds_; }
+  /// How the channel's source is read (its line ends alone for a channel that writes).
+  SourceForm sourceForm() const { return {lineEnds_, encoding_, byteOrderMark_}; }
 
   /// Error 52 unless the channel reads, as for every operation of the other mode.
   LineReader& reader() {
@@ -52,6 +57,8 @@ class FileChannel {
   std::string fullName_;
   FileIdentity identity_;
   LineEndRule lineEnds_;
+  TextEncoding encoding_ = TextEncoding::cp437;
+  bool byteOrderMark_ = false;
   std::optional<LineReader> reader_;
   std::optional<BlockWriter> writer_;
 };

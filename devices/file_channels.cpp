@@ -41,11 +41,11 @@ bool FileChannels::isOpenAnywhere(const FileIdentity& identity) const {
   return false;
 }
 
-LineEndRule FileChannels::openForReading(ChannelNumber channel, const Text& name,
-                                         LineEndChoice choice) {
+SourceForm FileChannels::openForReading(ChannelNumber channel, const Text& name,
+                                        LineEndChoice choice, EncodingChoice encoding) {
   std::unique_ptr<FileChannel>& free = freeSlot(channel);
-  free = FileChannel::openForReading(mapOperatorName(name), choice);
-  return free->lineEnds();
+  free = FileChannel::openForReading(mapOperatorName(name), choice, encoding);
+  return free->sourceForm();
 }
 
 void FileChannels::openForWriting(ChannelNumber channel, const Text& name, LineEndRule rule) {
@@ -79,11 +79,19 @@ std::string_view FileChannels::readLineView(ChannelNumber channel, Text& room) {
 }
 
 void FileChannels::writeLine(ChannelNumber channel, std::string_view text) {
+  write(channel, text, true);
+}
+
+void FileChannels::writeText(ChannelNumber channel, std::string_view text) {
+  write(channel, text, false);
+}
+
+void FileChannels::write(ChannelNumber channel, std::string_view text, bool endLine) {
   FileChannel& open = openChannel(channel);
   BlockWriter& writer = open.writer();
   try {
     writer.write(text);
-    writer.write(lineEndOf(open.lineEnds()));
+    if (endLine) writer.write(lineEndOf(open.lineEnds()));
   } catch (const RunError& error) {
     if (error.number() == errors::diskFull) slot(channel).reset();  // closed and freed
     throw;

@@ -8,6 +8,7 @@
 
 #include "base/line_end.h"
 #include "base/quantity.h"
+#include "base/text_encoding.h"
 #include "base/text.h"
 
 /// A channel number, 1 to 255: 1 for the source, 2 for the destination.
@@ -29,9 +30,12 @@ class FileChannels {
   FileChannels& operator=(const FileChannels&) = delete;
 
   /// Opens the existing file `name` (as typed by the operator) for reading on a free channel,
-  /// its lines ended by the rule `choice` gives; answers that rule.
-  LineEndRule openForReading(ChannelNumber channel, const Text& name,
-                             LineEndChoice choice = LineEndChoice::dos);
+  /// its lines ended by the rule `choice` gives, its encoding the one `encoding` gives (both
+  /// decided from its first block where they are automatic); answers that form. A UTF-8
+  /// source's byte-order mark is left out of its first line.
+  SourceForm openForReading(ChannelNumber channel, const Text& name,
+                            LineEndChoice choice = LineEndChoice::dos,
+                            EncodingChoice encoding = EncodingChoice::cp437);
   /// Opens `name` for writing on a free channel, creating it, for lines ended by `rule`; its
   /// old contents are cut away at the first write-out or the close. Error 55 when that file
   /// is open on any channel.
@@ -51,6 +55,8 @@ class FileChannels {
   std::string_view readLineView(ChannelNumber channel, Text& room);
   /// Writes `text` and then the line end of the channel's rule to `channel`.
   void writeLine(ChannelNumber channel, std::string_view text);
+  /// Writes `text` alone to `channel` (a byte-order mark in front of the first line).
+  void writeText(ChannelNumber channel, std::string_view text);
   /// True when the file of `identity` is open on any channel.
   bool isOpenAnywhere(const FileIdentity& identity) const;
   /// Writes out and closes every open channel and frees it; the first failure is raised
@@ -62,5 +68,7 @@ class FileChannels {
   FileChannel& openChannel(ChannelNumber channel);
   std::unique_ptr<FileChannel>& freeSlot(ChannelNumber channel);
   bool isOpenAnywhere(const std::string& fullName) const;
+  /// Writes `text` to `channel`, then its line end when `endLine`; a full disk closes it.
+  void write(ChannelNumber channel, std::string_view text, bool endLine);
   std::array<std::unique_ptr<FileChannel>, 256> table_;
 };

@@ -8,7 +8,9 @@
 #include <string_view>
 #include <optional>
 
+#include "base/quantity.h"
 #include "base/text.h"
+#include "base/text_encoding.h"
 #include "devices/file_identity.h"
 
 /// Where printed bytes go on this host; opened at the first byte, closed by close().
@@ -40,6 +42,13 @@ class Printer {
   explicit Printer(std::unique_ptr<PrinterSink> sink);
   ~Printer();
 
+  /// From now on the texts sent are read in `encoding`: in UTF-8 a position is a column and
+  /// the automatic break comes before a cluster that would pass the last one, never inside
+  /// it; with `tabStops` above 0 a tab takes the positions to its next stop.
+  void setRules(TextEncoding encoding, Columns tabStops) {
+    encoding_ = encoding;
+    tabStops_ = tabStops;
+  }
   /// Sends `text` and leaves the printer line open.
   void printText(std::string_view text);
   /// Sends `text` and ends the printer line.
@@ -57,6 +66,12 @@ class Printer {
   void open();
   void fitCheck(std::string_view text);
   void writeByte(std::uint8_t byte, bool lineEndFeed = false);
+  /// Sends one byte as it is, every carriage return followed by a line feed; counts nothing.
+  void sendByte(std::uint8_t byte, bool lineEndFeed = false);
+  /// printText under the rules of setRules, unit by unit.
+  void printUnits(std::string_view text);
+  /// The positions `text` takes on the printer line.
+  std::size_t positionsOf(std::string_view text) const;
   void endPrinterLine();
 
   std::unique_ptr<PrinterSink> sink_;
@@ -64,4 +79,6 @@ class Printer {
   bool opened_ = false;
   std::uint8_t column_ = 0;
   bool lastWasCarriageReturn_ = false;
+  TextEncoding encoding_ = TextEncoding::cp437;
+  Columns tabStops_{0};
 };

@@ -3,6 +3,7 @@
 #include <getopt.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstddef>
 #include <iterator>
 
@@ -32,21 +33,48 @@ bool answerEverything(CommandLine& commandLine, std::string_view) {
   commandLine.settings.answerEverything = true;
   return true;
 }
+/// A value an option takes by name, and the choice it stands for.
+template <typename Choice>
+struct NamedChoice {
+  std::string_view name;
+  Choice choice;
+};
+
+/// Sets `into` to the choice `value` names in `table`; false when it names none.
+template <typename Choice, std::size_t count>
+bool pickNamed(const NamedChoice<Choice> (&table)[count], std::string_view value, Choice& into) {
+  for (const auto& known : table) {
+    if (value != known.name) continue;
+    into = known.choice;
+    return true;
+  }
+  return false;
+}
+
 bool chooseLineEnds(CommandLine& commandLine, std::string_view value) {
-  const struct {
-    std::string_view name;
-    LineEndChoice choice;
-  } choices[] = {
+  static constexpr NamedChoice<LineEndChoice> choices[] = {
       {"auto", LineEndChoice::automatic},
       {"dos", LineEndChoice::dos},
       {"unix", LineEndChoice::unix},
   };
-  for (const auto& known : choices) {
-    if (value != known.name) continue;
-    commandLine.settings.lineEnds = known.choice;
-    return true;
-  }
-  return false;
+  return pickNamed(choices, value, commandLine.settings.lineEnds);
+}
+bool chooseEncoding(CommandLine& commandLine, std::string_view value) {
+  static constexpr NamedChoice<EncodingChoice> choices[] = {
+      {"auto", EncodingChoice::automatic},
+      {"cp437", EncodingChoice::cp437},
+      {"utf-8", EncodingChoice::utf8},
+  };
+  return pickNamed(choices, value, commandLine.settings.encoding);
+}
+bool chooseTabStops(CommandLine& commandLine, std::string_view value) {
+  constexpr int widest = 16;
+  int stops = 0;
+  const auto [end, failure] = std::from_chars(value.data(), value.data() + value.size(), stops);
+  if (failure != std::errc{} || end != value.data() + value.size()) return false;
+  if (stops < 1 || stops > widest) return false;
+  commandLine.settings.tabStops = Columns{stops};
+  return true;
 }
 bool askForHelp(CommandLine& commandLine, std::string_view) {
   commandLine.request = Request::help;
@@ -82,6 +110,13 @@ constexpr OptionRow optionTable[] = {
      {},
      chooseLineEnds,
      "source line ends: auto (default), dos or unix"},
+    {"encoding",
+     '\0',
+     "ENC",
+     {},
+     chooseEncoding,
+     "source text: auto (default), cp437 or utf-8"},
+    {"tabs", '\0', "N", {}, chooseTabStops, "tab stops every N columns (1 to 16)"},
     {"help", 'h', nullptr, {}, askForHelp, "show this help and exit"},
     {"version", '\0', nullptr, {}, askForVersion, "show the name and version and exit"},
 };

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "base/line_end.h"
+#include "base/quantity.h"
+#include "base/text_encoding.h"
 
 /// An answer given ahead: the text the operator would type at the question `question`
 /// (the prompt its answer line shows before "? ").
@@ -22,6 +24,11 @@ struct RunSettings {
   bool answerEverything = false;
   /// --line-ends: how the lines of a source end; automatic decides from its first 64 KiB.
   LineEndChoice lineEnds = LineEndChoice::automatic;
+  /// --encoding: how the characters of a source are read; automatic decides from its first
+  /// 64 KiB.
+  EncodingChoice encoding = EncodingChoice::automatic;
+  /// --tabs: tab stops every so many columns, 1 to 16; 0 when not given.
+  Columns tabStops{0};
 };
 
 /// What the command line asks for.

@@ -90,12 +90,15 @@ void printHeading(Devices& devices, const Text& sourceSpec) {
 
 /// The survey, the margin question and the cleaning pass; true when the operator aborted.
 bool processFiles(Console& console, Devices& devices, PassSettings settings,
-                  LineEndChoice lineEnds) {
+                  const SurveyReading& reading) {
   if (settings.printLines) printHeading(devices, settings.sourceSpec);
-  const SurveyResult survey = surveyMargin(console, devices, settings.sourceSpec, lineEnds);
+  const SurveyResult survey = surveyMargin(console, devices, settings.sourceSpec, reading);
   if (survey.aborted) return true;
   const std::int16_t leftMargin = askMargin(console, survey.minimumIndent);
-  settings.lineEnds = survey.lineEnds;  // the survey decided them; the pass keeps them
+  // The survey decided the line ends and the encoding; the pass keeps them.
+  settings.lineEnds = survey.lineEnds;
+  settings.rules = TextRules{survey.encoding, reading.tabStops};
+  settings.byteOrderMark = survey.byteOrderMark;
   return runCleaningPass(console, devices, settings, survey.minimumIndent, leftMargin);
 }
 
@@ -108,7 +111,9 @@ bool runProcessing(Console& console, Devices& devices, FailureTrap& trap,
                                                            : std::nullopt});
   trap.armTrap();
   try {
-    const bool aborted = processFiles(console, devices, settings, options.lineEnds);
+    const bool aborted = processFiles(console, devices, settings,
+                                      SurveyReading{options.lineEnds, options.encoding,
+                                                    options.tabStops});
     {
       const LineScope step(lines::closing);
       devices.closeAllFiles();
@@ -153,6 +158,8 @@ void runFrame(Console& console, Devices& devices, FailureTrap& trap, const RunSe
   showTitle(console);
   RunOptions options;
   options.lineEnds = settings.lineEnds;
+  options.encoding = settings.encoding;
+  options.tabStops = settings.tabStops;
   if (runOptionDialog(console, options) == StageResult::quit ||
       runFileNaming(console, options) == StageResult::quit || !confirmed(console, options)) {
     normalEnd(console);

@@ -4,6 +4,8 @@
 #include <cstdint>
 
 #include "base/line_end.h"
+#include "base/quantity.h"
+#include "base/text_encoding.h"
 #include "base/text.h"
 #include "text/pass_settings.h"
 
@@ -15,6 +17,8 @@ struct RunOptions {
   Text sourceSpec;              ///< the source name as typed, in capitals
   Text outputName;              ///< destination directory + base name + ".KVP", when written
   LineEndChoice lineEnds = LineEndChoice::automatic;  ///< how the source's line ends are found
+  EncodingChoice encoding = EncodingChoice::automatic;  ///< how the source's encoding is found
+  Columns tabStops{0};  ///< tab stops every so many columns; 0: none
 };
 
 /// What the cleaning pass reads of `options`.

@@ -25,5 +25,6 @@ class LinePreparer {
   std::int16_t minimumIndent_;
   std::int16_t leftMargin_;
   BlankRule blankRule_;
+  TextRules rules_;
   LineLayout layout_;
 };

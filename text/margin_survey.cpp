@@ -60,8 +60,8 @@ class ProgressMarks {
 
 /// Reads the source to its end, or until the indentation is 0, or until Esc: each line
 /// measured, a new minimum reported, a progress mark for every other measured line.
-SurveyResult measureLines(Console& console, FileChannels& files) {
-  IndentGauge gauge;
+SurveyResult measureLines(Console& console, FileChannels& files, const TextRules& rules) {
+  IndentGauge gauge(rules);
   ProgressMarks marks(console);
   Text line;  // the room of a line that cannot be viewed where it lies
   const bool aborted =
@@ -82,16 +82,20 @@ SurveyResult measureLines(Console& console, FileChannels& files) {
 }  // namespace
 
 SurveyResult surveyMargin(Console& console, Devices& devices, const Text& sourceSpec,
-                          LineEndChoice lineEnds) {
-  LineEndRule rule = LineEndRule::dos;
+                          const SurveyReading& reading) {
+  SourceForm form;
   {
     const LineScope step(lines::surveyOpen);
-    rule = devices.files.openForReading(sourceChannel, sourceSpec, lineEnds);
+    form = devices.files.openForReading(sourceChannel, sourceSpec, reading.lineEnds,
+                                        reading.encoding);
   }
   console.endLine();
   console.writeText("Determining left margin: ");
-  SurveyResult result = measureLines(console, devices.files);
-  result.lineEnds = rule;
+  SurveyResult result =
+      measureLines(console, devices.files, TextRules{form.encoding, reading.tabStops});
+  result.lineEnds = form.lineEnds;
+  result.encoding = form.encoding;
+  result.byteOrderMark = form.byteOrderMark;
   if (result.aborted) return result;  // the run frame closes the files on its way out
   const LineScope step(lines::surveyClose);
   devices.closeAllFiles();

@@ -5,6 +5,7 @@
 
 #include "base/line_end.h"
 #include "base/text.h"
+#include "text/text_rules.h"
 
 struct PassSettings {
   std::int16_t blankLimit = 0;       ///< blank lines kept per run; plus 1 with double-spacing removal
@@ -14,4 +15,6 @@ struct PassSettings {
   Text sourceSpec;                   ///< the source name as typed, in capitals
   Text outputName;                   ///< the destination's name, when written
   LineEndRule lineEnds = LineEndRule::dos;  ///< how the source's lines end, and the destination's
+  TextRules rules;                          ///< how the source's characters are read and measured
+  bool byteOrderMark = false;  ///< the source opens with a byte-order mark; so does the destination
 };

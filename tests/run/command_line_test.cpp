@@ -91,6 +91,36 @@ TEST(CommandLine, LineEndsAreAutomaticDosOrUnix) {
             "vuzoviraz: invalid value 'cr' for '--line-ends'");
 }
 
+TEST(CommandLine, EncodingAndTabStops) {
+  const struct {
+    Words arguments;
+    EncodingChoice encoding;
+    int tabs;
+  } cases[] = {
+      {{}, EncodingChoice::automatic, 0},
+      {{"--encoding=auto"}, EncodingChoice::automatic, 0},
+      {{"--encoding=cp437", "memo.txt"}, EncodingChoice::cp437, 0},
+      {{"--encoding", "utf-8", "--tabs=8"}, EncodingChoice::utf8, 8},
+      {{"--tabs=1"}, EncodingChoice::automatic, 1},
+      {{"--tabs", "16"}, EncodingChoice::automatic, 16},
+  };
+  for (const auto& c : cases) {
+    const CommandLine line = parseCommandLine(c.arguments);
+    EXPECT_EQ(line.request, Request::runs) << line.usageMessage;
+    EXPECT_EQ(line.settings.encoding, c.encoding) << ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(line.settings.tabStops, Columns{c.tabs}) << ::testing::PrintToString(c.arguments);
+  }
+  for (const Words& refused :
+       {Words{"--encoding=utf8"}, Words{"--encoding=UTF-8"}, Words{"--encoding=latin1"},
+        Words{"--encoding="}, Words{"--tabs=0"}, Words{"--tabs=17"}, Words{"--tabs=-4"},
+        Words{"--tabs=4x"}, Words{"--tabs= 4"}, Words{"--tabs="}, Words{"--tabs=99999999999"}}) {
+    const CommandLine line = parseCommandLine(refused);
+    EXPECT_EQ(line.request, Request::usageError) << ::testing::PrintToString(refused);
+  }
+  EXPECT_EQ(parseCommandLine({"--tabs=0"}).usageMessage,
+            "vuzoviraz: invalid value '0' for '--tabs'");
+}
+
 TEST(CommandLine, HelpVersionAndUsageErrorsNameWhatTheyAreAbout) {
   const struct {
     Words arguments;
