@@ -48,27 +48,11 @@ static_assert(sizeof(Cell) == 2 && offsetof(Cell, code) == 0 && offsetof(Cell, c
 /// The code of a cell that holds a part of a cluster.
 constexpr std::uint8_t clusterCode = '?';
 
-/// A step through UTF-8 text one cluster at a time, with its columns on the screen: an ASCII
-/// byte is a cluster of its own of one column (a control code counts one, as with writeText).
-struct ClusterStep {
-  Grapheme grapheme;
-  bool ascii;
-  int columns;
-};
-
-ClusterStep stepAt(std::string_view rest) {
-  const Grapheme grapheme = firstGrapheme(rest);
-  if (grapheme.bytes == 1 && static_cast<unsigned char>(rest[0]) < 0x80) {
-    return {grapheme, true, 1};
-  }
-  return {grapheme, false, cellColumns(rest.substr(0, grapheme.bytes), grapheme)};
-}
-
 /// The columns of `text` as the item rule counts them for writeUtf8Text.
 std::size_t columnsOf(std::string_view text) {
   std::size_t total = 0;
   for (std::size_t at = 0; at < text.size();) {
-    const ClusterStep step = stepAt(text.substr(at));
+    const CellStep step = firstCellStep(text.substr(at));
     total += static_cast<std::size_t>(step.columns);
     at += step.grapheme.bytes;
   }
@@ -197,18 +181,21 @@ std::size_t Screen::rowsOf(std::string_view text) {
 
 void Screen::writeUtf8Text(std::string_view text) {
   if (isAscii(text)) return writeText(text);
+  // A text takes no more columns than it has bytes: most need no measuring.
   const std::size_t used = static_cast<std::size_t>(column_ - 1);
-  if (column_ > 1 && used + columnsOf(text) > columns) endLine();
+  if (column_ > 1 && used + text.size() > columns && used + columnsOf(text) > columns) {
+    endLine();
+  }
   // ASCII runs go through putText whole; each other cluster to its cell or cells.
   std::size_t run = 0;
   for (std::size_t at = 0; at < text.size();) {
-    const ClusterStep step = stepAt(text.substr(at));
+    const CellStep step = firstCellStep(text.substr(at));
     if (step.ascii) {
       ++at;
       continue;
     }
     putText(text.substr(run, at - run));
-    putCluster(text.substr(at, step.grapheme.bytes), step.grapheme);
+    putCluster(text.substr(at, step.grapheme.bytes), step);
     at += step.grapheme.bytes;
     run = at;
   }
@@ -220,10 +207,11 @@ std::size_t Screen::rowsOfUtf8(std::string_view text) {
   const auto* from = reinterpret_cast<const unsigned char*>(text.data());
   const auto* to = from + text.size();
   if (byte_scan::findStop<32>(from, to, hasEffect) != to) return 0;
+  if (text.size() <= columns) return 1;  // no more columns than bytes
   std::size_t rows = 1;
   int column = 1;
   for (std::size_t at = 0; at < text.size();) {
-    const ClusterStep step = stepAt(text.substr(at));
+    const CellStep step = firstCellStep(text.substr(at));
     // A full row, or a wide cluster that would start in its last column, ends the row first.
     if (column + step.columns - 1 > columns) {
       ++rows;
@@ -353,15 +341,21 @@ void Screen::putPrintable(std::uint8_t code) {
   ++column_;
 }
 
-void Screen::putCluster(std::string_view cluster, const Grapheme& grapheme) {
-  const int width = cellColumns(cluster, grapheme);
+void Screen::putCluster(std::string_view cluster, const CellStep& step) {
+  const int width = step.columns;
   if (column_ == pendingWrap || (width == 2 && column_ == columns)) endLine();
   const int at = column_ - 1;
-  if (clusterCells_ != 0) dropClusters(row_, at, at + width);
   RowClusters& clusters = clusters_[slotOf(row_)];
+  const bool overGlyphs = clusters.parts[at] == CellPart::glyph &&
+                          (width == 1 || clusters.parts[at + 1] == CellPart::glyph);
+  if (!overGlyphs) dropClusters(row_, at, at + width);
   std::string& text = clusters.texts[at];
-  text.clear();
-  appendCellText(cluster, grapheme, text);
+  if (step.plain) {
+    text.assign(cluster);
+  } else {
+    text.clear();
+    appendCellText(cluster, step.grapheme, text);
+  }
   Cell* cells = rowCells(row_);
   const Cell shown{clusterCode, static_cast<std::uint8_t>(colour_)};
   cells[at] = shown;

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/grapheme.h"
+#include "console/cell_cluster.h"
 #include "console/screen_types.h"
 
 class Screen;
@@ -66,7 +66,7 @@ class Screen {
   /// (firstGrapheme) fills one cell, or two when it is wide; a wide one that would start in
   /// column 80 ends the row first. Bytes below 128 are put through character output as with
   /// writeText (the control codes keep their effects); what a terminal must not get shows as
-  /// U+FFFD (cellColumns, appendCellText).
+  /// U+FFFD (firstCellStep, appendCellText).
   void writeUtf8Text(std::string_view text);
   /// Writes `value` in number format (" 5 ", "-12 ") as one item.
   void writeNumber(std::int16_t value);
@@ -165,7 +165,7 @@ class Screen {
   /// Makes cell `at` (0-based) of the row with `clusters` a blank glyph in its colour.
   void blankCell(Cell* cells, RowClusters& clusters, int at);
   /// Puts one cluster (not ASCII) of UTF-8 text, as writeUtf8Text does.
-  void putCluster(std::string_view cluster, const Grapheme& grapheme);
+  void putCluster(std::string_view cluster, const CellStep& step);
   /// Puts a text of fewer than 16 glyphs that fits the rest of its row and holds no code
   /// below 32; false, with nothing put, for any other text.
   bool putShortItem(std::string_view text);

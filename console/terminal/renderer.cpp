@@ -1,6 +1,8 @@
 #include "console/terminal/renderer.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 #include "base/cp437.h"
 
@@ -17,7 +19,8 @@ std::string number(int n) {
 }
 }  // namespace
 
-Renderer::Renderer(ColourMode colours, GlyphSet glyphs) : glyphs_(glyphs) {
+Renderer::Renderer(ColourMode colours, GlyphSet glyphs, HostEncoding clusterSet)
+    : glyphs_(glyphs), clusterSet_(std::move(clusterSet)) {
   for (int c = 0; c < 32; ++c) {
     sgr_[c] = colourSgr(Colour(c), colours);
     look_[c] =
@@ -178,12 +181,14 @@ void Renderer::drawCluster(const Screen& screen, int row, int column, CellPart p
   moveTo(row, column, out);
   setColour(cell.colour, out);
   const std::string_view text = screen.clusterText(Row(row), Column(column));
-  if (glyphs_ == GlyphSet::ascii) {
+  const std::optional<std::string> inHostSet =
+      glyphs_ == GlyphSet::ascii ? clusterSet_.fromUtf8(text) : std::nullopt;
+  if (glyphs_ == GlyphSet::ascii && !inHostSet) {
     out.append(static_cast<std::size_t>(width), '?');  // the terminal has no such character
     cursorColumn_ += width;
     if (cursorColumn_ > Screen::columns) cursorRow_ = 0;
   } else {
-    out += text;
+    out += inHostSet ? *inHostSet : text;
     cursorRow_ = 0;  // the terminal's width for it may differ: the next move is made in full
   }
   shown_[row - 1][column - 1] = Shown{cell, false, part, std::string(text)};

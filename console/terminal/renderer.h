@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <string>
 
+#include "base/host_encoding.h"
 #include "console/screen.h"
 #include "console/terminal/sgr_colours.h"
 
-/// How the terminal shows code page 437 glyphs and UTF-8 clusters: in UTF-8, or as ASCII
-/// (a cluster as "?" in each of its columns).
+/// How the terminal shows code page 437 glyphs and UTF-8 clusters: in UTF-8, or as ASCII (a
+/// cluster in the locale's character set where it has the cluster's characters, else as "?"
+/// in each of its columns).
 enum class GlyphSet { utf8, ascii };
 
 /// What the terminal shows once the renderer has forgotten its copy.
@@ -27,7 +29,8 @@ struct TerminalSize {
 
 class Renderer {
  public:
-  Renderer(ColourMode colours, GlyphSet glyphs);
+  /// `clusterSet`: the character set clusters are sent in where `glyphs` is ascii.
+  Renderer(ColourMode colours, GlyphSet glyphs, HostEncoding clusterSet = HostEncoding(""));
 
   /// Appends to `out` what brings the terminal to `screen`: a scroll of rows 1 to 24 when
   /// the model scrolled, the cells that differ, the cursor with its shape, and one bell
@@ -76,6 +79,7 @@ class Renderer {
   void appendGlyph(std::uint8_t code, std::string& out) const;
 
   GlyphSet glyphs_;
+  HostEncoding clusterSet_;
   std::array<std::string, 32> sgr_;    ///< the SGR sequence of each colour
   std::array<std::uint8_t, 32> look_;  ///< the first colour with the same SGR sequence
   Rows shown_{};

@@ -47,7 +47,8 @@ TerminalHost::TerminalHost(int fd, bool ownsFd)
       ownsFd_(ownsFd),
       raw_(fd),
       decoder_(std::getenv("TERM"), localeCodeset()),
-      renderer_(colourModeFromEnvironment(), localeIsUtf8() ? GlyphSet::utf8 : GlyphSet::ascii) {
+      renderer_(colourModeFromEnvironment(), localeIsUtf8() ? GlyphSet::utf8 : GlyphSet::ascii,
+                HostEncoding::ofLocale()) {
   installSignalTable(rawModeHooks());
   raw_.enter();
   applyWindowSize();

@@ -367,6 +367,19 @@ TEST_F(Script, TheTranscriptShowsCodePage437GlyphsInUtf8) {
   EXPECT_FALSE(fs::exists(dir.path() / "glyphs.kvp"));
 }
 
+// The echo of a UTF-8 file comes out as the clusters came, a wide one that would start in
+// column 80 on the next row, a bidirectional control as U+FFFD.
+TEST_F(Script, TheTranscriptShowsUtf8ClustersAsTheyCame) {
+  dir.write("utf8.txt", "Caf\xC3\xA9 \xE4\xB8\xAD\xE6\x96\x87 \xF0\x9F\x98\x80 a\xE2\x80\xAE" "b\r\n" +
+                            std::string(79, 'x') + "\xE4\xB8\xAD" "end\r\n");
+  const PlainRun run = runWithoutTerminal(dir.path(), "2\nn\nt\nutf8.txt\ny\n1\n\n");
+  expectPlain(run);
+  EXPECT_NE(run.output.find("\nCaf\u00e9 \u4e2d\u6587 \U0001F600 a\uFFFD" "b\n"), std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("\n" + std::string(79, 'x') + "\n\u4e2d" "end\n"), std::string::npos)
+      << run.output;
+}
+
 // ---- Every row the screen showed, in order ----
 
 /// Words "w0001 w0002 ..." cut to `length` characters.

@@ -5,6 +5,7 @@
 #include <utf8proc.h>
 #include <vterm.h>
 
+#include <cctype>
 #include <memory>
 #include <random>
 #include <string>
@@ -204,13 +205,33 @@ TEST(Utf8Renderer, TerminalFollowsTheModelThroughRandomChanges) {
   }
 }
 
-// A terminal of another character set gets ASCII only: "?" for each column of a cluster.
-TEST(Utf8Renderer, WithoutUtf8EachColumnOfAClusterShowsAQuestionMark) {
-  Frames f(GlyphSet::ascii);
-  f.screen.writeUtf8Text(han + "x" + eAcute + "y" + hostile.substr(0, 3));
-  const std::string out = f.draw();
-  for (const char c : out) EXPECT_LT(static_cast<unsigned char>(c), 0x80);
-  EXPECT_EQ(f.terminalRow(1), "??x?y?");
+// A terminal of another character set gets a cluster in that set where it has all of the
+// cluster's characters, else "?" for each of its columns; the C locale's set is ASCII.
+TEST(Utf8Renderer, WithoutUtf8EachColumnOfAClusterTheSetLacksShowsAQuestionMark) {
+  const struct {
+    const char* codeset;
+    std::string shown;
+  } cases[] = {
+      {"ANSI_X3.4-1968", "??x?y?"},
+      {"ISO-8859-1", "??x\xE9y?"},
+  };
+  for (const auto& c : cases) {
+    Screen screen;
+    screen.writeUtf8Text(han + "x" + eAcute + "y" + hostile.substr(0, 3));
+    Renderer renderer(ColourMode::ansi16, GlyphSet::ascii, HostEncoding(c.codeset));
+    std::string out;
+    renderer.frame(screen, 0, out);
+    std::string text;  // the frame's characters, its sequences left out
+    for (std::size_t at = 0; at < out.size(); ++at) {
+      if (out[at] != '\x1b') {
+        text += out[at];
+        continue;
+      }
+      while (at < out.size() && !std::isalpha(static_cast<unsigned char>(out[at + 1]))) ++at;
+      ++at;  // the final byte
+    }
+    EXPECT_EQ(text.substr(0, text.find_last_not_of(' ') + 1), c.shown) << c.codeset;
+  }
 }
 
 }  // namespace
