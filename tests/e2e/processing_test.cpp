@@ -65,11 +65,7 @@ TEST(ProcessingEsc, DuringThePassKeepsTheLinesWrittenSoFar) {
   EXPECT_EQ(s.rowText(25), escHint);
   expectColour(s, 25, 1, 12);
   EXPECT_EQ(quit(s), 0);
-  const std::string written = dir.read("memo.kvp");
-  EXPECT_GT(written.size(), 0u);
-  EXPECT_LT(written.size(), whole.size());
-  EXPECT_TRUE(whole.starts_with(written));
-  EXPECT_TRUE(written.ends_with("\r\n"));  // whole lines only
+  expectWholeLinesWritten(dir.read("memo.kvp"), whole);
 }
 
 TEST(ProcessingEsc, DuringTheSurveySkipsTheMarginQuestionAndThePass) {

@@ -157,15 +157,31 @@ inline PtyOptions printingSlowly(const TempDir& dir) {
   return options;
 }
 
-/// Answers a run that prints and writes memo.kvp up to the pass echoing its lines.
-inline void startPrintingPass(PtySession& s) {
+/// Answers a run that prints and writes memo.kvp, the margin answered `margin`.
+inline void answerPrintingRun(PtySession& s, std::string_view margin) {
   Dialog dialog;
   dialog.print = "y";
   dialog.destinationFile = "y";
   answerDialog(s, dialog);
   answer(s, confirmQuestion, "y");
-  answer(s, marginQuestion, "");
+  answer(s, marginQuestion, margin);
+}
+
+/// Answers a run that prints and writes memo.kvp up to the pass echoing its lines.
+inline void startPrintingPass(PtySession& s) {
+  answerPrintingRun(s, "");
   s.waitForText(" of a long file");  // the pass echoes its lines
+}
+
+/// Expects `written` to be some of the first whole lines of `whole`, not all of them: what a
+/// pass stopped by Esc leaves in the destination.
+inline void expectWholeLinesWritten(const std::string& written, const std::string& whole,
+                                    std::source_location where = std::source_location::current()) {
+  SCOPED_TRACE(testing::Message() << "called from line " << where.line());
+  EXPECT_GT(written.size(), 0u);
+  EXPECT_LT(written.size(), whole.size());
+  EXPECT_TRUE(whole.starts_with(written));
+  EXPECT_TRUE(written.ends_with("\r\n"));  // whole lines only
 }
 
 /// Waits for the key prompt of an error report, presses a key once the prompt takes keys (the
