@@ -160,7 +160,8 @@ std::optional<Key> TerminalHost::pollKey() {
     collect();  // an Esc whose wait has run out
   }
   if (keys_.empty()) settleHeldEscape();
-  if (keys_.empty()) return std::nullopt;
+  // Keys typed while the window is too small wait until the screen can be seen.
+  if (keys_.empty() || !renderer_.windowFits()) return std::nullopt;
   const Key key = keys_.front();
   keys_.pop_front();
   return key;
@@ -185,7 +186,8 @@ Key TerminalHost::waitKey() {
     serviceSignals();
     // A signal during the read (a stop in the background, then fg) is looked at first.
     if (!readAvailable()) continue;
-    if (!keys_.empty()) break;
+    // While the window is too small nobody sees the question: its keys wait for a new size.
+    if (!keys_.empty() && renderer_.windowFits()) break;
     waitReadable(decoder_.deadline());
   }
   readNext_ = true;

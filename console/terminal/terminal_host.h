@@ -52,12 +52,13 @@ class TerminalHost : public Display, public KeySource {
   /// The next typed-ahead key without waiting. Reads the terminal at most once a
   /// millisecond, and always on the first call after a wait or an urgent frame. A lone Esc
   /// still in its escape wait is waited out (once per Esc): an Esc typed before the call is
-  /// its key. SIGINT gives Ctrl-Break. Throws TerminationRequest after a signal that ends
-  /// the run.
+  /// its key. SIGINT gives Ctrl-Break. None while the window is too small to show the
+  /// screen: the keys typed wait for a window that shows what they answer. Throws
+  /// TerminationRequest after a signal that ends the run.
   std::optional<Key> pollKey() override;
-  /// The next key, waiting as long as it takes; redraws on a new window size and after a
-  /// stop. Throws TerminationRequest after a signal that ends the run, or when the terminal
-  /// is gone.
+  /// The next key, waiting as long as it takes, and while the window is too small until it
+  /// is big enough; redraws on a new window size and after a stop. Throws TerminationRequest
+  /// after a signal that ends the run, or when the terminal is gone.
   Key waitKey() override;
   bool pollsMayBeBatched() const override { return true; }
   /// Reads what the terminal has sent and drops it all, a started escape sequence included.
