@@ -1,6 +1,7 @@
 #include "devices/file_channel.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -29,6 +30,14 @@ UniqueFd openHost(const HostName& name, int flags, HostOperation operation) {
   return UniqueFd(fd);
 }
 
+/// Takes the exclusive lock of the file `fd` writes, which stays until the descriptor is
+/// closed, so that two runs never write one destination; error 70 when another run holds it.
+/// A file system without locks writes unlocked.
+void holdExclusively(const UniqueFd& fd) {
+  if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) return;
+  raiseError(errors::permissionDenied);
+}
+
 struct stat describe(const UniqueFd& fd, HostOperation operation) {
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) raiseError(hostFault(operation, errno));
@@ -50,28 +59,32 @@ LineEndRule ruleOf(LineEndChoice choice, BlockSource& source) {
 }
 }  // namespace
 
-FileChannel::FileChannel(UniqueFd fd, const HostName& name, FileIdentity identity,
+FileChannel::FileChannel(UniqueFd fd, const HostName& name, FileVersion version,
                          LineEndRule lineEnds)
-    : fd_(std::move(fd)), fullName_(name.fullName), identity_(identity), lineEnds_(lineEnds) {}
+    : fd_(std::move(fd)), fullName_(name.fullName), version_(version), lineEnds_(lineEnds) {}
 
 std::unique_ptr<FileChannel> FileChannel::openForReading(const HostName& name,
-                                                         LineEndChoice choice) {
-  UniqueFd fd = openHost(name, O_RDONLY, HostOperation::openingForReading);
+                                                         LineEndChoice choice,
+                                                         const StopWatch& stopWanted) {
+  // Non-blocking: the opening of a FIFO does not wait for a writer, a wait no signal could
+  // end; the reads wait instead (a regular file never waits).
+  UniqueFd fd = openHost(name, O_RDONLY | O_NONBLOCK, HostOperation::openingForReading);
   const struct stat info = describe(fd, HostOperation::openingForReading);
   if (S_ISDIR(info.st_mode)) raiseError(errors::pathFileAccessError);
-  auto source = std::make_unique<BlockSource>(fd.get());
+  auto source = std::make_unique<BlockSource>(fd.get(), stopWanted);
   const LineEndRule rule = ruleOf(choice, *source);
   std::unique_ptr<FileChannel> channel(
-      new FileChannel(std::move(fd), name, identityOf(info), rule));
+      new FileChannel(std::move(fd), name, versionOf(info), rule));
   channel->reader_.emplace(std::move(source), rule);
   return channel;
 }
 
 std::unique_ptr<FileChannel> FileChannel::openForWriting(const HostName& name, LineEndRule rule) {
   UniqueFd fd = openHost(name, O_WRONLY | O_CREAT, HostOperation::openingForWriting);
+  holdExclusively(fd);
   const struct stat info = describe(fd, HostOperation::openingForWriting);
   std::unique_ptr<FileChannel> channel(
-      new FileChannel(std::move(fd), name, identityOf(info), rule));
+      new FileChannel(std::move(fd), name, versionOf(info), rule));
   channel->writer_.emplace(channel->fd_.get(), true);
   return channel;
 }

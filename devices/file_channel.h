@@ -19,14 +19,19 @@ class FileChannel {
  public:
   /// Opens the existing file `name` for reading, its lines read by the rule `choice` gives
   /// (for `automatic`, the rule of its first block); errors 53, 70, 75, 76 and the medium's.
-  static std::unique_ptr<FileChannel> openForReading(const HostName& name, LineEndChoice choice);
-  /// Opens or creates `name` for writing lines ended by `rule`, without cutting it yet;
-  /// errors 67, 70, 75, 76.
+  /// A FIFO's opening waits for no writer: its reads wait, until `stopWanted` or a signal.
+  static std::unique_ptr<FileChannel> openForReading(const HostName& name, LineEndChoice choice,
+                                                     const StopWatch& stopWanted = {});
+  /// Opens or creates `name` for writing lines ended by `rule`, without cutting it yet, and
+  /// holds it with an exclusive lock until it is closed; error 70 when another holds it, and
+  /// errors 67, 75, 76.
   static std::unique_ptr<FileChannel> openForWriting(const HostName& name, LineEndRule rule);
 
   bool isReading() const { return reader_.has_value(); }
   const std::string& fullName() const { return fullName_; }
-  FileIdentity identity() const { return identity_; }
+  FileIdentity identity() const { return version_.identity; }
+  /// The state the file was in when the channel opened it.
+  const FileVersion& version() const { return version_; }
   /// The rule the channel's lines end by, read or written.
   LineEndRule lineEnds() const { return lineEnds_; }
 
@@ -44,13 +49,13 @@ class FileChannel {
   void close();
 
  private:
-  FileChannel(UniqueFd fd, const HostName& name, FileIdentity identity, LineEndRule lineEnds);
+  FileChannel(UniqueFd fd, const HostName& name, FileVersion version, LineEndRule lineEnds);
   /// The error of an operation the channel's mode does not allow.
   [[noreturn]] static void raiseBadMode();
 
   UniqueFd fd_;
   std::string fullName_;
-  FileIdentity identity_;
+  FileVersion version_;
   LineEndRule lineEnds_;
   std::optional<LineReader> reader_;
   std::optional<BlockWriter> writer_;

@@ -44,7 +44,7 @@ bool FileChannels::isOpenAnywhere(const FileIdentity& identity) const {
 LineEndRule FileChannels::openForReading(ChannelNumber channel, const Text& name,
                                          LineEndChoice choice) {
   std::unique_ptr<FileChannel>& free = freeSlot(channel);
-  free = FileChannel::openForReading(mapOperatorName(name), choice);
+  free = FileChannel::openForReading(mapOperatorName(name), choice, stopWanted_);
   return free->lineEnds();
 }
 
@@ -56,6 +56,10 @@ void FileChannels::openForWriting(ChannelNumber channel, const Text& name, LineE
   std::unique_ptr<FileChannel> opened = FileChannel::openForWriting(hostName, rule);
   if (isOpenAnywhere(opened->identity())) raiseError(errors::fileAlreadyOpen);
   free = std::move(opened);
+}
+
+const FileVersion& FileChannels::version(ChannelNumber channel) {
+  return openChannel(channel).version();
 }
 
 bool FileChannels::atEndOfFile(ChannelNumber channel) {

@@ -8,6 +8,7 @@
 
 #include "base/line_end.h"
 #include "base/text.h"
+#include "devices/input_wait.h"
 
 /// A channel number, 1 to 255: 1 for the source, 2 for the destination.
 struct ChannelNumber {
@@ -22,6 +23,7 @@ inline constexpr ChannelNumber destinationChannel{2};
 class FileChannel;
 class LineReader;
 struct FileIdentity;
+struct FileVersion;
 
 class FileChannels {
  public:
@@ -30,6 +32,8 @@ class FileChannels {
   FileChannels(const FileChannels&) = delete;
   FileChannels& operator=(const FileChannels&) = delete;
 
+  /// Makes every wait of a source opened from now on end also when `stopWanted` says so.
+  void watchWaits(StopWatch stopWanted) { stopWanted_ = std::move(stopWanted); }
   /// Opens the existing file `name` (as typed by the operator) for reading on a free channel,
   /// its lines ended by the rule `choice` gives; answers that rule.
   LineEndRule openForReading(ChannelNumber channel, const Text& name,
@@ -53,6 +57,8 @@ class FileChannels {
   std::string_view readLineView(ChannelNumber channel, Text& room);
   /// Writes `text` and then the line end of the channel's rule to `channel`.
   void writeLine(ChannelNumber channel, std::string_view text);
+  /// The state of the file open on `channel` when it was opened.
+  const FileVersion& version(ChannelNumber channel);
   /// True when the file of `identity` is open on any channel.
   bool isOpenAnywhere(const FileIdentity& identity) const;
   /// Writes out and closes every open channel and frees it; the first failure is raised
@@ -65,4 +71,5 @@ class FileChannels {
   std::unique_ptr<FileChannel>& freeSlot(ChannelNumber channel);
   bool isOpenAnywhere(const std::string& fullName) const;
   std::array<std::unique_ptr<FileChannel>, 256> table_;
+  StopWatch stopWanted_;
 };

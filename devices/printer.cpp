@@ -41,6 +41,11 @@ void Printer::finishJob() {
   sink_->finishJob();
 }
 
+void Printer::stopJob() {
+  close();
+  sink_->stopJob();
+}
+
 void Printer::fitCheck(std::string_view text) {
   if (column_ > 0 &&
       (text.size() > std::size_t{printerWidth} - column_ || text.size() > longestPiece)) {

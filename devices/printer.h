@@ -24,6 +24,9 @@ class PrinterSink {
   /// Ends the print job of the run (a spooler is told the end of its input and waited for);
   /// error 68 when the job failed.
   virtual void finishJob() {}
+  /// Ends the print job at once, its printout lost (a spooler is stopped), when the run ends
+  /// by a signal.
+  virtual void stopJob() {}
   /// The identity of the file the open sink writes to, when it writes to a file of this host.
   virtual std::optional<FileIdentity> fileIdentity() const { return std::nullopt; }
 };
@@ -52,6 +55,9 @@ class Printer {
   /// Closes the sink and ends the run's print job; called when the processing closes its
   /// files (and by the destructor, where an error is dropped).
   void finishJob();
+  /// Closes the sink and ends the run's print job at once, its printout lost (the run ends by
+  /// a signal).
+  void stopJob();
 
  private:
   void open();

@@ -102,6 +102,7 @@ int runOnce(const RunSettings& settings, std::vector<GivenAnswer> answers) {
     // A signal that ends the run (SIGTERM, SIGHUP, SIGQUIT, ...) or a lost terminal, at any
     // point, the key prompt included.
     closeQuietly(devices);
+    devices.printer.stopJob();  // the printout is lost with the run: no spooler outlives it
     console.flush();
     signalNumber = request.signalNumber();
   }

@@ -12,6 +12,7 @@
 #include "run/file_naming.h"
 #include "run/option_dialog.h"
 #include "run/run_options.h"
+#include "text/abort_key.h"
 #include "text/cleaning_pass.h"
 #include "text/margin_survey.h"
 
@@ -96,6 +97,7 @@ bool processFiles(Console& console, Devices& devices, PassSettings settings,
   if (survey.aborted) return true;
   const std::int16_t leftMargin = askMargin(console, survey.minimumIndent);
   settings.lineEnds = survey.lineEnds;  // the survey decided them; the pass keeps them
+  settings.sourceRead = survey.sourceRead;
   return runCleaningPass(console, devices, settings, survey.minimumIndent, leftMargin);
 }
 
@@ -106,6 +108,8 @@ bool runProcessing(Console& console, Devices& devices, FailureTrap& trap,
   devices.keepPrinterOffRunFiles({settings.sourceSpec, settings.writeFile
                                                            ? std::optional(settings.outputName)
                                                            : std::nullopt});
+  // A source that gives nothing yet is waited for until a signal, or Esc where keys are read.
+  devices.files.watchWaits([&console] { return isAbortKey(console.pollKey()); });
   trap.armTrap();
   try {
     const bool aborted = processFiles(console, devices, settings, options.lineEnds);

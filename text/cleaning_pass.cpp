@@ -137,6 +137,11 @@ bool runCleaningPass(Console& console, Devices& devices, const PassSettings& set
     // The survey decided the line ends; the second read keeps them.
     devices.files.openForReading(sourceChannel, settings.sourceSpec,
                                  fixedChoice(settings.lineEnds));
+    // A source replaced or changed since the survey read it would be cleaned by a margin
+    // measured on other lines: nothing is written.
+    if (settings.sourceRead && !(devices.files.version(sourceChannel) == *settings.sourceRead)) {
+      raiseError(errors::pathFileAccessError);
+    }
   }
   console.endLine();
   if (settings.writeFile) {

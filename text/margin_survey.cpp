@@ -9,6 +9,7 @@
 #include "console/answer_line.h"
 #include "console/console.h"
 #include "devices/devices.h"
+#include "devices/input_wait.h"
 #include "text/characters.h"
 #include "text/indent_gauge.h"
 #include "text/source_lines.h"
@@ -84,14 +85,21 @@ SurveyResult measureLines(Console& console, FileChannels& files) {
 SurveyResult surveyMargin(Console& console, Devices& devices, const Text& sourceSpec,
                           LineEndChoice lineEnds) {
   LineEndRule rule = LineEndRule::dos;
+  FileVersion sourceRead;
   {
     const LineScope step(lines::surveyOpen);
-    rule = devices.files.openForReading(sourceChannel, sourceSpec, lineEnds);
+    try {
+      rule = devices.files.openForReading(sourceChannel, sourceSpec, lineEnds);
+    } catch (const InputWaitStopped&) {
+      return SurveyResult{.aborted = true};  // Esc while the first block was waited for
+    }
+    sourceRead = devices.files.version(sourceChannel);
   }
   console.endLine();
   console.writeText("Determining left margin: ");
   SurveyResult result = measureLines(console, devices.files);
   result.lineEnds = rule;
+  result.sourceRead = sourceRead;
   if (result.aborted) return result;  // the run frame closes the files on its way out
   const LineScope step(lines::surveyClose);
   devices.closeAllFiles();

@@ -5,6 +5,7 @@
 
 #include "base/line_end.h"
 #include "base/text.h"
+#include "devices/file_identity.h"
 
 class Console;
 struct Devices;
@@ -13,6 +14,7 @@ struct SurveyResult {
   std::int16_t minimumIndent = 256;  ///< 0 to 255, or 256 when no line measured below 256
   bool aborted = false;              ///< the operator pressed Esc
   LineEndRule lineEnds = LineEndRule::dos;  ///< how the source's lines end, for the whole run
+  FileVersion sourceRead{};                 ///< the source's state at the survey's opening
 };
 
 /// Reads `sourceSpec` once on channel 1, its lines ended by the rule `lineEnds` gives (for

@@ -2,9 +2,11 @@
 // What the cleaning pass reads of the operator's choices, in the form it uses them.
 
 #include <cstdint>
+#include <optional>
 
 #include "base/line_end.h"
 #include "base/text.h"
+#include "devices/file_identity.h"
 
 struct PassSettings {
   std::int16_t blankLimit = 0;       ///< blank lines kept per run; plus 1 with double-spacing removal
@@ -14,4 +16,6 @@ struct PassSettings {
   Text sourceSpec;                   ///< the source name as typed, in capitals
   Text outputName;                   ///< the destination's name, when written
   LineEndRule lineEnds = LineEndRule::dos;  ///< how the source's lines end, and the destination's
+  /// The source as the survey found it at its opening; the pass reads only that file.
+  std::optional<FileVersion> sourceRead;
 };

@@ -1,7 +1,10 @@
 #pragma once
 // Every signal the program handles, in one table with what each does. Handlers take only
-// async-signal-safe steps: flags that the key reads look at (a blocked poll() ends with
-// EINTR), the terminal's hooks before a stop or a crash, and the stop itself.
+// async-signal-safe steps: flags that the key reads and the waits for devices look at (a
+// blocked call ends with EINTR: no call is restarted after a signal that ends the run or
+// breaks it), the terminal's hooks before a stop or a crash, and the stop itself.
+
+#include <signal.h>
 
 /// What the program does on a signal. The table leaves alone those that cannot be caught
 /// (SIGKILL, SIGSTOP) and those whose default action does not end the process (SIGCHLD,
@@ -37,6 +40,17 @@ void restoreDefaultSignals();
 void checkTermination();
 /// The number of SIGINTs since the last call.
 int takeInterrupts();
+/// The signal that asked for the end of the run (SIGTERM, SIGHUP, ...), or 0.
+int requestedTermination();
+/// The signal that ends a wait for the source (a FIFO without a writer, a writer that says
+/// nothing): one that ends the run, else SIGINT when one came, since the processing cannot
+/// go on to a question where a break would be taken; 0 when none came.
+int signalEndingSourceWait();
+/// Throws TerminationRequest for signalEndingSourceWait(), when there is one.
+void checkSourceWaitEnded();
+/// The signals that end a run or break it, for a wait that unblocks them only while it
+/// sleeps (ppoll), so that none slips in between the look and the sleep.
+sigset_t waitEndingSignals();
 /// Whether the screen must be drawn afresh (a new window size, or continued after a stop)
 /// since the last call.
 bool takeRedraw();

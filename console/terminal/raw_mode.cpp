@@ -1,7 +1,9 @@
 #include "console/terminal/raw_mode.h"
 
+#include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 
 namespace {
@@ -25,6 +27,16 @@ void writeRestoreSequence() noexcept {
   const ssize_t written =
       ::write(heldFd, terminalRestoreSequence.data(), terminalRestoreSequence.size());
   (void)written;  // nothing more can be done about a terminal that takes nothing
+}
+
+/// Sets `settings` once the output written so far has gone out; a signal that ends the run
+/// cuts the wait for that short, and the settings are set all the same.
+int setAfterOutput(int fd, const termios& settings) {
+  int result = 0;
+  do {
+    result = ::tcsetattr(fd, TCSADRAIN, &settings);
+  } while (result != 0 && errno == EINTR);
+  return result;
 }
 
 bool suspendTerminal() noexcept {
@@ -55,7 +67,7 @@ bool RawMode::enter() {
   heldFd = fd_;
   heldOriginal = original_;
   heldRaw = settings;
-  if (::tcsetattr(fd_, TCSADRAIN, &settings) != 0) return false;
+  if (setAfterOutput(fd_, settings) != 0) return false;
   heldState = raw;
   raw_ = true;
   return true;
@@ -64,7 +76,7 @@ bool RawMode::enter() {
 void RawMode::lend() {
   if (!raw_) return;
   heldState = notHeld;
-  ::tcsetattr(fd_, TCSADRAIN, &original_);
+  setAfterOutput(fd_, original_);
   heldState = lent;
   raw_ = false;
 }
@@ -76,7 +88,7 @@ void RawMode::leave() {
   heldState = notHeld;
   if (!raw_) return;
   raw_ = false;
-  if (!given) ::tcsetattr(fd_, TCSADRAIN, &original_);
+  if (!given) setAfterOutput(fd_, original_);
 }
 
 TerminalHooks rawModeHooks() {
