@@ -5,19 +5,15 @@
 #include <exception>
 #include <type_traits>
 
+#include "base/quantity.h"
+
 /// An error number, 1 to 255; each has a fixed message text (error_messages.h).
-struct ErrorNumber {
-  int value;
-  explicit constexpr ErrorNumber(int v) : value(v) {}
-  friend constexpr bool operator==(ErrorNumber, ErrorNumber) = default;
-};
+struct ErrorNumberTag {};
+using ErrorNumber = Quantity<ErrorNumberTag>;
 
 /// The numbered line of the program text that a failing step belongs to.
-struct ProgramLine {
-  int value;
-  explicit constexpr ProgramLine(int v) : value(v) {}
-  friend constexpr bool operator==(ProgramLine, ProgramLine) = default;
-};
+struct ProgramLineTag {};
+using ProgramLine = Quantity<ProgramLineTag>;
 
 /// The error numbers the program raises, by name.
 namespace errors {
@@ -33,6 +29,7 @@ inline constexpr ErrorNumber badFileNameOrNumber{52};
 inline constexpr ErrorNumber fileNotFound{53};
 inline constexpr ErrorNumber fileAlreadyOpen{55};
 inline constexpr ErrorNumber deviceIoError{57};
+inline constexpr ErrorNumber fileAlreadyExists{58};
 inline constexpr ErrorNumber diskFull{61};
 inline constexpr ErrorNumber inputPastEndOfFile{62};
 inline constexpr ErrorNumber badFileName{64};
@@ -45,17 +42,31 @@ inline constexpr ErrorNumber pathFileAccessError{75};
 inline constexpr ErrorNumber pathNotFound{76};
 }  // namespace errors
 
+/// What the report of an error may add to its message: a way out that the person can take.
+enum class ErrorHint : std::uint8_t {
+  none,
+  readByLineFeeds,  ///< a line too long under the DOS rule held line feeds: --line-ends=unix
+};
+
 /// A raised error: its number and the program line of the step that was running.
 class RunError : public std::exception {
  public:
   RunError(ErrorNumber number, ProgramLine line) : number_(number), line_(line) {}
   ErrorNumber number() const { return number_; }
   ProgramLine line() const { return line_; }
+  ErrorHint hint() const { return hint_; }
+  /// The same error, its report adding `hint`.
+  RunError withHint(ErrorHint hint) const {
+    RunError hinted = *this;
+    hinted.hint_ = hint;
+    return hinted;
+  }
   const char* what() const noexcept override { return "run error"; }
 
  private:
   ErrorNumber number_;
   ProgramLine line_;
+  ErrorHint hint_ = ErrorHint::none;
 };
 
 /// Runs a step under its program line: the line is marked while the scope lives, and the

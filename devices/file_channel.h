@@ -24,8 +24,9 @@ class FileChannel {
                                                      const StopWatch& stopWanted = {});
   /// Opens or creates `name` for writing lines ended by `rule`, without cutting it yet, and
   /// holds it with an exclusive lock until it is closed; error 70 when another holds it, and
-  /// errors 67, 75, 76.
-  static std::unique_ptr<FileChannel> openForWriting(const HostName& name, LineEndRule rule);
+  /// errors 67, 75, 76. `mustBeNew`: only a file this opening creates, else error 58.
+  static std::unique_ptr<FileChannel> openForWriting(const HostName& name, LineEndRule rule,
+                                                     bool mustBeNew = false);
 
   bool isReading() const { return reader_.has_value(); }
   const std::string& fullName() const { return fullName_; }

@@ -2,10 +2,11 @@
 
 #include <optional>
 
+#include "base/line_end.h"
+#include "base/run_error.h"
+#include "devices/destination_rule.h"
 #include "devices/file_channel.h"
 #include "devices/host_names.h"
-#include "base/run_error.h"
-#include "base/line_end.h"
 
 FileChannels::FileChannels() = default;
 FileChannels::~FileChannels() = default;
@@ -41,20 +42,26 @@ bool FileChannels::isOpenAnywhere(const FileIdentity& identity) const {
   return false;
 }
 
-LineEndRule FileChannels::openForReading(ChannelNumber channel, const Text& name,
+LineEndRule FileChannels::openForReading(ChannelNumber channel, const FileName& name,
                                          LineEndChoice choice) {
   std::unique_ptr<FileChannel>& free = freeSlot(channel);
-  free = FileChannel::openForReading(mapOperatorName(name), choice, stopWanted_);
+  free = FileChannel::openForReading(mapFileName(name), choice, stopWanted_);
   return free->lineEnds();
 }
 
-void FileChannels::openForWriting(ChannelNumber channel, const Text& name, LineEndRule rule) {
+void FileChannels::openForWriting(ChannelNumber channel, const FileName& name, LineEndRule rule) {
   std::unique_ptr<FileChannel>& free = freeSlot(channel);
-  const HostName hostName = mapOperatorName(name);
+  const HostName hostName = mapFileName(name);
   if (isOpenAnywhere(hostName.fullName)) raiseError(errors::fileAlreadyOpen);
-  // Opening cuts nothing, so a file found open under another name or link is left untouched.
-  std::unique_ptr<FileChannel> opened = FileChannel::openForWriting(hostName, rule);
+  const bool mustBeNew = destinationRule_ != nullptr && destinationRule_->mustBeNew();
+  // Opening cuts nothing, so a file found open under another name or link, or refused by
+  // the destination rule, is left untouched.
+  std::unique_ptr<FileChannel> opened = FileChannel::openForWriting(hostName, rule, mustBeNew);
   if (isOpenAnywhere(opened->identity())) raiseError(errors::fileAlreadyOpen);
+  if (destinationRule_ != nullptr) {
+    destinationRule_->checkNotWrittenBefore(opened->identity());
+    destinationRule_->noteWritten(opened->identity());
+  }
   free = std::move(opened);
 }
 
@@ -88,6 +95,7 @@ void FileChannels::writeLine(ChannelNumber channel, std::string_view text) {
   try {
     writer.write(text);
     writer.write(lineEndOf(open.lineEnds()));
+    writer.endLine();
   } catch (const RunError& error) {
     if (error.number() == errors::diskFull) slot(channel).reset();  // closed and freed
     throw;

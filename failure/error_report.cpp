@@ -58,9 +58,20 @@ std::string formatErrorReport(ErrorNumber number, ProgramLine line) {
   return report;
 }
 
+std::string formatErrorHint(ErrorHint hint) {
+  switch (hint) {
+    case ErrorHint::readByLineFeeds:
+      return "The file holds line feeds: --line-ends=unix reads it by its line feeds" +
+             std::string(crlf);
+    case ErrorHint::none:
+      break;
+  }
+  return {};
+}
+
 void writeErrorReport(Console& console, const RunError& error) {
   releaseConsole(console);
-  writeOut(formatErrorReport(error.number(), error.line()));
+  writeOut(formatErrorReport(error.number(), error.line()) + formatErrorHint(error.hint()));
 }
 
 void keyPrompt(Console& console, KeyWait wait) {

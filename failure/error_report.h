@@ -12,8 +12,11 @@ class Console;
 /// The code location of program line N is the fixed base 0F3A and the offset N, in hexadecimal.
 std::string formatErrorReport(ErrorNumber number, ProgramLine line);
 
-/// Writes the report of `error` to standard output, after the console's last frame; the
-/// console is not drawn again.
+/// The line a report adds for `hint`, with its CR LF; empty for none.
+std::string formatErrorHint(ErrorHint hint);
+
+/// Writes the report of `error` to standard output, after the console's last frame, and the
+/// line of its hint; the console is not drawn again.
 void writeErrorReport(Console& console, const RunError& error);
 
 /// Whether the key prompt may wait: when standard input and output are a terminal, or never

@@ -1,6 +1,7 @@
 #include "run/command_line.h"
 
 #include <getopt.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -30,6 +31,10 @@ struct OptionRow {
 
 bool answerEverything(CommandLine& commandLine, std::string_view) {
   commandLine.settings.answerEverything = true;
+  return true;
+}
+bool refuseExistingDestinations(CommandLine& commandLine, std::string_view) {
+  commandLine.settings.noClobber = true;
   return true;
 }
 bool chooseLineEnds(CommandLine& commandLine, std::string_view value) {
@@ -68,14 +73,15 @@ constexpr OptionRow optionTable[] = {
     {"destination-file", 'f', "X", questions::destinationFile, nullptr,
      "y: the .KVP file too when printing (default n)"},
     {"to", 'o', "PATH", questions::destinationPath, nullptr,
-     "directory, ending in \\ or : (default: source's)"},
+     "directory: one that exists, or ends in \\ / or :"},
     {"margin", 'm', "N", questions::margin, nullptr, "left margin (default 1, at most 20)"},
-    {"yes",
-     'y',
+    {"yes", 'y', nullptr, {}, answerEverything, "the rest get their defaults, Continue gets y"},
+    {"no-clobber",
+     'n',
      nullptr,
      {},
-     answerEverything,
-     "the rest get their defaults, Continue gets y"},
+     refuseExistingDestinations,
+     "an existing destination is refused (error 58)"},
     {"line-ends",
      '\0',
      "RULE",
@@ -217,9 +223,31 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   return commandLine;
 }
 
+namespace {
+/// The destination path `path` as its question takes it: a directory that exists takes a
+/// separator at its end, which the question asks for.
+std::string asDestinationPath(std::string path) {
+  struct stat info {};
+  const bool separated =
+      !path.empty() && std::string_view("\\/:").find(path.back()) != std::string_view::npos;
+  if (!separated && !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    path += '/';
+  }
+  return path;
+}
+}  // namespace
+
+std::vector<GivenAnswer> optionAnswers(const CommandLine& commandLine) {
+  std::vector<GivenAnswer> answers = commandLine.answers;
+  for (GivenAnswer& answer : answers) {
+    if (answer.question == questions::destinationPath) answer.text = asDestinationPath(answer.text);
+  }
+  return answers;
+}
+
 std::vector<GivenAnswer> answersForSource(const CommandLine& commandLine,
                                           const std::string& source) {
-  std::vector<GivenAnswer> answers = commandLine.answers;
+  std::vector<GivenAnswer> answers = optionAnswers(commandLine);
   answers.push_back(GivenAnswer{questions::source, source});
   return answers;
 }

@@ -22,6 +22,8 @@ struct RunSettings {
   bool answerEverything = false;
   /// --line-ends: how the lines of a source end; automatic decides from its first 64 KiB.
   LineEndChoice lineEnds = LineEndChoice::automatic;
+  /// --no-clobber: a destination that exists already is refused (error 58).
+  bool noClobber = false;
 };
 
 /// What the command line asks for.
@@ -37,6 +39,10 @@ struct CommandLine {
 
 /// Reads `arguments` (those after the program name) with getopt_long.
 CommandLine parseCommandLine(const std::vector<std::string>& arguments);
+
+/// The options' answers as a run takes them: a destination path naming a directory that
+/// exists gets a "/" at its end.
+std::vector<GivenAnswer> optionAnswers(const CommandLine& commandLine);
 
 /// The given answers of the run on `source`: the options' answers and the source's.
 std::vector<GivenAnswer> answersForSource(const CommandLine& commandLine,

@@ -20,7 +20,7 @@ constexpr StatusRow statusTable[] = {
     {RunEnd::answersRanOut, 1, "1", "standard input ended while a question waited"},
     {RunEnd::usageError, 2, "2", "the command line could not be read"},
     {RunEnd::errorReport, errorNumberStatus, "N",
-     "the error number N after an error report (5, 6, 53, 61, 68, ...)"},
+     "the error number N after an error report (5, 6, 53, 58, 61, 68, ...)"},
 };
 
 const StatusRow& rowOf(RunEnd end) {

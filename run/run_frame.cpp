@@ -93,7 +93,7 @@ void printHeading(Devices& devices, const Text& sourceSpec) {
 bool processFiles(Console& console, Devices& devices, PassSettings settings,
                   LineEndChoice lineEnds) {
   if (settings.printLines) printHeading(devices, settings.sourceSpec);
-  const SurveyResult survey = surveyMargin(console, devices, settings.sourceSpec, lineEnds);
+  const SurveyResult survey = surveyMargin(console, devices, settings.sourceFile, lineEnds);
   if (survey.aborted) return true;
   const std::int16_t leftMargin = askMargin(console, survey.minimumIndent);
   settings.lineEnds = survey.lineEnds;  // the survey decided them; the pass keeps them
@@ -105,8 +105,8 @@ bool processFiles(Console& console, Devices& devices, PassSettings settings,
 bool runProcessing(Console& console, Devices& devices, FailureTrap& trap,
                    const RunOptions& options) {
   const PassSettings settings = passSettings(options);
-  devices.keepPrinterOffRunFiles({settings.sourceSpec, settings.writeFile
-                                                           ? std::optional(settings.outputName)
+  devices.keepPrinterOffRunFiles({settings.sourceFile, settings.writeFile
+                                                           ? std::optional(settings.outputFile)
                                                            : std::nullopt});
   // A source that gives nothing yet is waited for until a signal, or Esc where keys are read.
   devices.files.watchWaits([&console] { return isAbortKey(console.pollKey()); });
@@ -152,13 +152,15 @@ void normalEnd(Console& console) {
 }
 }  // namespace
 
-void runFrame(Console& console, Devices& devices, FailureTrap& trap, const RunSettings& settings) {
+void runFrame(Console& console, Devices& devices, FailureTrap& trap, const RunSettings& settings,
+              const std::optional<std::string>& sourceOperand) {
   console.startConsole();
   showTitle(console);
   RunOptions options;
   options.lineEnds = settings.lineEnds;
   if (runOptionDialog(console, options) == StageResult::quit ||
-      runFileNaming(console, options) == StageResult::quit || !confirmed(console, options)) {
+      runFileNaming(console, options, sourceOperand) == StageResult::quit ||
+      !confirmed(console, options)) {
     normalEnd(console);
     return;
   }

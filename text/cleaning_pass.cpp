@@ -135,7 +135,7 @@ bool runCleaningPass(Console& console, Devices& devices, const PassSettings& set
   {
     const LineScope step(lines::passOpen);
     // The survey decided the line ends; the second read keeps them.
-    devices.files.openForReading(sourceChannel, settings.sourceSpec,
+    devices.files.openForReading(sourceChannel, settings.sourceFile,
                                  fixedChoice(settings.lineEnds));
     // A source replaced or changed since the survey read it would be cleaned by a margin
     // measured on other lines: nothing is written.
@@ -146,7 +146,7 @@ bool runCleaningPass(Console& console, Devices& devices, const PassSettings& set
   console.endLine();
   if (settings.writeFile) {
     const LineScope step(lines::destinationOpen);
-    devices.files.openForWriting(destinationChannel, settings.outputName, settings.lineEnds);
+    devices.files.openForWriting(destinationChannel, settings.outputFile, settings.lineEnds);
   }
   return CleaningPass(console, devices, settings, minimumIndent, leftMargin).run();
 }

@@ -82,14 +82,14 @@ SurveyResult measureLines(Console& console, FileChannels& files) {
 }
 }  // namespace
 
-SurveyResult surveyMargin(Console& console, Devices& devices, const Text& sourceSpec,
+SurveyResult surveyMargin(Console& console, Devices& devices, const FileName& source,
                           LineEndChoice lineEnds) {
   LineEndRule rule = LineEndRule::dos;
   FileVersion sourceRead;
   {
     const LineScope step(lines::surveyOpen);
     try {
-      rule = devices.files.openForReading(sourceChannel, sourceSpec, lineEnds);
+      rule = devices.files.openForReading(sourceChannel, source, lineEnds);
     } catch (const InputWaitStopped&) {
       return SurveyResult{.aborted = true};  // Esc while the first block was waited for
     }

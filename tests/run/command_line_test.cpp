@@ -129,11 +129,36 @@ TEST(CommandLine, EverySourceIsOneMoreAnswerOfItsOwnRun) {
                                       given(questions::source, "b.txt")}));
 }
 
+// A destination path naming a directory that exists takes the separator its question asks
+// for; any other path is answered as given.
+TEST(CommandLine, ADestinationThatIsAnExistingDirectoryGetsASeparator) {
+  const struct {
+    const char* path;
+    const char* answered;
+  } cases[] = {
+      {"/tmp", "/tmp/"},
+      {"/tmp/", "/tmp/"},
+      {"/tmp\\", "/tmp\\"},
+      {"/nonexistent", "/nonexistent"},
+      {"/etc/passwd", "/etc/passwd"},
+      {"a:", "a:"},
+  };
+  for (const auto& c : cases) {
+    const CommandLine line = parseCommandLine({std::string("--to=") + c.path, "-b", "1"});
+    EXPECT_EQ(shown(optionAnswers(line)),
+              (std::vector<std::string>{given(questions::destinationPath, c.answered),
+                                        given(questions::blankLines, "1")}));
+  }
+  EXPECT_FALSE(parseCommandLine({}).settings.noClobber);
+  EXPECT_TRUE(parseCommandLine({"-n"}).settings.noClobber);
+  EXPECT_TRUE(parseCommandLine({"--no-clobber", "a.txt"}).settings.noClobber);
+}
+
 TEST(CommandLine, TheHelpHasOneLinePerOptionAndTheExitStatuses) {
   const std::string help = usageText();
   for (const char* option : {"-b, --blank-lines=N ", "-d, --double-spacing=X ", "-p, --print=X ",
                              "-f, --destination-file=X ", "-o, --to=PATH ", "-m, --margin=N ",
-                             "-y, --yes ", "-h, --help ", "    --version "}) {
+                             "-y, --yes ", "-n, --no-clobber ", "-h, --help ", "    --version "}) {
     EXPECT_NE(help.find(std::string("\n  ") + option), std::string::npos) << option;
   }
   for (const char* status : {"\n  0  ", "\n  1  ", "\n  2  ", "\n  N  "}) {
