@@ -29,7 +29,7 @@ bool BlockSource::readMore() {
     got = ::read(fd_, block_.data() + held_, block_.size() - held_);
     if (got >= 0) break;
     if (errno == EINTR) {
-      checkSourceWaitEnded();
+      checkFileWaitEnded();
       continue;
     }
     if (errno != EAGAIN || !waits_) raiseError(hostFault(HostOperation::reading, errno));

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "console/signals/signal_table.h"
 #include "devices/host_faults.h"
 #include "base/run_error.h"
 
@@ -22,6 +23,7 @@ UniqueFd openHost(const HostName& name, int flags, HostOperation operation) {
   int fd = -1;
   do {
     fd = ::open(name.path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0 && errno == EINTR) checkFileWaitEnded();  // a FIFO waits here for its reader
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     const int err = errno;

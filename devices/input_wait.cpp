@@ -32,8 +32,8 @@ void waitForInput(int fd, const StopWatch& stopWanted) {
       static_cast<long>(duration_cast<nanoseconds>(stopWatchInterval % seconds(1)).count())};
   while (true) {
     const bool ready =
-        sleepUntilReady(fd, signalEndingSourceWait, stopWanted ? &interval : nullptr);
-    checkSourceWaitEnded();
+        sleepUntilReady(fd, signalEndingFileWait, stopWanted ? &interval : nullptr);
+    checkFileWaitEnded();
     if (ready) return;
     if (stopWanted && stopWanted()) throw InputWaitStopped();
   }

@@ -27,6 +27,6 @@ inline constexpr std::chrono::milliseconds stopWatchInterval{50};
 bool sleepUntilReady(int fd, int (*ending)(), const struct timespec* timeout = nullptr);
 
 /// Waits until `fd` has bytes to read or its last writer has gone. Throws TerminationRequest
-/// after a signal that ends the wait (see signalEndingSourceWait), InputWaitStopped when
+/// after a signal that ends the wait (see signalEndingFileWait), InputWaitStopped when
 /// `stopWanted` says so; a failure of the wait itself is left to the read that follows.
 void waitForInput(int fd, const StopWatch& stopWanted);

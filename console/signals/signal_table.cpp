@@ -200,13 +200,13 @@ int requestedTermination() {
   return terminationSignal;
 }
 
-int signalEndingSourceWait() {
+int signalEndingFileWait() {
   if (terminationSignal != 0) return terminationSignal;
   return interrupts != 0 ? SIGINT : 0;
 }
 
-void checkSourceWaitEnded() {
-  if (const int signalNumber = signalEndingSourceWait(); signalNumber != 0) {
+void checkFileWaitEnded() {
+  if (const int signalNumber = signalEndingFileWait(); signalNumber != 0) {
     throw TerminationRequest(signalNumber);
   }
 }

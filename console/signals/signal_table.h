@@ -42,12 +42,13 @@ void checkTermination();
 int takeInterrupts();
 /// The signal that asked for the end of the run (SIGTERM, SIGHUP, ...), or 0.
 int requestedTermination();
-/// The signal that ends a wait for the source (a FIFO without a writer, a writer that says
-/// nothing): one that ends the run, else SIGINT when one came, since the processing cannot
-/// go on to a question where a break would be taken; 0 when none came.
-int signalEndingSourceWait();
-/// Throws TerminationRequest for signalEndingSourceWait(), when there is one.
-void checkSourceWaitEnded();
+/// The signal that ends a wait for a file of the run (a FIFO without a writer or a reader, a
+/// writer that says nothing, a reader that takes nothing): one that ends the run, else SIGINT
+/// when one came, since the processing cannot go on to a question where a break would be
+/// taken; 0 when none came.
+int signalEndingFileWait();
+/// Throws TerminationRequest for signalEndingFileWait(), when there is one.
+void checkFileWaitEnded();
 /// The signals that end a run or break it, for a wait that unblocks them only while it
 /// sleeps (ppoll), so that none slips in between the look and the sleep.
 sigset_t waitEndingSignals();

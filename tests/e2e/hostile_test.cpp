@@ -156,6 +156,27 @@ TEST_P(FifoSource, IsWaitedForUntilASignalOrEscEndsTheRun) {
   if (writer >= 0) ::close(writer);
 }
 
+TEST(Hostile, AFifoDestinationThatTakesNothingIsWaitedForUntilASignal) {
+  for (const bool readerHolds : {false, true}) {
+    SCOPED_TRACE(readerHolds ? "a reader that takes nothing" : "no reader");
+    TempDir dir;
+    dir.write("f8.txt", indentedLines(20000));  // more than the pipe holds
+    const fs::path fifo = dir.path() / "f8.kvp";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = readerHolds ? ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+    PtySession s(programByShell(dir, "exec VZ --yes -m1 f8.txt"));
+    s.waitForText(escHint);
+    std::this_thread::sleep_for(milliseconds{500});  // the pass waits to open or to write
+    ASSERT_TRUE(s.running());
+    const Clock::time_point asked = Clock::now();
+    ::kill(shellPid(dir), SIGTERM);
+    EXPECT_EQ(s.waitForExit(milliseconds{1000}), 128 + SIGTERM);
+    EXPECT_LT(Clock::now() - asked, milliseconds{1000});
+    EXPECT_EQ(s.terminalMode(), s.initialMode());
+    if (reader >= 0) ::close(reader);
+  }
+}
+
 // ---- The spooler that does not end ----
 
 TEST(Hostile, ASignalWhileTheSpoolerIsWaitedForStopsItAndEndsTheRunByThatSignal) {
