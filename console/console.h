@@ -33,7 +33,9 @@ class Console {
   void writeNumber(std::int16_t value) { screen_.writeNumber(value); }
   void endLine() { screen_.endLine(); }
   void advanceToColumn(int n) { screen_.advanceToColumn(n); }
-  void scrollUnseen(std::uint64_t rows) { screen_.scrollUnseen(rows); }
+  void scrollUnseen(std::uint64_t rows, std::string_view texts = {}) {
+    screen_.scrollUnseen(rows, texts);
+  }
 
   /// The next waiting key as a KeyEvent ("" when none); Ctrl-Break is dropped; never waits.
   KeyEvent pollKey() {

@@ -237,6 +237,10 @@ std::size_t Screen::rowsOf(std::string_view text) {
   return rowsOfGlyphs(text.size());
 }
 
+std::string_view Screen::numberText(std::int16_t value, NumberRoom& room) {
+  return numberFormat(value, room);
+}
+
 void Screen::writeNumber(std::int16_t value) {
   NumberText text;
   writeText(numberFormat(value, text));

@@ -11,7 +11,6 @@
 
 #include "base/error_messages.h"
 #include "base/line_end.h"
-#include "base/write_all.h"
 #include "console/console.h"
 
 namespace {
@@ -36,7 +35,11 @@ void releaseConsole(Console& console) {
   releasedConsole = &console;
 }
 
-void writeOut(std::string_view bytes) { writeAll(STDOUT_FILENO, bytes); }
+/// Plain text after the last frame, where the console's display puts it (standard output,
+/// and a log).
+void writeOut(Console& console, std::string_view bytes) {
+  console.display().writeAfterLastFrame(bytes);
+}
 
 std::string hex4(std::uint16_t value) {
   char digits[5];
@@ -71,18 +74,18 @@ std::string formatErrorHint(ErrorHint hint) {
 
 void writeErrorReport(Console& console, const RunError& error) {
   releaseConsole(console);
-  writeOut(formatErrorReport(error.number(), error.line()) + formatErrorHint(error.hint()));
+  writeOut(console, formatErrorReport(error.number(), error.line()) + formatErrorHint(error.hint()));
 }
 
 void keyPrompt(Console& console, KeyWait wait) {
   releaseConsole(console);
   if (wait == KeyWait::atTerminal && ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)) {
-    writeOut(crlf);
-    writeOut(promptText);
+    writeOut(console, crlf);
+    writeOut(console, promptText);
     std::this_thread::sleep_for(promptPause);
     console.discardKeysQuietly();
     console.waitKeyQuietly();
-    writeOut(crlf);
+    writeOut(console, crlf);
   }
   releasedConsole = nullptr;
 }

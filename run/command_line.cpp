@@ -53,6 +53,14 @@ bool chooseLineEnds(CommandLine& commandLine, std::string_view value) {
   }
   return false;
 }
+bool keepLog(CommandLine& commandLine, std::string_view value) {
+  commandLine.settings.logFile = value;
+  return !value.empty();
+}
+bool beQuiet(CommandLine& commandLine, std::string_view) {
+  commandLine.settings.quiet = true;
+  return true;
+}
 bool askForHelp(CommandLine& commandLine, std::string_view) {
   commandLine.request = Request::help;
   return true;
@@ -88,6 +96,8 @@ constexpr OptionRow optionTable[] = {
      {},
      chooseLineEnds,
      "source line ends: auto (default), dos or unix"},
+    {"log", '\0', "FILE", {}, keepLog, "the plain transcript to FILE too, terminal or not"},
+    {"quiet", 'q', nullptr, {}, beQuiet, "no transcript on standard output"},
     {"help", 'h', nullptr, {}, askForHelp, "show this help and exit"},
     {"version", '\0', nullptr, {}, askForVersion, "show the name and version and exit"},
 };

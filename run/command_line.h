@@ -24,6 +24,10 @@ struct RunSettings {
   LineEndChoice lineEnds = LineEndChoice::automatic;
   /// --no-clobber: a destination that exists already is refused (error 58).
   bool noClobber = false;
+  /// --log: the file that gets the plain transcript too, whatever the display; empty: none.
+  std::string logFile;
+  /// --quiet: no transcript on standard output.
+  bool quiet = false;
 };
 
 /// What the command line asks for.

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "base/program_lines.h"
@@ -11,6 +12,7 @@
 #include "text/line_preparer.h"
 #include "text/line_report.h"
 #include "text/pass_settings.h"
+#include "text/shown_rows.h"
 #include "text/source_lines.h"
 
 namespace {
@@ -62,17 +64,19 @@ class CleaningPass {
     if (console_.pollsBeforeLook() <= 0 || &line == &batch.lines.back()) showWaiting(batch);
   }
 
-  /// True when lines may wait: nothing keeps the rows that leave the screen, and the cursor
-  /// stands where each plain line leaves it, at column 1 of row 24.
+  /// True when lines may wait: the rows that leave the screen may pass unseen (nothing keeps
+  /// them, or what keeps them takes their text), and the cursor stands where each plain line
+  /// leaves it, at column 1 of row 24.
   bool canWait() const {
     if (!waiting_.empty()) return true;
     const Screen& screen = console_.screen();
-    return !screen.keepsRowsThatLeave() && screen.row() == Row(Screen::scrollRows) &&
+    return screen.rowsMayPassUnseen() && screen.row() == Row(Screen::scrollRows) &&
            screen.column() == Column(1);
   }
 
   /// Shows the waiting lines: those whose rows would scroll off under the rows of the lines
-  /// behind them only count as scrolled; the rest are shown.
+  /// behind them only count as scrolled (their rows, built once as text, go to what keeps
+  /// them); the rest are shown.
   void showWaiting(const PreparedBatch& batch) {
     std::size_t shownFrom = waiting_.size();
     std::size_t rowsBehind = 0;
@@ -80,8 +84,13 @@ class CleaningPass {
       rowsBehind += waiting_[--shownFrom]->rows;
     }
     std::uint64_t unseen = 0;
-    for (std::size_t i = 0; i < shownFrom; ++i) unseen += waiting_[i]->rows;
-    if (unseen > 0) console_.scrollUnseen(unseen);
+    const bool kept = console_.screen().keepsRowsThatLeave();
+    unseenRows_.clear();
+    for (std::size_t i = 0; i < shownFrom; ++i) {
+      unseen += waiting_[i]->rows;
+      if (kept) appendShownRows(*waiting_[i], batch, unseenRows_);
+    }
+    if (unseen > 0) console_.scrollUnseen(unseen, unseenRows_);
     for (std::size_t i = shownFrom; i < waiting_.size(); ++i) showOnScreen(batch, *waiting_[i]);
     waiting_.clear();
   }
@@ -125,6 +134,7 @@ class CleaningPass {
   LinePreparer preparer_;
   Text line_;  ///< the room of a line that cannot be viewed where it lies
   std::vector<const PreparedLine*> waiting_;  ///< lines sent, not yet shown, of this batch
+  std::string unseenRows_;  ///< the text of the rows that scroll off unseen, for what keeps them
 };
 }  // namespace
 

@@ -294,3 +294,121 @@ TEST(CommandLine, CtrlCBreaksOffARunWithEveryAnswerGivenAtItsNextQuestion) {
 
 }  // namespace
 }  // namespace e2e
+
+namespace e2e {
+namespace {
+
+/// The screen log of `command` (with VZ for the program) run in a fresh directory with the
+/// memo and nobody at the terminal: its standard output, kept in a file.
+std::string plainTranscript(const std::string& command) {
+  MemoDir dir;
+  PtySession s(shellIn(dir, command + " > plain.txt"));
+  EXPECT_EQ(s.waitForExit(), 0);
+  return dir.read("plain.txt");
+}
+
+TEST(CommandLine, TheLogHoldsThePlainTranscriptWhateverIsShownAndQuietWritesNone) {
+  const std::string plain = plainTranscript("exec VZ --yes memo.txt");
+  ASSERT_NE(plain.find("\nFiles closed\n"), std::string::npos) << plain;
+  const struct {
+    const char* command;
+    bool drawn;          // whether the terminal shows the run
+    const char* output;  // what standard output (out.txt) gets: the transcript, or nothing
+  } cases[] = {
+      {"exec VZ --yes --log=log.txt memo.txt", true, nullptr},
+      {"exec VZ --yes -q --log=log.txt memo.txt", false, nullptr},
+      {"exec VZ --yes --log=log.txt memo.txt > out.txt", false, "transcript"},
+      {"exec VZ --yes --quiet memo.txt > out.txt", false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    runCase([&] {
+      MemoDir dir;
+      PtySession s(shellIn(dir, c.command));
+      EXPECT_EQ(s.waitForExit(), 0);
+      EXPECT_EQ(s.terminalMode(), s.initialMode());
+      EXPECT_EQ(s.bytesWritten() > 0, c.drawn) << s.output();
+      if (std::string_view(c.command).find("--log") != std::string_view::npos) {
+        EXPECT_TRUE(dir.read("log.txt") == plain) << dir.read("log.txt");
+      }
+      if (c.output != nullptr) {
+        EXPECT_TRUE(dir.read("out.txt") == (*c.output != '\0' ? plain : "")) << dir.read("out.txt");
+      }
+      EXPECT_FALSE(dir.read("memo.kvp").empty());
+    });
+  }
+}
+
+TEST(CommandLine, AQuietRunTellsItsErrorByItsStatusAndALogThatCannotBeOpenedStopsAll) {
+  const struct {
+    const char* command;
+    int status;
+    const char* errors;  // standard error, kept in a file
+  } cases[] = {
+      {"exec VZ --yes -q absent.txt > out.txt 2>err", 53, nullptr},
+      {"exec VZ --yes --log=missing/log.txt memo.txt > out.txt 2>err", 76,
+       "vuzoviraz: missing/log.txt: Path not found (error 76): No such file or directory\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    runCase([&] {
+      MemoDir dir;
+      PtySession s(shellIn(dir, c.command));
+      EXPECT_EQ(s.waitForExit(), c.status);
+      EXPECT_EQ(s.bytesWritten(), 0u) << s.output();
+      EXPECT_EQ(dir.read("out.txt"), "");
+      if (c.errors != nullptr) {
+        EXPECT_EQ(dir.read("err"), c.errors);
+      }
+      EXPECT_EQ(dir.read("memo.kvp"), "");
+    });
+  }
+}
+
+// ---- A transcript or a help that cannot be written ----
+
+TEST(CommandLine, AFailedWriteOfTheTranscriptOrTheHelpEndsTheProgramAndSaysWhy) {
+  const std::string full = "vuzoviraz: standard output: Disk full (error 61): No space left on device\n";
+  const struct {
+    const char* command;
+    int status;
+    std::string errors;
+  } cases[] = {
+      {"exec VZ --yes memo.txt > /dev/full 2>err", 61, full},
+      {"exec VZ --help > /dev/full 2>err", 61, full},
+      {"exec VZ --version > /dev/full 2>err", 61, full},
+      {"exec VZ --yes -q memo.txt > /dev/full 2>err", 0, ""},  // nothing is written there
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    runCase([&] {
+      MemoDir dir;
+      PtySession s(shellIn(dir, c.command));
+      EXPECT_EQ(s.waitForExit(), c.status);
+      EXPECT_EQ(s.terminalMode(), s.initialMode());
+      EXPECT_EQ(s.bytesWritten(), 0u) << s.output();
+      EXPECT_EQ(dir.read("err"), c.errors);
+    });
+  }
+}
+
+TEST(CommandLine, AReaderOfTheTranscriptThatLeavesEndsTheRunAsSigpipeWithWholeLines) {
+  // `| head -1`: the reader takes the first row and goes; the run ends by SIGPIPE, as the
+  // rest of a pipeline expects, with the destination's lines whole and the run cut short.
+  TempDir dir;
+  std::string source;
+  for (int line = 1; line <= 200000; ++line) source += "line " + std::to_string(line) + "\r\n";
+  dir.write("big.txt", source);
+  PtySession s(shellIn(dir, "{ VZ --yes big.txt 2>err; echo $? > status; } | head -1 > first"));
+  EXPECT_EQ(s.waitForExit(), 0);
+  EXPECT_EQ(dir.read("status"), std::to_string(128 + SIGPIPE) + "\n");
+  EXPECT_EQ(dir.read("err"), "");
+  EXPECT_EQ(dir.read("first"), std::string(20, ' ') + "-----===== V U Z O V I R A Z =====-----\n");
+  const std::string written = dir.read("big.kvp");
+  EXPECT_LT(written.size(), source.size()) << "the run was not stopped";
+  EXPECT_TRUE(source.starts_with(written));
+  EXPECT_TRUE(written.empty() || written.ends_with("\r\n")) << "cut inside a line";
+}
+
+}  // namespace
+}  // namespace e2e

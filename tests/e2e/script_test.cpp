@@ -571,7 +571,7 @@ void PrintTo(const ForcedEnd& f, std::ostream* out) {
 
 class ForcedEnds : public Script, public ::testing::WithParamInterface<ForcedEnd> {};
 
-// A transcript whose reader goes away (SIGPIPE is ignored) leaves the run going on to its end.
+// A transcript whose reader goes away ends the run as SIGPIPE would, the files closed first.
 INSTANTIATE_TEST_SUITE_P(Script, ForcedEnds,
                          ::testing::Values(ForcedEnd{"SIGTERM",
                                                      [](pid_t pid) {
@@ -580,7 +580,7 @@ INSTANTIATE_TEST_SUITE_P(Script, ForcedEnds,
                                                      },
                                                      true},
                                            ForcedEnd{"TranscriptReaderGone",
-                                                     [](pid_t) { return true; }, false}),
+                                                     [](pid_t) { return true; }, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(ForcedEnds, TheDestinationHoldsWholeLinesOnly) {

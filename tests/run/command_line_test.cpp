@@ -91,6 +91,30 @@ TEST(CommandLine, LineEndsAreAutomaticDosOrUnix) {
             "vuzoviraz: invalid value 'cr' for '--line-ends'");
 }
 
+TEST(CommandLine, TheLogAndQuietAreSettingsOfEveryRun) {
+  const struct {
+    Words arguments;
+    std::string logFile;
+    bool quiet;
+  } cases[] = {
+      {{}, "", false},
+      {{"--log=run.log", "memo.txt"}, "run.log", false},
+      {{"-q", "--log", "x.log"}, "x.log", true},
+      {{"--quiet"}, "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const CommandLine line = parseCommandLine(c.arguments);
+    EXPECT_EQ(line.request, Request::runs) << line.usageMessage;
+    EXPECT_EQ(line.settings.logFile, c.logFile);
+    EXPECT_EQ(line.settings.quiet, c.quiet);
+    EXPECT_TRUE(line.answers.empty());
+  }
+  EXPECT_EQ(parseCommandLine({"--log="}).usageMessage, "vuzoviraz: invalid value '' for '--log'");
+  EXPECT_EQ(parseCommandLine({"--quiet=yes"}).usageMessage,
+            "vuzoviraz: option '--quiet' takes no value");
+}
+
 TEST(CommandLine, HelpVersionAndUsageErrorsNameWhatTheyAreAbout) {
   const struct {
     Words arguments;
@@ -158,7 +182,8 @@ TEST(CommandLine, TheHelpHasOneLinePerOptionAndTheExitStatuses) {
   const std::string help = usageText();
   for (const char* option : {"-b, --blank-lines=N ", "-d, --double-spacing=X ", "-p, --print=X ",
                              "-f, --destination-file=X ", "-o, --to=PATH ", "-m, --margin=N ",
-                             "-y, --yes ", "-n, --no-clobber ", "-h, --help ", "    --version "}) {
+                             "-y, --yes ", "-n, --no-clobber ", "    --log=FILE ", "-q, --quiet ",
+                             "-h, --help ", "    --version "}) {
     EXPECT_NE(help.find(std::string("\n  ") + option), std::string::npos) << option;
   }
   for (const char* status : {"\n  0  ", "\n  1  ", "\n  2  ", "\n  N  "}) {

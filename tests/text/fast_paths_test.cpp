@@ -1,10 +1,13 @@
 // The pass and the survey on their fast paths give what they give line by line: lines read
 // ahead on a thread of their own against a pipe read line by line, looks at the keys now and
-// then against a look at every line, and rows no frame could show left unbuilt.
+// then against a look at every line, rows no frame could show left unbuilt, and the rows a
+// transcript gets of them.
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "base/run_error.h"
+#include "console/plain/transcript_display.h"
 #include "text/lines_ahead.h"
 #include "text_stages.h"
 
@@ -235,6 +239,73 @@ TEST_F(TextStages, EveryFrameShowsTheScreenAsItStoodAfterSomeLine) {
       while (at < everyLine.frames.size() && everyLine.frames[at] != frame) ++at;
       ASSERT_LT(at, everyLine.frames.size()) << "a frame no line left";
     }
+  }
+}
+
+// ---- The transcript of rows that scroll off unseen ----
+
+/// The transcript of the pass over `source`: through a pipe, line by line, every line shown
+/// on the screen; or in a regular file, the lines prepared ahead and looked at now and then,
+/// the rows of those that scroll off unseen handed to the transcript as text.
+std::string transcriptOfPass(const std::string& source, bool throughPipe,
+                             const PassSettings& options, std::int16_t leftMargin) {
+  fs::remove(outputFile);
+  std::thread feeder = putSource(source, throughPipe);
+  const int fd = ::memfd_create("transcript", MFD_CLOEXEC);
+  {
+    TranscriptDisplay display(fd);
+    NoKeys keys(!throughPipe);
+    Console console(display, keys);
+    console.moveCursor(Row(Screen::scrollRows), Column(1));  // as after the run's questions
+    Devices devices{{}, Printer(printerSinkFromEnvironment())};
+    try {
+      runCleaningPass(console, devices, options, 1, leftMargin);
+    } catch (const RunError&) {
+    }
+    devices.closeAllFiles();
+    console.flush();
+  }
+  if (feeder.joinable()) feeder.join();
+  std::string text(static_cast<std::size_t>(::lseek(fd, 0, SEEK_END)), '\0');
+  EXPECT_EQ(::pread(fd, text.data(), text.size(), 0), static_cast<ssize_t>(text.size()));
+  ::close(fd);
+  return text;
+}
+
+TEST_F(TextStages, RowsThatScrollOffUnseenComeOutInTheTranscriptAsIfShown) {
+  // Every kind of line the varied source holds, numbers past 32,767 (shown negative), and
+  // echoes with code page 437 letters and the glyphs of control codes, which are no ASCII.
+  // Lines with codes that act on the screen (tabs, cursor moves) stay few: rows pass unseen
+  // only between such lines, from row 24 on.
+  std::string source;
+  for (unsigned copy = 0; copy < 12; ++copy) {
+    const std::string lines = variedSource(copy, 300, false);
+    for (std::size_t at = 0, end; at < lines.size(); at = end + 2) {
+      end = lines.find("\r\n", at);
+      const std::string line = lines.substr(at, end - at);
+      const bool acts = line.find_first_of("\t\x07\x0b\x1c\x1d") != std::string::npos;
+      if (!acts || at % 50 == 0) source += line + "\r\n";
+    }
+  }
+  for (int n = 0; n < 200; ++n) source += " caf\x82 \xb0\xb1\xb2 a\x01z " + std::string(n, 'x') + "\r\n";
+  for (auto lines = std::count(source.begin(), source.end(), '\n'); lines < 33000; ++lines) {
+    source += lines % 2 == 0 ? " short\r\n" : "\r\n";  // blank lines get reports
+  }
+  const struct {
+    std::int16_t blankLimit;
+    bool removeDoubleSpacing;
+    std::int16_t leftMargin;
+    bool failing;
+  } table[] = {{2, false, 1, false}, {0, true, 7, false}, {1, false, 20, true}};
+  for (const auto& c : table) {
+    const std::string text = c.failing ? source + variedSource(99, 300, true) : source;
+    const PassSettings options = passOptions(c.blankLimit, c.removeDoubleSpacing);
+    const std::string ahead = transcriptOfPass(text, false, options, c.leftMargin);
+    const std::string byLine = transcriptOfPass(text, true, options, c.leftMargin);
+    EXPECT_NE(byLine.find("\nLine-3"), std::string::npos);  // numbers past 32,767
+    EXPECT_NE(byLine.find("caf\u00e9 \u2591\u2592\u2593 a\u263az"), std::string::npos);
+    EXPECT_TRUE(ahead == byLine) << "margin " << c.leftMargin << ": " << ahead.size() << " bytes against "
+                                 << byLine.size();
   }
 }
 
