@@ -63,6 +63,9 @@ class Console {
   void takeBackConsole();
   /// Brings the display fully up to date (before a report or the end).
   void flush() { display_.presentLast(screen_); }
+  /// The last frame, then the display prepared for plain text on standard output (the error
+  /// report, the key prompt); once: drawing again would move the cursor back over that text.
+  void releaseForReport();
 
   Screen& screen() { return screen_; }
   const Screen& screen() const { return screen_; }
@@ -89,4 +92,5 @@ class Console {
   int pollsPerLook_ = 1;
   int pollsSkipped_ = 0;
   Clock::time_point lastLook_{};
+  bool released_ = false;  ///< plain text follows the last frame
 };

@@ -23,18 +23,6 @@ constexpr std::string_view promptText = "Hit any key to return to system";
 // Long enough for keys still bouncing from the last answer to arrive and be discarded.
 constexpr auto promptPause = std::chrono::milliseconds(300);
 
-// The console whose last frame has gone out before plain text on standard output, from the
-// report until the key prompt ends the program. Drawing it again would move the cursor back
-// over that text.
-const Console* releasedConsole = nullptr;
-
-void releaseConsole(Console& console) {
-  if (releasedConsole == &console) return;
-  console.flush();
-  console.display().releaseForReport(console.screen());
-  releasedConsole = &console;
-}
-
 /// Plain text after the last frame, where the console's display puts it (standard output,
 /// and a log).
 void writeOut(Console& console, std::string_view bytes) {
@@ -73,12 +61,12 @@ std::string formatErrorHint(ErrorHint hint) {
 }
 
 void writeErrorReport(Console& console, const RunError& error) {
-  releaseConsole(console);
+  console.releaseForReport();
   writeOut(console, formatErrorReport(error.number(), error.line()) + formatErrorHint(error.hint()));
 }
 
 void keyPrompt(Console& console, KeyWait wait) {
-  releaseConsole(console);
+  console.releaseForReport();
   if (wait == KeyWait::atTerminal && ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)) {
     writeOut(console, crlf);
     writeOut(console, promptText);
@@ -87,5 +75,4 @@ void keyPrompt(Console& console, KeyWait wait) {
     console.waitKeyQuietly();
     writeOut(console, crlf);
   }
-  releasedConsole = nullptr;
 }

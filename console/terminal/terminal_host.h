@@ -1,5 +1,5 @@
 #pragma once
-// The real terminal as the console's display and key source: raw mode, the renderer, the
+// The real terminal as the console's display and key source: its owner, the renderer, the
 // key decoder and the signals, on one terminal file descriptor.
 
 #include <chrono>
@@ -11,8 +11,8 @@
 #include "console/display.h"
 #include "console/key_source.h"
 #include "console/terminal/key_decoder.h"
-#include "console/terminal/raw_mode.h"
 #include "console/terminal/renderer.h"
+#include "console/terminal/terminal_owner.h"
 #include "console/signals/termination_request.h"
 
 class TerminalHost : public Display, public KeySource {
@@ -86,7 +86,7 @@ class TerminalHost : public Display, public KeySource {
 
   int fd_;
   bool ownsFd_;
-  RawMode raw_;
+  TerminalOwner owner_;
   KeyDecoder decoder_;
   Renderer renderer_;
   std::deque<Key> keys_;
@@ -98,9 +98,6 @@ class TerminalHost : public Display, public KeySource {
   bool redrawPending_ = false;
   std::optional<Clock::time_point> settledEscape_;  ///< the held Esc a poll has waited for
   std::uint64_t bellsShown_ = 0;  ///< the model's bell count at the last frame
-  bool handedOver_ = false;
-  bool released_ = false;
-  bool restored_ = false;
 };
 
 /// The terminal host for this run: on standard output when it is a terminal open for
