@@ -21,7 +21,7 @@ bool BlockSource::readMore() {
   do {
     got = ::read(fd_, block_.data() + held_, block_.size() - held_);
   } while (got < 0 && errno == EINTR);
-  if (got < 0) raiseError(hostFault(HostOperation::reading, errno));
+  if (got < 0) raiseHostFault(HostOperation::reading, errno);
   held_ += static_cast<std::size_t>(got);
   ended_ = got == 0;
   return !ended_;
@@ -46,7 +46,7 @@ std::optional<ByteBlock> BlockSource::takeAhead() {
     ::lseek(fd_, filled.offset, SEEK_SET);
     return std::nullopt;
   }
-  if (filled.error != 0) raiseError(hostFault(HostOperation::reading, filled.error));
+  if (filled.error != 0) raiseHostFault(HostOperation::reading, filled.error);
   if (filled.bytes.empty()) {
     ahead_.reset();  // the thread has ended; so has the file, for good
     ended_ = true;

@@ -24,14 +24,14 @@ UniqueFd openHost(const HostName& name, int flags, HostOperation operation) {
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     const int err = errno;
-    raiseError(hostFault(operation, err, !isDirectory(parentDirectory(name.path))));
+    raiseHostFault(operation, err, !isDirectory(parentDirectory(name.path)));
   }
   return UniqueFd(fd);
 }
 
 struct stat describe(const UniqueFd& fd, HostOperation operation) {
   struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) raiseError(hostFault(operation, errno));
+  if (::fstat(fd.get(), &info) != 0) raiseHostFault(operation, errno);
   return info;
 }
 
@@ -91,5 +91,5 @@ void FileChannel::close() {
   }
   reader_.reset();  // its reading ahead stops before the descriptor goes
   const int err = fd_.closeReportingError();
-  if (err != 0 && writer_) raiseError(hostFault(HostOperation::writingOut, err));
+  if (err != 0 && writer_) raiseHostFault(HostOperation::writingOut, err);
 }

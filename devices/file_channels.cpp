@@ -92,12 +92,14 @@ void FileChannels::writeLine(ChannelNumber channel, std::string_view text) {
 
 void FileChannels::closeAll() {
   std::optional<RunError> firstError;
-  for (auto& open : table_) {
-    if (!open) continue;
-    const std::unique_ptr<FileChannel> closing = std::move(open);
+  for (std::size_t channel = 0; channel < table_.size(); ++channel) {
+    if (!table_[channel]) continue;
+    const std::unique_ptr<FileChannel> closing = std::move(table_[channel]);
     try {
       closing->close();
-    } catch (const RunError& error) {
+    } catch (RunError& error) {
+      error.about(static_cast<int>(channel) == sourceChannel.value ? ErrorSubject::source
+                                                                   : ErrorSubject::destination);
       if (!firstError) firstError = error;
     }
   }

@@ -2,14 +2,18 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <string_view>
 #include <thread>
 
 #include "base/error_messages.h"
+#include "base/program_lines.h"
 #include "base/line_end.h"
 #include "base/write_all.h"
 #include "console/console.h"
@@ -38,6 +42,28 @@ void releaseConsole(Console& console) {
 
 void writeOut(std::string_view bytes) { writeAll(STDOUT_FILENO, bytes); }
 
+struct LineSubject {
+  ProgramLine line;
+  ErrorSubject subject;
+};
+
+// The file each step works on; the closing steps, which close every file, leave it to the
+// file that failed to say.
+constexpr LineSubject lineSubjects[] = {
+    {lines::printerHeading, ErrorSubject::printer},
+    {lines::surveyOpen, ErrorSubject::source},
+    {lines::surveyRead, ErrorSubject::source},
+    {lines::surveyClose, ErrorSubject::source},
+    {lines::passOpen, ErrorSubject::source},
+    {lines::passRead, ErrorSubject::source},
+    {lines::echo, ErrorSubject::source},  // the layout of a source line
+    {lines::spaceBreak, ErrorSubject::source},
+    {lines::hardBreak, ErrorSubject::source},
+    {lines::destinationOpen, ErrorSubject::destination},
+    {lines::fileWrite, ErrorSubject::destination},
+    {lines::printing, ErrorSubject::printer},
+};
+
 std::string hex4(std::uint16_t value) {
   char digits[5];
   std::snprintf(digits, sizeof digits, "%04X", static_cast<unsigned>(value));
@@ -56,6 +82,23 @@ std::string formatErrorReport(ErrorNumber number, ProgramLine line) {
   report += " at address " + hex4(codeBase) + ":" + hex4(offset);
   report += crlf;
   return report;
+}
+
+ErrorSubject subjectOf(const RunError& error) {
+  if (error.subject() != ErrorSubject::none) return error.subject();
+  const auto* found =
+      std::find_if(std::begin(lineSubjects), std::end(lineSubjects),
+                   [&error](const LineSubject& row) { return row.line == error.line(); });
+  return found == std::end(lineSubjects) ? ErrorSubject::none : found->subject;
+}
+
+std::string errorLine(const RunError& error, std::string_view name) {
+  std::string line = name.empty() ? std::string() : std::string(name) + ": ";
+  line += errorMessage(error.number());
+  line += " (error " + std::to_string(error.number().value) + " in line " +
+          std::to_string(error.line().value) + ")";
+  if (error.systemError() != 0) line += std::string(": ") + std::strerror(error.systemError());
+  return line;
 }
 
 void writeErrorReport(Console& console, const RunError& error) {

@@ -46,9 +46,12 @@ Text askDestinationDir(Console& console, const Text& sourceDir) {
     if (listedMask(console, answer)) continue;
     const Text dir = capitals(answer);
     if (dir.empty() || endsWithSeparator(dir)) return dir;
+    constexpr std::string_view refusal =
+        "Path must end with a colon (:) or backslash (\\), enter again...";
     console.endLine();
-    console.writeText("Path must end with a colon (:) or backslash (\\), enter again...");
+    console.writeText(refusal);
     console.endLine();
+    console.answerRefused(questions::destinationPath, refusal);
   }
 }
 }  // namespace
@@ -64,6 +67,7 @@ SourceParts splitSourceSpec(const Text& sourceSpec) {
 StageResult runFileNaming(Console& console, RunOptions& options) {
   const Text answer = askSource(console);
   if (answer.empty()) return StageResult::quit;
+  options.sourceAnswer = answer;
   options.sourceSpec = capitals(answer);
   console.endLine();
   if (options.writeFile == Text("N") || options.printMode == Text("T")) return StageResult::goOn;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <csignal>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/questions.h"
 #include "base/write_all.h"
 #include "console/break_request.h"
 #include "console/console.h"
@@ -51,6 +53,11 @@ class HostConsole {
   void restore() {
     if (terminal_) terminal_->restore();
   }
+  /// Whether a line for standard error would begin where the screen's cursor was left, in
+  /// the middle of a row ("*Break*"): when the terminal shows the screen and standard error.
+  bool leftMidRow(const Console& console) const {
+    return terminal_ && ::isatty(STDERR_FILENO) && console.screen().column().value != 1;
+  }
 
  private:
   std::unique_ptr<TerminalHost> terminal_;
@@ -66,24 +73,74 @@ void closeQuietly(Devices& devices) {
   }
 }
 
+struct QuestionName {
+  std::string_view prompt;
+  std::string_view name;
+};
+
+// The questions of two rows, by their first row's words; the others by their prompt.
+constexpr QuestionName questionNames[] = {
+    {questions::source, "Source filespec"},
+    {questions::destinationPath, "Destination path"},
+};
+
+/// The question `prompt` as a message names it.
+std::string_view questionName(std::string_view prompt) {
+  const auto* found =
+      std::find_if(std::begin(questionNames), std::end(questionNames),
+                   [prompt](const QuestionName& row) { return row.prompt == prompt; });
+  if (found != std::end(questionNames)) return found->name;
+  return prompt.substr(0, prompt.find_last_not_of(' ') + 1);
+}
+
+/// The file `error` is about, as the person knows it; empty when it is about none.
+std::string nameOfSubject(const RunError& error, const RunFilesShown& shown) {
+  switch (subjectOf(error)) {
+    case ErrorSubject::source:
+      return shown.source;
+    case ErrorSubject::destination:
+      return shown.destination;
+    case ErrorSubject::printer:
+      return printerName();
+    case ErrorSubject::none:
+      break;
+  }
+  return {};
+}
+
+/// How the break `keys` led to ended the run, and what standard error is told of it.
+RunOutcome breakOutcome(const GivenAnswerKeys& keys) {
+  if (keys.answersRanOut()) {
+    return RunOutcome{RunEnd::answersRanOut, ErrorNumber{0},
+                      "standard input ended while the question \"" +
+                          std::string(questionName(keys.lastQuestion())) + "\" waited"};
+  }
+  if (!keys.refusal().empty()) {
+    return RunOutcome{RunEnd::givenRefused, ErrorNumber{0}, keys.refusal()};
+  }
+  return RunOutcome{RunEnd::typedBreak};
+}
+
 /// One run to its end: the normal end, or the error report or the break with the key prompt.
-RunOutcome runToTheEnd(Console& console, Devices& devices, const KeySource& keys, KeyWait wait,
-                       const RunSettings& settings) {
+RunOutcome runToTheEnd(Console& console, Devices& devices, const GivenAnswerKeys& keys,
+                       KeyWait wait, const RunSettings& settings) {
   FailureTrap trap;
+  RunFilesShown shown;
   try {
-    runFrame(console, devices, trap, settings);
+    runFrame(console, devices, trap, settings, shown);
     devices.closeAllFiles();
     console.flush();
     return RunOutcome{RunEnd::finished};
   } catch (const BreakRequest&) {
     closeQuietly(devices);
     keyPrompt(console, wait);
-    return RunOutcome{keys.answersRanOut() ? RunEnd::answersRanOut : RunEnd::typedBreak};
+    return breakOutcome(keys);
   } catch (const RunError& error) {
     writeErrorReport(console, error);
     closeQuietly(devices);
     keyPrompt(console, wait);
-    return RunOutcome{RunEnd::errorReport, error.number()};
+    return RunOutcome{RunEnd::errorReport, error.number(),
+                      errorLine(error, nameOfSubject(error, shown))};
   }
 }
 
@@ -107,6 +164,12 @@ int runOnce(const RunSettings& settings, std::vector<GivenAnswer> answers) {
   }
   host.restore();
   if (signalNumber != 0) endBySignal(signalNumber);
+  if (!outcome.complaint.empty()) {
+    writeAll(STDERR_FILENO, (host.leftMidRow(console) ? "\r\n" : "") + diagnostic(outcome.complaint));
+  }
+  // A break ends the program as Ctrl-C ends a command, so that a loop or a script around it
+  // stops too; the sources after it are not run.
+  if (outcome.end == RunEnd::typedBreak) endBySignal(SIGINT);
   return exitStatus(outcome);
 }
 
@@ -114,7 +177,8 @@ int runOnce(const RunSettings& settings, std::vector<GivenAnswer> answers) {
 
 int runProgram(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
-  const CommandLine commandLine = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  const CommandLine commandLine = parseCommandLine(
+      std::vector<std::string>(argv + 1, argv + argc), ::isatty(STDIN_FILENO) != 0);
   switch (commandLine.request) {
     case Request::help:
       writeAll(STDOUT_FILENO, usageText());

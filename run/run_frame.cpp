@@ -6,7 +6,9 @@
 #include "base/questions.h"
 #include "console/answer_line.h"
 #include "console/console.h"
+#include "base/host_encoding.h"
 #include "devices/devices.h"
+#include "devices/host_names.h"
 #include "failure/failure_trap.h"
 #include "run/command_line.h"
 #include "run/file_naming.h"
@@ -112,7 +114,7 @@ bool runProcessing(Console& console, Devices& devices, FailureTrap& trap,
     {
       const LineScope step(lines::closing);
       devices.closeAllFiles();
-      devices.printer.finishJob();  // a printout is whole only once its spooler ended well
+      devices.finishPrintJob();  // a printout is whole only once its spooler ended well
     }
     trap.disarmTrap();
     return aborted;
@@ -146,9 +148,24 @@ void normalEnd(Console& console) {
   console.clearScreen();
   console.setColour(colours::lightGrey);
 }
+
+/// The names the person knows the files of `options` by.
+RunFilesShown filesShown(const RunOptions& options) {
+  const HostEncoding host = HostEncoding::ofLocale();
+  RunFilesShown shown{host.fromCp437(options.sourceAnswer.view()), {}};
+  if (options.writeFile == Text("Y")) {
+    try {
+      shown.destination = mapOperatorName(options.outputName, host).path;
+    } catch (const RunError&) {
+      shown.destination = host.fromCp437(options.outputName.view());  // its opening will fail
+    }
+  }
+  return shown;
+}
 }  // namespace
 
-void runFrame(Console& console, Devices& devices, FailureTrap& trap, const RunSettings& settings) {
+void runFrame(Console& console, Devices& devices, FailureTrap& trap, const RunSettings& settings,
+              RunFilesShown& shown) {
   console.startConsole();
   showTitle(console);
   RunOptions options;
@@ -158,6 +175,7 @@ void runFrame(Console& console, Devices& devices, FailureTrap& trap, const RunSe
     normalEnd(console);
     return;
   }
+  shown = filesShown(options);
   showProcessingScreen(console);
   const bool aborted = runProcessing(console, devices, trap, options);
   showClosing(console, aborted);

@@ -12,6 +12,7 @@ struct RunOptions {
   Text removeDoubleSpacing;     ///< "Y" or "N"
   Text printMode;               ///< "N", "Y", or "T" for test mode
   Text writeFile;               ///< "Y", "N", or empty in test mode
+  Text sourceAnswer;            ///< the source name as typed
   Text sourceSpec;              ///< the source name as typed, in capitals
   Text outputName;              ///< destination directory + base name + ".KVP", when written
   LineEndChoice lineEnds = LineEndChoice::automatic;  ///< how the source's line ends are found
