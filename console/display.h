@@ -29,6 +29,8 @@ class Display {
   /// Prepares for plain text written to standard output after the model's last frame (the
   /// error report, the key prompt): drawn up to date, cursor at the model's cursor.
   virtual void releaseForReport(const Screen& screen) = 0;
+  /// Whether the report and the key prompt may follow as plain text on standard output.
+  virtual bool showsReports() const { return true; }
   /// Called just before the whole screen is cleared (a transcript keeps what would be lost).
   virtual void beforeClear(const Screen& /*screen*/) {}
   /// Where the rows that leave the screen go, or nullptr when the display needs them not.

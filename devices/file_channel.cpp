@@ -29,6 +29,12 @@ UniqueFd openHost(const HostName& name, int flags, HostOperation operation) {
   return UniqueFd(fd);
 }
 
+UniqueFd duplicate(int fd, HostOperation operation) {
+  const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) raiseHostFault(operation, errno);
+  return UniqueFd(copy);
+}
+
 struct stat describe(const UniqueFd& fd, HostOperation operation) {
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) raiseHostFault(operation, errno);
@@ -56,7 +62,28 @@ FileChannel::FileChannel(UniqueFd fd, const HostName& name, FileIdentity identit
 
 std::unique_ptr<FileChannel> FileChannel::openForReading(const HostName& name,
                                                          LineEndChoice choice) {
-  UniqueFd fd = openHost(name, O_RDONLY, HostOperation::openingForReading);
+  return reading(openHost(name, O_RDONLY, HostOperation::openingForReading), name, choice);
+}
+
+std::unique_ptr<FileChannel> FileChannel::readFromDescriptor(int fd, const HostName& name,
+                                                             LineEndChoice choice) {
+  UniqueFd own = duplicate(fd, HostOperation::openingForReading);
+  if (::lseek(own.get(), 0, SEEK_SET) < 0) raiseHostFault(HostOperation::reading, errno);
+  return reading(std::move(own), name, choice);
+}
+
+std::unique_ptr<FileChannel> FileChannel::writeToDescriptor(int fd, const HostName& name,
+                                                            LineEndRule rule) {
+  UniqueFd own = duplicate(fd, HostOperation::openingForWriting);
+  const struct stat info = describe(own, HostOperation::openingForWriting);
+  std::unique_ptr<FileChannel> channel(
+      new FileChannel(std::move(own), name, identityOf(info), rule));
+  channel->writer_.emplace(channel->fd_.get(), false);
+  return channel;
+}
+
+std::unique_ptr<FileChannel> FileChannel::reading(UniqueFd fd, const HostName& name,
+                                                  LineEndChoice choice) {
   const struct stat info = describe(fd, HostOperation::openingForReading);
   if (S_ISDIR(info.st_mode)) raiseError(errors::pathFileAccessError);
   auto source = std::make_unique<BlockSource>(fd.get());

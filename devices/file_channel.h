@@ -24,6 +24,14 @@ class FileChannel {
   /// errors 67, 70, 75, 76.
   static std::unique_ptr<FileChannel> openForWriting(const HostName& name, LineEndRule rule);
 
+  /// Reads the file open on `fd` from its start (the descriptor stays the caller's), as
+  /// openForReading does; `name` tells it apart from the files opened by name.
+  static std::unique_ptr<FileChannel> readFromDescriptor(int fd, const HostName& name,
+                                                         LineEndChoice choice);
+  /// Writes lines to what `fd` leads to (the descriptor stays the caller's), without cutting
+  /// it: after what it holds when it is a file open for appending, else where it stands.
+  static std::unique_ptr<FileChannel> writeToDescriptor(int fd, const HostName& name,
+                                                        LineEndRule rule);
   bool isReading() const { return reader_.has_value(); }
   const std::string& fullName() const { return fullName_; }
   FileIdentity identity() const { return identity_; }
@@ -45,6 +53,9 @@ class FileChannel {
 
  private:
   FileChannel(UniqueFd fd, const HostName& name, FileIdentity identity, LineEndRule lineEnds);
+  /// The channel that reads the open file `fd`.
+  static std::unique_ptr<FileChannel> reading(UniqueFd fd, const HostName& name,
+                                              LineEndChoice choice);
   /// The error of an operation the channel's mode does not allow.
   [[noreturn]] static void raiseBadMode();
 

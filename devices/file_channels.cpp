@@ -1,9 +1,12 @@
 #include "devices/file_channels.h"
 
+#include <unistd.h>
+
 #include <optional>
 
 #include "devices/file_channel.h"
 #include "devices/host_names.h"
+#include "devices/standard_input_copy.h"
 #include "base/run_error.h"
 #include "base/line_end.h"
 
@@ -41,15 +44,40 @@ bool FileChannels::isOpenAnywhere(const FileIdentity& identity) const {
   return false;
 }
 
+namespace {
+// The names the standard streams are told apart by from every file opened by name, which
+// are absolute.
+const HostName standardInput{"", "<standard input>"};
+const HostName standardOutput{"", "<standard output>"};
+}  // namespace
+
+void FileChannels::useStandardStreams(const Text& standardInputName) {
+  standardStreams_ = true;
+  standardInputName_ = standardInputName;
+  standardInput_ = std::make_unique<StandardInputCopy>();
+}
+
 LineEndRule FileChannels::openForReading(ChannelNumber channel, const Text& name,
                                          LineEndChoice choice) {
   std::unique_ptr<FileChannel>& free = freeSlot(channel);
-  free = FileChannel::openForReading(mapOperatorName(name), choice);
+  if (standardStreams_ && name == standardInputName_) {
+    free = FileChannel::readFromDescriptor(standardInput_->descriptor(), standardInput, choice);
+  } else {
+    free = FileChannel::openForReading(mapOperatorName(name), choice);
+  }
   return free->lineEnds();
 }
 
 void FileChannels::openForWriting(ChannelNumber channel, const Text& name, LineEndRule rule) {
   std::unique_ptr<FileChannel>& free = freeSlot(channel);
+  if (standardStreams_ && channel == destinationChannel) {
+    std::unique_ptr<FileChannel> opened =
+        FileChannel::writeToDescriptor(STDOUT_FILENO, standardOutput, rule);
+    // Standard output that is the source itself (>> source) would be read as it grows.
+    if (isOpenAnywhere(opened->identity())) raiseError(errors::fileAlreadyOpen);
+    free = std::move(opened);
+    return;
+  }
   const HostName hostName = mapOperatorName(name);
   if (isOpenAnywhere(hostName.fullName)) raiseError(errors::fileAlreadyOpen);
   // Opening cuts nothing, so a file found open under another name or link is left untouched.

@@ -20,6 +20,7 @@ inline constexpr ChannelNumber sourceChannel{1};
 inline constexpr ChannelNumber destinationChannel{2};
 
 class FileChannel;
+class StandardInputCopy;
 class LineReader;
 struct FileIdentity;
 
@@ -30,6 +31,10 @@ class FileChannels {
   FileChannels(const FileChannels&) = delete;
   FileChannels& operator=(const FileChannels&) = delete;
 
+  /// The filter mode: the source named `standardInputName` is standard input, read through
+  /// one copy of it however often it is opened; the destination channel writes to standard
+  /// output, which is never cut.
+  void useStandardStreams(const Text& standardInputName);
   /// Opens the existing file `name` (as typed by the operator) for reading on a free channel,
   /// its lines ended by the rule `choice` gives; answers that rule.
   LineEndRule openForReading(ChannelNumber channel, const Text& name,
@@ -65,4 +70,7 @@ class FileChannels {
   std::unique_ptr<FileChannel>& freeSlot(ChannelNumber channel);
   bool isOpenAnywhere(const std::string& fullName) const;
   std::array<std::unique_ptr<FileChannel>, 256> table_;
+  bool standardStreams_ = false;
+  Text standardInputName_;
+  std::unique_ptr<StandardInputCopy> standardInput_;
 };

@@ -103,12 +103,13 @@ std::string errorLine(const RunError& error, std::string_view name) {
 
 void writeErrorReport(Console& console, const RunError& error) {
   releaseConsole(console);
+  if (!console.display().showsReports()) return;
   writeOut(formatErrorReport(error.number(), error.line()));
 }
 
 void keyPrompt(Console& console, KeyWait wait) {
   releaseConsole(console);
-  if (wait == KeyWait::atTerminal && ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)) {
+  if (wait == KeyWait::atTerminal && console.display().showsReports() && ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)) {
     writeOut(crlf);
     writeOut(promptText);
     std::this_thread::sleep_for(promptPause);

@@ -71,6 +71,10 @@ StageResult runFileNaming(Console& console, RunOptions& options) {
   options.sourceSpec = capitals(answer);
   console.endLine();
   if (options.writeFile == Text("N") || options.printMode == Text("T")) return StageResult::goOn;
+  if (options.filter) {
+    options.outputName = Text("-");  // standard output: no destination question
+    return StageResult::goOn;
+  }
 
   const SourceParts parts = splitSourceSpec(options.sourceSpec);
   const Text destinationDir = askDestinationDir(console, parts.sourceDir);

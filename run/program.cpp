@@ -15,6 +15,7 @@
 #include "console/break_request.h"
 #include "console/console.h"
 #include "console/plain/line_script_keys.h"
+#include "console/plain/silent_display.h"
 #include "console/plain/transcript_display.h"
 #include "console/signals/signal_table.h"
 #include "console/terminal/terminal_host.h"
@@ -34,7 +35,16 @@ namespace {
 /// there is none. Keys come from a script when standard input is no terminal.
 class HostConsole {
  public:
-  explicit HostConsole(bool answerEverything) {
+  explicit HostConsole(const RunSettings& settings) {
+    if (settings.filter) {
+      // Nothing drawn, no terminal touched; every answer is given, so that standard input,
+      // which may be the source, is never read for keys.
+      installSignalTable();
+      silent_ = std::make_unique<SilentDisplay>();
+      script_ = std::make_unique<LineScriptKeys>(STDIN_FILENO);
+      return;
+    }
+    const bool answerEverything = settings.answerEverything;
     const bool personAnswers = ::isatty(STDIN_FILENO) && !answerEverything;
     if (personAnswers || ::isatty(STDOUT_FILENO)) terminal_ = openTerminalHost();
     if (!terminal_) {
@@ -48,7 +58,11 @@ class HostConsole {
       script_ = std::make_unique<LineScriptKeys>(STDIN_FILENO);
     }
   }
-  Display& display() { return terminal_ ? static_cast<Display&>(*terminal_) : *transcript_; }
+  Display& display() {
+    if (terminal_) return *terminal_;
+    if (silent_) return *silent_;
+    return *transcript_;
+  }
   KeySource& keys() { return script_ ? static_cast<KeySource&>(*script_) : *terminal_; }
   void restore() {
     if (terminal_) terminal_->restore();
@@ -62,6 +76,7 @@ class HostConsole {
  private:
   std::unique_ptr<TerminalHost> terminal_;
   std::unique_ptr<TranscriptDisplay> transcript_;
+  std::unique_ptr<SilentDisplay> silent_;
   std::unique_ptr<LineScriptKeys> script_;
 };
 
@@ -146,15 +161,19 @@ RunOutcome runToTheEnd(Console& console, Devices& devices, const GivenAnswerKeys
 
 /// One whole run with `answers` given ahead; returns its exit status.
 int runOnce(const RunSettings& settings, std::vector<GivenAnswer> answers) {
-  HostConsole host(settings.answerEverything);
+  HostConsole host(settings);
   GivenAnswerKeys keys(host.keys(), std::move(answers), settings.answerEverything);
   Console console(host.display(), keys);
   Devices devices{{}, Printer(printerSinkFromEnvironment())};
+  if (settings.filter) devices.files.useStandardStreams(Text(standardInputSource));
   const KeyWait wait = settings.answerEverything ? KeyWait::never : KeyWait::atTerminal;
   RunOutcome outcome;
   int signalNumber = 0;
   try {
     outcome = runToTheEnd(console, devices, keys, wait, settings);
+    // A signal that ends the run and came after the last key read (SIGPIPE from the reader
+    // of standard output gone) still ends it, before anything is told.
+    checkTermination();
   } catch (const TerminationRequest& request) {
     // A signal that ends the run (SIGTERM, SIGHUP, SIGQUIT, ...) or a lost terminal, at any
     // point, the key prompt included.

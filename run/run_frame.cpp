@@ -153,7 +153,9 @@ void normalEnd(Console& console) {
 RunFilesShown filesShown(const RunOptions& options) {
   const HostEncoding host = HostEncoding::ofLocale();
   RunFilesShown shown{host.fromCp437(options.sourceAnswer.view()), {}};
-  if (options.writeFile == Text("Y")) {
+  if (options.filter) {
+    shown.destination = "standard output";
+  } else if (options.writeFile == Text("Y")) {
     try {
       shown.destination = mapOperatorName(options.outputName, host).path;
     } catch (const RunError&) {
@@ -170,6 +172,7 @@ void runFrame(Console& console, Devices& devices, FailureTrap& trap, const RunSe
   showTitle(console);
   RunOptions options;
   options.lineEnds = settings.lineEnds;
+  options.filter = settings.filter;
   if (runOptionDialog(console, options) == StageResult::quit ||
       runFileNaming(console, options) == StageResult::quit || !confirmed(console, options)) {
     normalEnd(console);

@@ -16,6 +16,7 @@ struct RunOptions {
   Text sourceSpec;              ///< the source name as typed, in capitals
   Text outputName;              ///< destination directory + base name + ".KVP", when written
   LineEndChoice lineEnds = LineEndChoice::automatic;  ///< how the source's line ends are found
+  bool filter = false;  ///< the cleaned text goes to standard output; no destination question
 };
 
 /// What the cleaning pass reads of `options`.
