@@ -69,7 +69,7 @@ class TerminalHost : public Display, public KeySource {
   void restore();
 
  private:
-  /// At a key read: an end request, interrupts as Ctrl-Break, a redraw.
+  /// At a key read: an end request, interrupts as Ctrl-Break, a stop by Ctrl-Z, a redraw.
   void serviceSignals();
   /// At a frame and a key read: after a new window size or a stop, raw mode back (once in
   /// the foreground) and the whole screen drawn afresh from the model.
@@ -100,6 +100,7 @@ class TerminalHost : public Display, public KeySource {
   bool handedOver_ = false;
   bool released_ = false;
   bool restored_ = false;
+  bool suspendTyped_ = false;  ///< Ctrl-Z read: the program stops at the next key read
 };
 
 /// The terminal host for this run: on standard output when it is a terminal open for
