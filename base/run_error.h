@@ -5,19 +5,15 @@
 #include <exception>
 #include <type_traits>
 
+#include "base/quantity.h"
+
 /// An error number, 1 to 255; each has a fixed message text (error_messages.h).
-struct ErrorNumber {
-  int value;
-  explicit constexpr ErrorNumber(int v) : value(v) {}
-  friend constexpr bool operator==(ErrorNumber, ErrorNumber) = default;
-};
+struct ErrorNumberTag {};
+using ErrorNumber = Quantity<ErrorNumberTag>;
 
 /// The numbered line of the program text that a failing step belongs to.
-struct ProgramLine {
-  int value;
-  explicit constexpr ProgramLine(int v) : value(v) {}
-  friend constexpr bool operator==(ProgramLine, ProgramLine) = default;
-};
+struct ProgramLineTag {};
+using ProgramLine = Quantity<ProgramLineTag>;
 
 /// The error numbers the program raises, by name.
 namespace errors {

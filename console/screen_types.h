@@ -3,19 +3,15 @@
 
 #include <cstdint>
 
+#include "base/quantity.h"
+
 /// A screen row, 1 to 25.
-struct Row {
-  int value;
-  explicit constexpr Row(int v) : value(v) {}
-  friend constexpr auto operator<=>(Row, Row) = default;
-};
+struct RowTag {};
+using Row = Quantity<RowTag>;
 
 /// A screen column, 1 to 80, or 81 for the pending-wrap state.
-struct Column {
-  int value;
-  explicit constexpr Column(int v) : value(v) {}
-  friend constexpr auto operator<=>(Column, Column) = default;
-};
+struct ColumnTag {};
+using Column = Quantity<ColumnTag>;
 
 /// A foreground colour of the 16-colour PC palette; 16 to 31 blink.
 struct Colour {

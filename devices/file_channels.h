@@ -7,14 +7,12 @@
 #include <string_view>
 
 #include "base/line_end.h"
+#include "base/quantity.h"
 #include "base/text.h"
 
 /// A channel number, 1 to 255: 1 for the source, 2 for the destination.
-struct ChannelNumber {
-  int value;
-  explicit constexpr ChannelNumber(int v) : value(v) {}
-  friend constexpr bool operator==(ChannelNumber, ChannelNumber) = default;
-};
+struct ChannelNumberTag {};
+using ChannelNumber = Quantity<ChannelNumberTag>;
 
 inline constexpr ChannelNumber sourceChannel{1};
 inline constexpr ChannelNumber destinationChannel{2};

@@ -1,0 +1,56 @@
+#pragma once
+// UTF-8 text as the eye sees it: extended grapheme clusters, their display columns and whether
+// they show, independent of the locale.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "base/quantity.h"
+
+/// What a cluster is to the text rules.
+enum class GraphemeKind : std::uint8_t {
+  visible,    ///< shows something
+  space,      ///< U+0020 or another space separator (no-break, ideographic, ...)
+  control,    ///< a C0 control character, 0 to 31: one byte, its effects as ever
+  c1Control,  ///< U+0080 to U+009F
+  ignorable,  ///< only default-ignorable characters (zero-width space, joiner, BOM, ...)
+  invalid,    ///< one byte that is not part of well-formed UTF-8
+};
+
+/// One cluster at the front of a text.
+struct Grapheme {
+  std::size_t bytes;  ///< its length in bytes, at least 1
+  Columns width;      ///< its display columns: 0, 1 or 2
+  GraphemeKind kind;
+};
+
+/// The cluster at the start of `text` (not empty), by the extended grapheme cluster rules:
+/// a C0 control is a cluster of its own; a byte that does not begin well-formed UTF-8 is a
+/// cluster of one byte and one column, and no cluster reaches over one. Two columns when the
+/// base is East Asian Wide or Fullwidth, or for an emoji presentation sequence or a pair of
+/// regional indicators; none when the cluster is only default-ignorable characters; one
+/// otherwise (ambiguous width included).
+Grapheme firstGrapheme(std::string_view text);
+
+/// Whether the cluster `cluster` (as firstGrapheme cut it) begins with a character that leans on
+/// the one before it: a combining or spacing mark, an emoji modifier, a zero-width joiner. Such
+/// a cluster stands alone only after a control or an invalid byte, and never begins a line
+/// that a break makes.
+bool leansOnPrevious(std::string_view cluster);
+
+/// Whether a cluster of `kind` shows: anything but controls, spaces and ignorable characters.
+constexpr bool isVisible(GraphemeKind kind) {
+  return kind == GraphemeKind::visible || kind == GraphemeKind::invalid;
+}
+
+/// The code point of the well-formed UTF-8 sequence at the start of `text` and its length in
+/// bytes; length 0 when the start is not well-formed UTF-8 (or `text` is empty).
+struct CodePoint {
+  char32_t value;
+  std::size_t bytes;
+};
+CodePoint firstCodePoint(std::string_view text);
+
+/// The display columns of `text`: the sum of its clusters' widths.
+Columns widthOf(std::string_view text);

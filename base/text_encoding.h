@@ -1,0 +1,48 @@
+#pragma once
+// Text encodings: how the bytes of a source stand for characters, the choice among them, and
+// the rule that picks one from a source's first bytes.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+/// How the bytes of a text file stand for characters.
+enum class TextEncoding : std::uint8_t {
+  cp437,  ///< one byte, one character, one column: code page 437
+  utf8,   ///< UTF-8: grapheme clusters of display columns
+};
+
+/// How a run picks the encoding of its source: from the source's first bytes, or as given.
+enum class EncodingChoice : std::uint8_t { automatic, cp437, utf8 };
+
+/// The UTF-8 byte-order mark.
+inline constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+
+/// How many bytes the rule below looks at: the first 64 KiB of a source.
+inline constexpr std::size_t encodingWindow = 64 * 1024;
+
+/// The encoding of a source whose first bytes are `start` (at most `encodingWindow` of them
+/// are looked at): UTF-8 when it begins with the byte-order mark, or when its data (what comes
+/// before any byte 26) holds a byte of 128 or more, no zero byte, and only well-formed UTF-8;
+/// a sequence cut by the end of the window counts as well-formed, overlong forms, surrogates
+/// and values past U+10FFFF do not. Code page 437 otherwise, nothing at all included.
+TextEncoding encodingOf(std::span<const std::uint8_t> start);
+
+/// The encoding `choice` gives for a source whose first bytes are `start`.
+inline TextEncoding encodingFor(EncodingChoice choice, std::span<const std::uint8_t> start) {
+  switch (choice) {
+    case EncodingChoice::automatic:
+      return encodingOf(start);
+    case EncodingChoice::utf8:
+      return TextEncoding::utf8;
+    case EncodingChoice::cp437:
+      break;
+  }
+  return TextEncoding::cp437;
+}
+
+/// Whether `text` begins with the UTF-8 byte-order mark.
+constexpr bool startsWithByteOrderMark(std::string_view text) {
+  return text.starts_with(byteOrderMark);
+}

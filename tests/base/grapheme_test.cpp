@@ -1,0 +1,108 @@
+#include "base/grapheme.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+namespace {
+using K = GraphemeKind;
+
+struct ClusterCase {
+  std::string_view text;   // the cluster, then whatever follows it
+  std::size_t bytes;       // the first cluster's length
+  int width;
+  GraphemeKind kind;
+};
+
+// The first cluster of each text: its bytes, columns and kind.
+constexpr ClusterCase clusters[] = {
+    {"a", 1, 1, K::visible},
+    {"ab", 1, 1, K::visible},
+    {" x", 1, 1, K::space},
+    {"\t\xCC\x81", 1, 1, K::control},            // a control never takes a mark along
+    {"\r\n", 1, 1, K::control},                  // each C0 control is a unit of its own
+    {"\x7F", 1, 1, K::visible},                  // 127 shows, as in code page 437
+    {"\xC3\xA9t", 2, 1, K::visible},             // é
+    {"e\xCC\x81x", 3, 1, K::visible},            // e + combining acute
+    {"e\xCC\x81\xCC\xA3", 5, 1, K::visible},     // two marks on one letter
+    {"\xE4\xB8\xAD\xE6\x96\x87", 3, 2, K::visible},                 // 中 of 中文
+    {"\xEF\xBC\xA1", 3, 2, K::visible},                             // fullwidth A
+    {"\xCE\xB1", 2, 1, K::visible},                                 // α: ambiguous counts 1
+    {"\xF0\x9F\x98\x80", 4, 2, K::visible},                         // 😀
+    {"\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", 8, 2, K::visible},         // 👍 + skin tone
+    {"\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB", 11, 2, K::visible},  // woman ZWJ laptop
+    {"\xE2\x9D\xA4\xEF\xB8\x8F", 6, 2, K::visible},                 // ❤ + VS16: emoji
+    {"\xE2\x9D\xA4", 3, 1, K::visible},                             // ❤ alone: text
+    {"1\xEF\xB8\x8F\xE2\x83\xA3", 7, 2, K::visible},                // keycap 1
+    {"\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA\xF0\x9F\x87\xAB", 8, 2, K::visible},  // DE flag, then F
+    {"\xF0\x9F\x87\xA9", 4, 1, K::visible},                         // a lone regional letter
+    {"\xE1\x84\x80\xE1\x85\xA1\xE1\x86\xA8", 9, 2, K::visible},     // Hangul L V T
+    {"\xC2\xA0x", 2, 1, K::space},                                  // no-break space
+    {"\xE3\x80\x80", 3, 2, K::space},                               // ideographic space
+    {"\xE2\x80\x83", 3, 1, K::space},                               // em space
+    {" \xCC\x81", 3, 1, K::visible},                                // a space carrying a mark
+    {"\xC2\x85", 2, 1, K::c1Control},                               // next line
+    {"\xC2\x9F\xCC\x81", 2, 1, K::c1Control},
+    {"\xE2\x80\x8B", 3, 0, K::ignorable},                           // zero-width space
+    {"\xE2\x80\x8Dx", 3, 0, K::ignorable},                          // a joiner alone
+    {"\xE2\x81\xA0", 3, 0, K::ignorable},                           // word joiner
+    {"\xEF\xBB\xBF", 3, 0, K::ignorable},                           // byte-order mark
+    {"\xCC\x81", 2, 1, K::visible},                                 // a mark with no base
+    // Bytes that are not well-formed UTF-8: one byte each, never joined to what follows.
+    {"\xFF", 1, 1, K::invalid},
+    {"\x80\xCC\x81", 1, 1, K::invalid},
+    {"\xC3", 1, 1, K::invalid},                                     // cut 2-byte sequence
+    {"\xE4\xB8x", 1, 1, K::invalid},                                // cut 3-byte sequence
+    {"\xC0\x80", 1, 1, K::invalid},                                 // overlong
+    {"\xED\xA0\x80", 1, 1, K::invalid},                             // surrogate
+    {"\xF4\x90\x80\x80", 1, 1, K::invalid},                         // past U+10FFFF
+    {"e\xFF", 1, 1, K::visible},
+    {"e\xCC", 1, 1, K::visible},                                    // a cut mark stays apart
+};
+
+TEST(Grapheme, FirstClusterOfEachText) {
+  for (const ClusterCase& c : clusters) {
+    const Grapheme g = firstGrapheme(c.text);
+    EXPECT_EQ(g.bytes, c.bytes) << testing::PrintToString(std::string(c.text));
+    EXPECT_EQ(g.width, Columns{c.width}) << testing::PrintToString(std::string(c.text));
+    EXPECT_EQ(g.kind, c.kind) << testing::PrintToString(std::string(c.text));
+  }
+}
+
+TEST(Grapheme, VisibleKinds) {
+  EXPECT_TRUE(isVisible(K::visible));
+  EXPECT_TRUE(isVisible(K::invalid));  // shown as a replacement character
+  for (K kind : {K::space, K::control, K::c1Control, K::ignorable}) EXPECT_FALSE(isVisible(kind));
+}
+
+TEST(Grapheme, WidthOfTextIsTheSumOfItsClusters) {
+  const std::pair<std::string_view, int> texts[] = {
+      {"", 0},
+      {"Caf\xC3\xA9", 4},
+      {"\xE4\xB8\xAD\xE6\x96\x87", 4},
+      {"x\xE2\x80\x8By", 2},
+      {"e\xCC\x81\xFF\xF0\x9F\x98\x80", 4},
+      {"\t\x01", 2},
+  };
+  for (const auto& [text, width] : texts) {
+    EXPECT_EQ(widthOf(text), Columns{width}) << testing::PrintToString(std::string(text));
+  }
+}
+
+TEST(Grapheme, ClustersThatLeanOnThePreviousOne) {
+  const std::pair<std::string_view, bool> starts[] = {
+      {"\xCC\x81", true},               // combining acute
+      {"\xF0\x9F\x8F\xBD", true},       // skin tone
+      {"\xE2\x80\x8D", true},           // zero-width joiner
+      {"\xE0\xA4\xBE", true},           // Devanagari vowel sign aa (spacing mark)
+      {"e", false},
+      {"\xF0\x9F\x87\xA9", false},      // a regional letter starts a flag
+      {"\xFF", false},
+      {"\xE4\xB8\xAD", false},
+  };
+  for (const auto& [text, leans] : starts) {
+    EXPECT_EQ(leansOnPrevious(text), leans) << testing::PrintToString(std::string(text));
+  }
+}
+}  // namespace
