@@ -21,40 +21,6 @@ namespace {
 using namespace run;
 using namespace std::string_literals;
 
-/// `text` as one word of the shell.
-std::string shellWord(std::string_view text) {
-  std::string word = "'";
-  for (const char c : text) word += c == '\'' ? "'\\''"s : std::string(1, c);
-  return word + "'";
-}
-
-/// vuzoviraz in `dir` (as vuzovirazIn) started by the shell as `command`, in which "VZ"
-/// stands for the program: pipes and redirections inside the pseudo-terminal, which stays
-/// the controlling terminal.
-PtyOptions shellIn(const TempDir& dir, std::string_view command) {
-  PtyOptions options = vuzovirazIn(dir);
-  std::string line(command);
-  line.replace(line.find("VZ"), 2, shellWord(vuzovirazBinary()));
-  options.program = "/bin/sh";
-  options.arguments = {"-c", line};
-  return options;
-}
-
-/// vuzoviraz in `dir` with `arguments`.
-PtyOptions withArguments(const TempDir& dir, std::vector<std::string> arguments) {
-  PtyOptions options = vuzovirazIn(dir);
-  options.arguments = std::move(arguments);
-  return options;
-}
-
-/// A directory that holds the sample memo as memo.txt.
-struct MemoDir : TempDir {
-  MemoDir() {
-    std::ifstream sample(sourceFile("examples/memo.txt"), std::ios::binary);
-    write("memo.txt", std::string(std::istreambuf_iterator<char>(sample), {}));
-  }
-};
-
 /// The screens of a run while it waits for the confirmation and for the quit question.
 struct RunScreens {
   std::string atConfirmation;
