@@ -198,6 +198,8 @@ TEST(Scripting, TheFilterModeWritesNothingButTheTextToStandardOutput) {
       {"an error on standard error only", "exec VZ -c missing.txt > out 2>err", 53, "",
        "vuzoviraz: missing.txt: File not found (error 53 in line 350): No such file or "
        "directory\n"},
+      {"appended to what standard output holds, which is not cut",
+       "echo kept > out; exec VZ -c < unix.txt >> out 2>err", 0, "kept\none\n\n\ntwo\n", ""},
       {"standard output that is the source",
        "VZ -c memo.txt >>memo.txt 2>err; status=$?; : > out; exit $status", 55, "",
        "vuzoviraz: standard output: File already open (error 55 in line 470)\n"},
