@@ -239,7 +239,8 @@ TEST(CommandLine, CtrlCBreaksOffARunWithEveryAnswerGivenAtItsNextQuestion) {
   std::string source;
   for (int line = 1; line <= 10000; ++line) source += "line " + std::to_string(line) + "\r\n";
   dir.write("big.txt", source);
-  PtyOptions options = shellIn(dir, "exec VZ --yes --print=y big.txt > log.txt");
+  dir.write("memo.txt", "a later source\r\n");
+  PtyOptions options = shellIn(dir, "exec VZ --yes --print=y big.txt memo.txt > log.txt");
   options.environment["LPT1"] =
       "|trap '' INT; echo started > started; sleep 1; exec cat >/dev/null";
   PtySession s(options);
@@ -254,6 +255,7 @@ TEST(CommandLine, CtrlCBreaksOffARunWithEveryAnswerGivenAtItsNextQuestion) {
   EXPECT_TRUE(log.ends_with("? *Break*\n"))
       << log.substr(log.size() - std::min<std::size_t>(log.size(), 300));
   EXPECT_EQ(log.find("Hit any key"), std::string::npos);
+  EXPECT_EQ(dir.read("memo.kvp"), "") << "the source after the break was run";
 }
 
 }  // namespace
