@@ -39,13 +39,14 @@ struct OptionRow {
 /// A whole number from `low` to `high`, digits only; its meaning is its decimal form.
 template <int low, int high>
 std::optional<std::string> wholeNumber(std::string_view value) {
-  if (value.empty() || value.size() > 5) return std::nullopt;
+  if (value.empty()) return std::nullopt;
   int number = 0;
   for (const char digit : value) {
     if (digit < '0' || digit > '9') return std::nullopt;
     number = number * 10 + (digit - '0');
+    if (number > high) return std::nullopt;  // before it could outgrow an int
   }
-  if (number < low || number > high) return std::nullopt;
+  if (number < low) return std::nullopt;
   return std::to_string(number);
 }
 
