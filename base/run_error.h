@@ -29,6 +29,7 @@ inline constexpr ErrorNumber badFileNameOrNumber{52};
 inline constexpr ErrorNumber fileNotFound{53};
 inline constexpr ErrorNumber fileAlreadyOpen{55};
 inline constexpr ErrorNumber deviceIoError{57};
+inline constexpr ErrorNumber fileAlreadyExists{58};
 inline constexpr ErrorNumber diskFull{61};
 inline constexpr ErrorNumber inputPastEndOfFile{62};
 inline constexpr ErrorNumber badFileName{64};
@@ -44,8 +45,14 @@ inline constexpr ErrorNumber pathNotFound{76};
 /// The file an error is about, where the step that met it names one.
 enum class ErrorSubject : std::uint8_t { none, source, destination, printer };
 
+/// What the report of an error may add to its message: a way out that the person can take.
+enum class ErrorHint : std::uint8_t {
+  none,
+  readByLineFeeds,  ///< a line too long under the DOS rule held line feeds: --line-ends=unix
+};
+
 /// A raised error: its number, the program line of the step that was running, the host's
-/// reason when a system call failed, and the file it is about when known.
+/// reason when a system call failed, the file it is about when known, and a hint.
 class RunError : public std::exception {
  public:
   RunError(ErrorNumber number, ProgramLine line, int systemError = 0)
@@ -59,6 +66,13 @@ class RunError : public std::exception {
   void about(ErrorSubject subject) {
     if (subject_ == ErrorSubject::none) subject_ = subject;
   }
+  ErrorHint hint() const { return hint_; }
+  /// The same error, its report adding `hint`.
+  RunError withHint(ErrorHint hint) const {
+    RunError hinted = *this;
+    hinted.hint_ = hint;
+    return hinted;
+  }
   const char* what() const noexcept override { return "run error"; }
 
  private:
@@ -66,6 +80,7 @@ class RunError : public std::exception {
   ProgramLine line_;
   int systemError_;
   ErrorSubject subject_ = ErrorSubject::none;
+  ErrorHint hint_ = ErrorHint::none;
 };
 
 /// Runs a step under its program line: the line is marked while the scope lives, and the

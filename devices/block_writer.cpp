@@ -31,15 +31,34 @@ void BlockWriter::cutIfPending() {
   truncatePending_ = false;
 }
 
+void BlockWriter::failWriteOut(std::size_t done, int err) {
+  const std::uint64_t reached = written_ + done;
+  const auto after = std::upper_bound(lineEnds_.begin(), lineEnds_.end(), reached);
+  const std::uint64_t whole = after == lineEnds_.begin() ? wholeWritten_ : *(after - 1);
+  // The file keeps whole lines only; a device or a pipe has no length to cut (EINVAL).
+  (void)::ftruncate(fd_, static_cast<off_t>(whole));
+  failed_ = true;
+  held_ = 0;
+  raiseWriteFault(err);
+}
+
 void BlockWriter::writeOut() {
+  if (failed_) {
+    held_ = 0;  // what comes after a failed write-out never reaches the file
+    return;
+  }
   cutIfPending();
   std::size_t done = 0;
   while (done < held_) {
     const ssize_t put = ::write(fd_, block_.data() + done, held_ - done);
     if (put < 0 && errno == EINTR) continue;
-    if (put == 0) raiseWriteFault(ENOSPC);  // fewer bytes taken than asked
-    if (put < 0) raiseWriteFault(errno);
+    if (put == 0) failWriteOut(done, ENOSPC);  // fewer bytes taken than asked
+    if (put < 0) failWriteOut(done, errno);
     done += static_cast<std::size_t>(put);
   }
+  written_ += held_;
   held_ = 0;
+  if (lineEnds_.empty()) return;
+  wholeWritten_ = lineEnds_.back();
+  lineEnds_.clear();
 }

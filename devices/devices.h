@@ -6,12 +6,13 @@
 #include "base/run_error.h"
 #include "base/text.h"
 #include "devices/file_channels.h"
+#include "devices/host_names.h"
 #include "devices/printer.h"
 
-/// The files of one run as the operator named them.
+/// The files of one run as the run names them.
 struct RunFileNames {
-  Text source;
-  std::optional<Text> destination;  ///< nullopt when no destination file is written
+  FileName source;
+  std::optional<FileName> destination;  ///< nullopt when no destination file is written
 };
 
 struct Devices {

@@ -90,12 +90,14 @@ std::unique_ptr<FileChannel> FileChannel::reading(UniqueFd fd, const HostName& n
   const LineEndRule rule = ruleOf(choice, *source);
   std::unique_ptr<FileChannel> channel(
       new FileChannel(std::move(fd), name, identityOf(info), rule));
-  channel->reader_.emplace(std::move(source), rule);
+  channel->reader_.emplace(std::move(source), rule, choice == LineEndChoice::automatic);
   return channel;
 }
 
-std::unique_ptr<FileChannel> FileChannel::openForWriting(const HostName& name, LineEndRule rule) {
-  UniqueFd fd = openHost(name, O_WRONLY | O_CREAT, HostOperation::openingForWriting);
+std::unique_ptr<FileChannel> FileChannel::openForWriting(const HostName& name, LineEndRule rule,
+                                                         bool mustBeNew) {
+  const int flags = O_WRONLY | O_CREAT | (mustBeNew ? O_EXCL : 0);
+  UniqueFd fd = openHost(name, flags, HostOperation::openingForWriting);
   const struct stat info = describe(fd, HostOperation::openingForWriting);
   std::unique_ptr<FileChannel> channel(
       new FileChannel(std::move(fd), name, identityOf(info), rule));

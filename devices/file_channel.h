@@ -21,8 +21,9 @@ class FileChannel {
   /// (for `automatic`, the rule of its first block); errors 53, 70, 75, 76 and the medium's.
   static std::unique_ptr<FileChannel> openForReading(const HostName& name, LineEndChoice choice);
   /// Opens or creates `name` for writing lines ended by `rule`, without cutting it yet;
-  /// errors 67, 70, 75, 76.
-  static std::unique_ptr<FileChannel> openForWriting(const HostName& name, LineEndRule rule);
+  /// errors 67, 70, 75, 76. `mustBeNew`: only a file this opening creates, else error 58.
+  static std::unique_ptr<FileChannel> openForWriting(const HostName& name, LineEndRule rule,
+                                                     bool mustBeNew = false);
 
   /// Reads the file open on `fd` from its start (the descriptor stays the caller's), as
   /// openForReading does; `name` tells it apart from the files opened by name.

@@ -4,11 +4,12 @@
 
 #include <optional>
 
+#include "base/line_end.h"
+#include "base/run_error.h"
+#include "devices/destination_rule.h"
 #include "devices/file_channel.h"
 #include "devices/host_names.h"
 #include "devices/standard_input_copy.h"
-#include "base/run_error.h"
-#include "base/line_end.h"
 
 FileChannels::FileChannels() = default;
 FileChannels::~FileChannels() = default;
@@ -51,24 +52,24 @@ const HostName standardInput{"", "<standard input>"};
 const HostName standardOutput{"", "<standard output>"};
 }  // namespace
 
-void FileChannels::useStandardStreams(const Text& standardInputName) {
+void FileChannels::useStandardStreams(std::string standardInputSpelling) {
   standardStreams_ = true;
-  standardInputName_ = standardInputName;
+  standardInputSpelling_ = std::move(standardInputSpelling);
   standardInput_ = std::make_unique<StandardInputCopy>();
 }
 
-LineEndRule FileChannels::openForReading(ChannelNumber channel, const Text& name,
+LineEndRule FileChannels::openForReading(ChannelNumber channel, const FileName& name,
                                          LineEndChoice choice) {
   std::unique_ptr<FileChannel>& free = freeSlot(channel);
-  if (standardStreams_ && name == standardInputName_) {
+  if (standardStreams_ && name.spelling == standardInputSpelling_) {
     free = FileChannel::readFromDescriptor(standardInput_->descriptor(), standardInput, choice);
   } else {
-    free = FileChannel::openForReading(mapOperatorName(name), choice);
+    free = FileChannel::openForReading(mapFileName(name), choice);
   }
   return free->lineEnds();
 }
 
-void FileChannels::openForWriting(ChannelNumber channel, const Text& name, LineEndRule rule) {
+void FileChannels::openForWriting(ChannelNumber channel, const FileName& name, LineEndRule rule) {
   std::unique_ptr<FileChannel>& free = freeSlot(channel);
   if (standardStreams_ && channel == destinationChannel) {
     std::unique_ptr<FileChannel> opened =
@@ -78,11 +79,17 @@ void FileChannels::openForWriting(ChannelNumber channel, const Text& name, LineE
     free = std::move(opened);
     return;
   }
-  const HostName hostName = mapOperatorName(name);
+  const HostName hostName = mapFileName(name);
   if (isOpenAnywhere(hostName.fullName)) raiseError(errors::fileAlreadyOpen);
-  // Opening cuts nothing, so a file found open under another name or link is left untouched.
-  std::unique_ptr<FileChannel> opened = FileChannel::openForWriting(hostName, rule);
+  const bool mustBeNew = destinationRule_ != nullptr && destinationRule_->mustBeNew();
+  // Opening cuts nothing, so a file found open under another name or link, or refused by
+  // the destination rule, is left untouched.
+  std::unique_ptr<FileChannel> opened = FileChannel::openForWriting(hostName, rule, mustBeNew);
   if (isOpenAnywhere(opened->identity())) raiseError(errors::fileAlreadyOpen);
+  if (destinationRule_ != nullptr) {
+    destinationRule_->checkNotWrittenBefore(opened->identity());
+    destinationRule_->noteWritten(opened->identity());
+  }
   free = std::move(opened);
 }
 
@@ -112,6 +119,7 @@ void FileChannels::writeLine(ChannelNumber channel, std::string_view text) {
   try {
     writer.write(text);
     writer.write(lineEndOf(open.lineEnds()));
+    writer.endLine();
   } catch (const RunError& error) {
     if (error.number() == errors::diskFull) slot(channel).reset();  // closed and freed
     throw;

@@ -9,6 +9,7 @@
 #include "base/line_end.h"
 #include "base/quantity.h"
 #include "base/text.h"
+#include "devices/host_names.h"
 
 /// A channel number, 1 to 255: 1 for the source, 2 for the destination.
 struct ChannelNumberTag {};
@@ -17,6 +18,7 @@ using ChannelNumber = Quantity<ChannelNumberTag>;
 inline constexpr ChannelNumber sourceChannel{1};
 inline constexpr ChannelNumber destinationChannel{2};
 
+class DestinationRule;
 class FileChannel;
 class StandardInputCopy;
 class LineReader;
@@ -29,19 +31,22 @@ class FileChannels {
   FileChannels(const FileChannels&) = delete;
   FileChannels& operator=(const FileChannels&) = delete;
 
-  /// The filter mode: the source named `standardInputName` is standard input, read through
-  /// one copy of it however often it is opened; the destination channel writes to standard
-  /// output, which is never cut.
-  void useStandardStreams(const Text& standardInputName);
-  /// Opens the existing file `name` (as typed by the operator) for reading on a free channel,
-  /// its lines ended by the rule `choice` gives; answers that rule.
-  LineEndRule openForReading(ChannelNumber channel, const Text& name,
+  /// The filter mode: the source spelled `standardInputSpelling` is standard input, read
+  /// through one copy of it however often it is opened; the destination channel writes to
+  /// standard output, which is never cut.
+  void useStandardStreams(std::string standardInputSpelling);
+  /// Opens the existing file `name` for reading on a free channel, its lines ended by the
+  /// rule `choice` gives; answers that rule.
+  LineEndRule openForReading(ChannelNumber channel, const FileName& name,
                              LineEndChoice choice = LineEndChoice::dos);
   /// Opens `name` for writing on a free channel, creating it, for lines ended by `rule`; its
   /// old contents are cut away at the first write-out or the close. Error 55 when that file
-  /// is open on any channel.
-  void openForWriting(ChannelNumber channel, const Text& name,
+  /// is open on any channel; error 58 when the destination rule refuses it.
+  void openForWriting(ChannelNumber channel, const FileName& name,
                       LineEndRule rule = LineEndRule::dos);
+  /// Makes every opening for writing follow `rule` (which outlives this table) and note
+  /// its file there.
+  void followDestinationRule(DestinationRule& rule) { destinationRule_ = &rule; }
   /// True when no byte is left to read on `channel`; consumes nothing.
   bool atEndOfFile(ChannelNumber channel);
   /// The next line of `channel`, without its line end.
@@ -68,7 +73,8 @@ class FileChannels {
   std::unique_ptr<FileChannel>& freeSlot(ChannelNumber channel);
   bool isOpenAnywhere(const std::string& fullName) const;
   std::array<std::unique_ptr<FileChannel>, 256> table_;
+  DestinationRule* destinationRule_ = nullptr;
   bool standardStreams_ = false;
-  Text standardInputName_;
+  std::string standardInputSpelling_;
   std::unique_ptr<StandardInputCopy> standardInput_;
 };

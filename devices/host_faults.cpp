@@ -30,6 +30,7 @@ constexpr FaultRow openingFaults[] = {
 constexpr FaultRow creationFaults[] = {
     {ENOSPC, errors::tooManyFiles},
     {EDQUOT, errors::tooManyFiles},
+    {EEXIST, errors::fileAlreadyExists},  // a new file asked for, and the name is taken
 };
 
 constexpr FaultRow writeFaults[] = {

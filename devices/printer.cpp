@@ -1,6 +1,7 @@
 #include "devices/printer.h"
 
 #include "base/run_error.h"
+#include "devices/host_names.h"
 
 namespace {
 constexpr std::uint8_t printerWidth = 80;
@@ -54,9 +55,14 @@ void Printer::endPrinterLine() {
 }
 
 void Printer::open() {
+  const std::optional<std::string> path = sink_->filePath();
+  const std::string fullName = path ? hostFullName(*path) : std::string();
+  if (path && refused_ && refused_(PrintedFile{identityOfPath(*path), fullName})) {
+    raiseError(errors::fileAlreadyOpen);
+  }
   sink_->open();
   const std::optional<FileIdentity> file = sink_->fileIdentity();
-  if (file && refused_ && refused_(*file)) {
+  if (file && refused_ && refused_(PrintedFile{file, fullName})) {
     sink_->close();
     raiseError(errors::fileAlreadyOpen);
   }

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <optional>
 
 #include "base/text.h"
 #include "devices/file_identity.h"
@@ -27,10 +27,18 @@ class PrinterSink {
   virtual void finishJob() {}
   /// The identity of the file the open sink writes to, when it writes to a file of this host.
   virtual std::optional<FileIdentity> fileIdentity() const { return std::nullopt; }
+  /// The host path the sink opens, when it opens a device or file of this host.
+  virtual std::optional<std::string> filePath() const { return std::nullopt; }
 };
 
-/// Whether the file of an identity is one that the printer must not write to.
-using RefusedFile = std::function<bool(const FileIdentity&)>;
+/// A file the printer would write to, as a refusal looks at it.
+struct PrintedFile {
+  std::optional<FileIdentity> identity;  ///< nullopt while no such file exists
+  std::string fullName;                  ///< its path as hostFullName makes it; may be empty
+};
+
+/// Whether a file is one that the printer must not write to.
+using RefusedFile = std::function<bool(const PrintedFile&)>;
 
 /// The sink the environment names: LPT1 unset means /dev/lp0; a value starting with "|" is a
 /// spooler command fed on its standard input; any other value is a device or file to append to.
@@ -48,7 +56,8 @@ class Printer {
   /// Sends `text` and ends the printer line.
   void printLine(std::string_view text);
   /// Makes every opening of the sink refuse, with error 55 and nothing written, a file for
-  /// which `refused` holds.
+  /// which `refused` holds: asked before the sink opens (so that a refused file is never
+  /// made) and again of the file it opened.
   void refuseFiles(RefusedFile refused) { refused_ = std::move(refused); }
   /// Closes the sink if open; the next printed byte opens it again.
   void close();

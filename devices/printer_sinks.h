@@ -17,6 +17,7 @@ class DeviceSink : public PrinterSink {
   void send(std::uint8_t byte) override;
   void close() override { fd_.reset(); }
   std::optional<FileIdentity> fileIdentity() const override { return identity_; }
+  std::optional<std::string> filePath() const override { return path_; }
 
  private:
   std::string path_;

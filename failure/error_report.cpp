@@ -101,10 +101,21 @@ std::string errorLine(const RunError& error, std::string_view name) {
   return line;
 }
 
+std::string formatErrorHint(ErrorHint hint) {
+  switch (hint) {
+    case ErrorHint::readByLineFeeds:
+      return "The file holds line feeds: --line-ends=unix reads it by its line feeds" +
+             std::string(crlf);
+    case ErrorHint::none:
+      break;
+  }
+  return {};
+}
+
 void writeErrorReport(Console& console, const RunError& error) {
   releaseConsole(console);
   if (!console.display().showsReports()) return;
-  writeOut(formatErrorReport(error.number(), error.line()));
+  writeOut(formatErrorReport(error.number(), error.line()) + formatErrorHint(error.hint()));
 }
 
 void keyPrompt(Console& console, KeyWait wait) {

@@ -12,6 +12,9 @@ class Console;
 /// The code location of program line N is the fixed base 0F3A and the offset N, in hexadecimal.
 std::string formatErrorReport(ErrorNumber number, ProgramLine line);
 
+/// The line a report adds for `hint`, with its CR LF; empty for none.
+std::string formatErrorHint(ErrorHint hint);
+
 /// The file `error` is about: the one the failing step named, else the file the step of its
 /// program line works on (none for a step that works on no file).
 ErrorSubject subjectOf(const RunError& error);
@@ -22,8 +25,8 @@ ErrorSubject subjectOf(const RunError& error);
 /// "NAME: " out.
 std::string errorLine(const RunError& error, std::string_view name);
 
-/// Writes the report of `error` to standard output, after the console's last frame; the
-/// console is not drawn again.
+/// Writes the report of `error` to standard output, after the console's last frame, and the
+/// line of its hint; the console is not drawn again.
 void writeErrorReport(Console& console, const RunError& error);
 
 /// Whether the key prompt may wait: when standard input and output are a terminal, or never

@@ -1,6 +1,7 @@
 #include "run/command_line.h"
 
 #include <getopt.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -87,6 +88,10 @@ bool writeToStandardOutput(CommandLine& commandLine, std::string_view) {
   commandLine.settings.answerEverything = true;
   return true;
 }
+bool refuseExistingDestinations(CommandLine& commandLine, std::string_view) {
+  commandLine.settings.noClobber = true;
+  return true;
+}
 bool chooseLineEnds(CommandLine& commandLine, std::string_view value) {
   const struct {
     std::string_view name;
@@ -124,7 +129,7 @@ constexpr OptionRow optionTable[] = {
     {"destination-file", 'f', "X", questions::destinationFile, nullptr, yesOrNo,
      "y: the .KVP file too when printing (default n)"},
     {"to", 'o', "PATH", questions::destinationPath, nullptr, nullptr,
-     "directory, ending in \\ or : (default: source's)"},
+     "directory: one that exists, or ends in \\ / or :"},
     {"margin", 'm', "N", questions::margin, nullptr, wholeNumber<1, 20>,
      "left margin, 1 to 20 (default 1)"},
     {"yes",
@@ -141,6 +146,13 @@ constexpr OptionRow optionTable[] = {
      writeToStandardOutput,
      nullptr,
      "the cleaned text to standard output, as --yes"},
+    {"no-clobber",
+     'n',
+     nullptr,
+     {},
+     refuseExistingDestinations,
+     nullptr,
+     "an existing destination is refused (error 58)"},
     {"line-ends",
      '\0',
      "RULE",
@@ -284,6 +296,7 @@ constexpr Clash clashes[] = {
     {{'d', {}}, {{'b', "0"}}, neverAsked},
     {{'f', {}}, {{'c', {}}}, "no destination file is written"},
     {{'o', {}}, {{'c', {}}}, "no destination file is written"},
+    {{'n', {}}, {{'c', {}}}, "no destination file is written"},
     {{'p', "t"}, {{'c', {}}}, "test mode writes no text"},
 };
 
@@ -404,9 +417,31 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments, bool inp
   return commandLine;
 }
 
+namespace {
+/// The destination path `path` as its question takes it: a directory that exists takes a
+/// separator at its end, which the question asks for.
+std::string asDestinationPath(std::string path) {
+  struct stat info {};
+  const bool separated =
+      !path.empty() && std::string_view("\\/:").find(path.back()) != std::string_view::npos;
+  if (!separated && !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    path += '/';
+  }
+  return path;
+}
+}  // namespace
+
+std::vector<GivenAnswer> optionAnswers(const CommandLine& commandLine) {
+  std::vector<GivenAnswer> answers = commandLine.answers;
+  for (GivenAnswer& answer : answers) {
+    if (answer.question == questions::destinationPath) answer.text = asDestinationPath(answer.text);
+  }
+  return answers;
+}
+
 std::vector<GivenAnswer> answersForSource(const CommandLine& commandLine,
                                           const std::string& source) {
-  std::vector<GivenAnswer> answers = commandLine.answers;
+  std::vector<GivenAnswer> answers = optionAnswers(commandLine);
   answers.push_back(GivenAnswer{questions::source, source, "SOURCE"});
   return answers;
 }

@@ -25,6 +25,8 @@ struct RunSettings {
   bool answerEverything = false;
   /// --line-ends: how the lines of a source end; automatic decides from its first 64 KiB.
   LineEndChoice lineEnds = LineEndChoice::automatic;
+  /// --no-clobber: a destination that exists already is refused (error 58).
+  bool noClobber = false;
   /// -c, --stdout: the cleaned text goes to standard output and nothing is drawn; every
   /// question is answered as under --yes, and no destination question is asked.
   bool filter = false;
@@ -50,6 +52,10 @@ struct CommandLine {
 /// standard input is a terminal, which -c without a SOURCE cannot read from.
 CommandLine parseCommandLine(const std::vector<std::string>& arguments,
                              bool inputIsTerminal = false);
+
+/// The options' answers as a run takes them: a destination path naming a directory that
+/// exists gets a "/" at its end.
+std::vector<GivenAnswer> optionAnswers(const CommandLine& commandLine);
 
 /// The given answers of the run on `source`: the options' answers and the source's.
 std::vector<GivenAnswer> answersForSource(const CommandLine& commandLine,

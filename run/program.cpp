@@ -6,6 +6,7 @@
 #include <clocale>
 #include <csignal>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "console/plain/transcript_display.h"
 #include "console/signals/signal_table.h"
 #include "console/terminal/terminal_host.h"
+#include "devices/destination_rule.h"
 #include "devices/devices.h"
 #include "failure/error_report.h"
 #include "failure/failure_trap.h"
@@ -138,11 +140,12 @@ RunOutcome breakOutcome(const GivenAnswerKeys& keys) {
 
 /// One run to its end: the normal end, or the error report or the break with the key prompt.
 RunOutcome runToTheEnd(Console& console, Devices& devices, const GivenAnswerKeys& keys,
-                       KeyWait wait, const RunSettings& settings) {
+                       KeyWait wait, const RunSettings& settings,
+                       const std::optional<std::string>& source) {
   FailureTrap trap;
   RunFilesShown shown;
   try {
-    runFrame(console, devices, trap, settings, shown);
+    runFrame(console, devices, trap, settings, shown, source);
     devices.closeAllFiles();
     console.flush();
     return RunOutcome{RunEnd::finished};
@@ -159,18 +162,21 @@ RunOutcome runToTheEnd(Console& console, Devices& devices, const GivenAnswerKeys
   }
 }
 
-/// One whole run with `answers` given ahead; returns its exit status.
-int runOnce(const RunSettings& settings, std::vector<GivenAnswer> answers) {
+/// One whole run with `answers` given ahead, on the command line's `source` when it gave
+/// one, its destination taken by `destinations`; returns its exit status.
+int runOnce(const RunSettings& settings, std::vector<GivenAnswer> answers,
+            const std::optional<std::string>& source, DestinationRule& destinations) {
   HostConsole host(settings);
   GivenAnswerKeys keys(host.keys(), std::move(answers), settings.answerEverything);
   Console console(host.display(), keys);
   Devices devices{{}, Printer(printerSinkFromEnvironment())};
-  if (settings.filter) devices.files.useStandardStreams(Text(standardInputSource));
+  devices.files.followDestinationRule(destinations);
+  if (settings.filter) devices.files.useStandardStreams(std::string(standardInputSource));
   const KeyWait wait = settings.answerEverything ? KeyWait::never : KeyWait::atTerminal;
   RunOutcome outcome;
   int signalNumber = 0;
   try {
-    outcome = runToTheEnd(console, devices, keys, wait, settings);
+    outcome = runToTheEnd(console, devices, keys, wait, settings, source);
     // A signal that ends the run and came after the last key read (SIGPIPE from the reader
     // of standard output gone) still ends it, before anything is told.
     checkTermination();
@@ -211,12 +217,17 @@ int runProgram(int argc, char** argv) {
     case Request::runs:
       break;
   }
-  if (commandLine.sources.empty()) return runOnce(commandLine.settings, commandLine.answers);
+  // One rule for every run: no run takes a destination that an earlier one wrote.
+  DestinationRule destinations(commandLine.settings.noClobber);
+  if (commandLine.sources.empty()) {
+    return runOnce(commandLine.settings, optionAnswers(commandLine), std::nullopt, destinations);
+  }
   // Each source is a whole run with the same options; a failed run does not stop the rest.
   int status = 0;
   for (const std::string& source : commandLine.sources) {
-    status =
-        firstFailure(status, runOnce(commandLine.settings, answersForSource(commandLine, source)));
+    status = firstFailure(
+        status,
+        runOnce(commandLine.settings, answersForSource(commandLine, source), source, destinations));
   }
   return status;
 }

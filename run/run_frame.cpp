@@ -94,7 +94,7 @@ void printHeading(Devices& devices, const Text& sourceSpec) {
 bool processFiles(Console& console, Devices& devices, PassSettings settings,
                   LineEndChoice lineEnds) {
   if (settings.printLines) printHeading(devices, settings.sourceSpec);
-  const SurveyResult survey = surveyMargin(console, devices, settings.sourceSpec, lineEnds);
+  const SurveyResult survey = surveyMargin(console, devices, settings.sourceFile, lineEnds);
   if (survey.aborted) return true;
   const std::int16_t leftMargin = askMargin(console, survey.minimumIndent);
   settings.lineEnds = survey.lineEnds;  // the survey decided them; the pass keeps them
@@ -105,8 +105,8 @@ bool processFiles(Console& console, Devices& devices, PassSettings settings,
 bool runProcessing(Console& console, Devices& devices, FailureTrap& trap,
                    const RunOptions& options) {
   const PassSettings settings = passSettings(options);
-  devices.keepPrinterOffRunFiles({settings.sourceSpec, settings.writeFile
-                                                           ? std::optional(settings.outputName)
+  devices.keepPrinterOffRunFiles({settings.sourceFile, settings.writeFile
+                                                           ? std::optional(settings.outputFile)
                                                            : std::nullopt});
   trap.armTrap();
   try {
@@ -149,17 +149,22 @@ void normalEnd(Console& console) {
   console.setColour(colours::lightGrey);
 }
 
+/// `name` as the host's character set spells it.
+std::string spelledForHost(const FileName& name, const HostEncoding& host) {
+  return name.form == FileName::Form::typed ? host.fromCp437(name.spelling) : name.spelling;
+}
+
 /// The names the person knows the files of `options` by.
 RunFilesShown filesShown(const RunOptions& options) {
   const HostEncoding host = HostEncoding::ofLocale();
-  RunFilesShown shown{host.fromCp437(options.sourceAnswer.view()), {}};
+  RunFilesShown shown{spelledForHost(options.sourceFile, host), {}};
   if (options.filter) {
     shown.destination = "standard output";
   } else if (options.writeFile == Text("Y")) {
     try {
-      shown.destination = mapOperatorName(options.outputName, host).path;
+      shown.destination = mapFileName(options.outputFile, host).path;
     } catch (const RunError&) {
-      shown.destination = host.fromCp437(options.outputName.view());  // its opening will fail
+      shown.destination = spelledForHost(options.outputFile, host);  // its opening will fail
     }
   }
   return shown;
@@ -167,14 +172,15 @@ RunFilesShown filesShown(const RunOptions& options) {
 }  // namespace
 
 void runFrame(Console& console, Devices& devices, FailureTrap& trap, const RunSettings& settings,
-              RunFilesShown& shown) {
+              RunFilesShown& shown, const std::optional<std::string>& sourceOperand) {
   console.startConsole();
   showTitle(console);
   RunOptions options;
   options.lineEnds = settings.lineEnds;
   options.filter = settings.filter;
   if (runOptionDialog(console, options) == StageResult::quit ||
-      runFileNaming(console, options) == StageResult::quit || !confirmed(console, options)) {
+      runFileNaming(console, options, sourceOperand) == StageResult::quit ||
+      !confirmed(console, options)) {
     normalEnd(console);
     return;
   }

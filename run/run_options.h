@@ -5,6 +5,7 @@
 
 #include "base/line_end.h"
 #include "base/text.h"
+#include "devices/host_names.h"
 #include "text/pass_settings.h"
 
 struct RunOptions {
@@ -12,9 +13,10 @@ struct RunOptions {
   Text removeDoubleSpacing;     ///< "Y" or "N"
   Text printMode;               ///< "N", "Y", or "T" for test mode
   Text writeFile;               ///< "Y", "N", or empty in test mode
-  Text sourceAnswer;            ///< the source name as typed
   Text sourceSpec;              ///< the source name as typed, in capitals
   Text outputName;              ///< destination directory + base name + ".KVP", when written
+  FileName sourceFile;          ///< the source as the run opens it: spelled as given
+  FileName outputFile;          ///< the destination as the run opens it, when written
   LineEndChoice lineEnds = LineEndChoice::automatic;  ///< how the source's line ends are found
   bool filter = false;  ///< the cleaned text goes to standard output; no destination question
 };
@@ -27,6 +29,7 @@ inline PassSettings passSettings(const RunOptions& options) {
   settings.writeFile = options.writeFile == Text("Y");
   settings.printLines = options.printMode == Text("Y");
   settings.sourceSpec = options.sourceSpec;
-  settings.outputName = options.outputName;
+  settings.sourceFile = options.sourceFile;
+  settings.outputFile = options.outputFile;
   return settings;
 }

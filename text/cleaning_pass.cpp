@@ -135,13 +135,13 @@ bool runCleaningPass(Console& console, Devices& devices, const PassSettings& set
   {
     const LineScope step(lines::passOpen);
     // The survey decided the line ends; the second read keeps them.
-    devices.files.openForReading(sourceChannel, settings.sourceSpec,
+    devices.files.openForReading(sourceChannel, settings.sourceFile,
                                  fixedChoice(settings.lineEnds));
   }
   console.endLine();
   if (settings.writeFile) {
     const LineScope step(lines::destinationOpen);
-    devices.files.openForWriting(destinationChannel, settings.outputName, settings.lineEnds);
+    devices.files.openForWriting(destinationChannel, settings.outputFile, settings.lineEnds);
   }
   return CleaningPass(console, devices, settings, minimumIndent, leftMargin).run();
 }

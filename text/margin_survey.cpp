@@ -81,12 +81,12 @@ SurveyResult measureLines(Console& console, FileChannels& files) {
 }
 }  // namespace
 
-SurveyResult surveyMargin(Console& console, Devices& devices, const Text& sourceSpec,
+SurveyResult surveyMargin(Console& console, Devices& devices, const FileName& source,
                           LineEndChoice lineEnds) {
   LineEndRule rule = LineEndRule::dos;
   {
     const LineScope step(lines::surveyOpen);
-    rule = devices.files.openForReading(sourceChannel, sourceSpec, lineEnds);
+    rule = devices.files.openForReading(sourceChannel, source, lineEnds);
   }
   console.endLine();
   console.writeText("Determining left margin: ");

@@ -5,6 +5,7 @@
 
 #include "base/line_end.h"
 #include "base/text.h"
+#include "devices/host_names.h"
 
 class Console;
 struct Devices;
@@ -15,10 +16,10 @@ struct SurveyResult {
   LineEndRule lineEnds = LineEndRule::dos;  ///< how the source's lines end, for the whole run
 };
 
-/// Reads `sourceSpec` once on channel 1, its lines ended by the rule `lineEnds` gives (for
+/// Reads `source` once on channel 1, its lines ended by the rule `lineEnds` gives (for
 /// `automatic`, decided at its opening from its first block), reporting each new smallest
 /// indentation.
-SurveyResult surveyMargin(Console& console, Devices& devices, const Text& sourceSpec,
+SurveyResult surveyMargin(Console& console, Devices& devices, const FileName& source,
                           LineEndChoice lineEnds);
 
 /// Shows the current margin and asks for the new one (empty: 1; capped at 20).

@@ -5,13 +5,15 @@
 
 #include "base/line_end.h"
 #include "base/text.h"
+#include "devices/host_names.h"
 
 struct PassSettings {
   std::int16_t blankLimit = 0;       ///< blank lines kept per run; plus 1 with double-spacing removal
   bool removeDoubleSpacing = false;  ///< the single blank lines of double spacing are dropped
   bool writeFile = false;            ///< kept lines go to the destination file
   bool printLines = false;           ///< kept lines go to the printer
-  Text sourceSpec;                   ///< the source name as typed, in capitals
-  Text outputName;                   ///< the destination's name, when written
+  Text sourceSpec;                   ///< the source name as shown, in capitals
+  FileName sourceFile;               ///< the source as the run opens it
+  FileName outputFile;               ///< the destination as the run opens it, when written
   LineEndRule lineEnds = LineEndRule::dos;  ///< how the source's lines end, and the destination's
 };

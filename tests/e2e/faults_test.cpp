@@ -424,8 +424,10 @@ TEST_P(SinkFails, TheReportEndsTheRunAndTheDestinationKeepsWhatWasWritten) {
       EXPECT_TRUE(written == cleanedLines(handled)) << "written " << written.size() << " bytes";
       EXPECT_TRUE(dir.read("printed").starts_with("Filespec:  LARGE.TXT\r\n \r\nLarge source"));
     } else {
-      // Every block the limit let through, and nothing after them.
-      EXPECT_TRUE(written == full.substr(0, 4096)) << "written " << written.size() << " bytes";
+      // The whole lines of what the limit let through, and nothing after them.
+      std::size_t whole = 0;
+      while (cleanedLines(whole + 1).size() <= 4096) ++whole;
+      EXPECT_TRUE(written == cleanedLines(whole)) << "written " << written.size() << " bytes";
     }
   }
 }

@@ -251,8 +251,9 @@ TEST(ProcessingErrors, TheTrapClosesTheFilesShowsTheBannerAndReports) {
       // The heading would append to the source while it is read: refused, nothing written.
       {"printer that is the source", "memo.txt", namingSource("memo.txt", "y"), "memo.txt",
        std::nullopt, "Files OPEN", "File already open in line 340" + module, std::nullopt, 55},
+      // Refused before the printer file is made: no empty destination is left behind.
       {"printer that is the destination", "memo.txt", printingAndWriting("memo.txt"), "memo.kvp",
-       std::nullopt, "Files OPEN", "File already open in line 340" + module, "", 55},
+       std::nullopt, "Files OPEN", "File already open in line 340" + module, std::nullopt, 55},
   };
   for (const TrappedError& e : cases) {
     SCOPED_TRACE(e.name);

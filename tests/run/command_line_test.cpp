@@ -166,6 +166,7 @@ TEST(CommandLine, AValueItsQuestionCouldNotTakeIsAUsageError) {
        "vuzoviraz: '-o x\\' cannot go with '-c': no destination file is written"},
       {{"-c", "-p", "y", "-f", "y", "a.txt"},
        "vuzoviraz: '-f y' cannot go with '-c': no destination file is written"},
+      {{"-c", "-n", "a.txt"}, "vuzoviraz: '-n' cannot go with '-c': no destination file is written"},
       {{"--stdout", "-p", "t", "a.txt"},
        "vuzoviraz: '-p t' cannot go with '--stdout': test mode writes no text"},
       {{"-y", "-"}, "vuzoviraz: standard input as a SOURCE ('-') needs '--stdout'"},
@@ -218,11 +219,37 @@ TEST(CommandLine, EverySourceIsOneMoreAnswerOfItsOwnRun) {
                                       given(questions::source, "b.txt")}));
 }
 
+// A destination path naming a directory that exists takes the separator its question asks
+// for; any other path is answered as given.
+TEST(CommandLine, ADestinationThatIsAnExistingDirectoryGetsASeparator) {
+  const struct {
+    const char* path;
+    const char* answered;
+  } cases[] = {
+      {"/tmp", "/tmp/"},
+      {"/tmp/", "/tmp/"},
+      {"/tmp\\", "/tmp\\"},
+      {"/nonexistent", "/nonexistent"},
+      {"/etc/passwd", "/etc/passwd"},
+      {"a:", "a:"},
+  };
+  for (const auto& c : cases) {
+    const CommandLine line = parseCommandLine({std::string("--to=") + c.path, "-b", "1"});
+    EXPECT_EQ(shown(optionAnswers(line)),
+              (std::vector<std::string>{given(questions::destinationPath, c.answered),
+                                        given(questions::blankLines, "1")}));
+  }
+  EXPECT_FALSE(parseCommandLine({}).settings.noClobber);
+  EXPECT_TRUE(parseCommandLine({"-n"}).settings.noClobber);
+  EXPECT_TRUE(parseCommandLine({"--no-clobber", "a.txt"}).settings.noClobber);
+}
+
 TEST(CommandLine, TheHelpHasOneLinePerOptionAndTheExitStatuses) {
   const std::string help = usageText();
   for (const char* option : {"-b, --blank-lines=N ", "-d, --double-spacing=X ", "-p, --print=X ",
                              "-f, --destination-file=X ", "-o, --to=PATH ", "-m, --margin=N ",
-                             "-y, --yes ", "-c, --stdout ", "-h, --help ", "    --version "}) {
+                             "-y, --yes ", "-c, --stdout ", "-n, --no-clobber ", "-h, --help ",
+                             "    --version "}) {
     EXPECT_NE(help.find(std::string("\n  ") + option), std::string::npos) << option;
   }
   for (const char* status : {"\n  0  ", "\n  1  ", "\n  2  ", "\n  N  "}) {

@@ -93,7 +93,8 @@ PassSettings passOptions(std::int16_t blankLimit, bool removeDoubleSpacing) {
   options.removeDoubleSpacing = removeDoubleSpacing;
   options.writeFile = true;
   options.sourceSpec = sourceSpec;
-  options.outputName = outputSpec;
+  options.sourceFile = sourceSpec;
+  options.outputFile = outputSpec;
   return options;
 }
 
@@ -554,7 +555,7 @@ TEST_F(TextStages, MissingSourceFailsAtTheOpeningOfEachRead) {
 TEST_F(TextStages, DestinationThatIsTheSourceFailsAtLine470) {
   writeBytes(sourceFile, crlfLines({"one"}));
   PassSettings options = passOptions(2, false);
-  options.outputName = sourceSpec;
+  options.outputFile = sourceSpec;
   try {
     pass(options, 0, 1);
     FAIL() << "the source was opened for writing";
