@@ -171,6 +171,29 @@ TEST(Suspend, DuringASlowPassTheRunGoesOnAndWritesEveryLine) {
   }
 }
 
+TEST(Suspend, UnderAnInteractiveShellCtrlZAndFgKeepTheAnswerTypedSoFar) {
+  TempDir dir;
+  PtyOptions options = vuzovirazIn(dir);
+  options.program = "/bin/bash";
+  options.arguments = {"--norc", "--noprofile", "-i"};
+  options.environment["PS1"] = "[$?]> ";
+  PtySession s(options);
+  s.waitForText("[0]>");
+  s.type(shellWord(vuzovirazBinary()) + "\r");
+  waitForQuestion(s, blankQuestion);
+  s.type("3");
+  s.waitForText(answeredRow(blankQuestion, "3"));
+  s.waitForQuiet();
+  const std::string before = screenCells(s);
+  s.type(keys::ctrl('Z'));
+  s.waitForText("Stopped");  // the shell's own words on the terminal given back
+  s.type("fg\r");
+  s.waitFor("the screen drawn again", [&] { return screenCells(s) == before; });
+  s.type("1\r");  // the answer typed before the stop goes on: 31
+  waitForQuestion(s, doubleQuestion);
+  EXPECT_TRUE(s.screenContains(std::string(answeredRow(blankQuestion, "31"))));
+}
+
 TEST(Suspend, WhereSigtstpWasIgnoredCtrlZIsCharacter26OfTheAnswer) {
   TempDir dir;
   PtyOptions options = vuzovirazIn(dir);
