@@ -103,6 +103,7 @@ TEST(Scripting, AFolderThatRefusesTheDestinationIsNamedWithTheSystemsReason) {
     asUser = "setpriv --reuid=nobody --regid=nogroup --clear-groups ";
   }
   const Told told = runTelling(dir, "'ro\\memo.txt'", asUser);
+  if (told.errors.starts_with("setpriv:")) GTEST_SKIP() << "setpriv refused: " << told.errors;
   EXPECT_EQ(told.status, 75);
   EXPECT_EQ(told.errors,
             "vuzoviraz: ro/memo.kvp: Path/File access error (error 75 in line 470): "
