@@ -151,8 +151,11 @@ HostName mapFileName(const FileName& name, const HostEncoding& host) {
     if (name.spelling.empty()) raiseError(errors::badFileNameOrNumber);
     return HostName{name.spelling, hostFullName(name.spelling)};
   }
-  checkCharacters(name.spelling);
-  std::string path = mapPath(name.spelling, host, name.form == FileName::Form::typed);
+  // A name made from a host's own name holds what the host allows.
+  const bool typed = name.form == FileName::Form::typed;
+  if (typed) checkCharacters(name.spelling);
+  if (name.spelling.empty()) raiseError(errors::badFileNameOrNumber);
+  std::string path = mapPath(name.spelling, host, typed);
   std::string fullName = hostFullName(path);
   return HostName{std::move(path), std::move(fullName)};
 }

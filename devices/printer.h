@@ -44,7 +44,7 @@ using RefusedFile = std::function<bool(const PrintedFile&)>;
 /// spooler command fed on its standard input; any other value is a device or file to append to.
 std::unique_ptr<PrinterSink> printerSinkFromEnvironment();
 /// The printer as the environment names it: what LPT1 holds, else /dev/lp0.
-std::string printerName();
+std::string printerAsNamed();
 
 class Printer {
  public:

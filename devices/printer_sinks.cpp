@@ -106,7 +106,7 @@ bool SpoolerSink::endJob() {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-std::string printerName() {
+std::string printerAsNamed() {
   const char* named = std::getenv(printerVariable);
   return named == nullptr || *named == '\0' ? defaultPrinterDevice : named;
 }

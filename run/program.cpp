@@ -118,7 +118,7 @@ std::string nameOfSubject(const RunError& error, const RunFilesShown& shown) {
     case ErrorSubject::destination:
       return shown.destination;
     case ErrorSubject::printer:
-      return printerName();
+      return printerAsNamed();
     case ErrorSubject::none:
       break;
   }

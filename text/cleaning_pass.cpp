@@ -122,10 +122,8 @@ class CleaningPass {
   Devices& devices_;
   bool writeFile_;
   bool printLines_;
-  // The preparer changes at every line, on the thread that prepares lines ahead while that
-  // runs: it lives on cache lines of its own, away from what this thread reads at every line.
-  alignas(cacheLine) LinePreparer preparer_;
-  alignas(cacheLine) Text line_;  ///< the room of a line that cannot be viewed where it lies
+  LinePreparer preparer_;
+  Text line_;  ///< the room of a line that cannot be viewed where it lies
   std::vector<const PreparedLine*> waiting_;  ///< lines sent, not yet shown, of this batch
 };
 }  // namespace
