@@ -57,6 +57,10 @@ class Console {
   std::optional<std::vector<Key>> givenAnswer(std::string_view prompt) {
     return keys_.givenAnswer(prompt);
   }
+  /// Tells the keys that the question `prompt` refused its answer with `message`.
+  void answerRefused(std::string_view prompt, std::string_view message) {
+    keys_.answerRefused(prompt, message);
+  }
   /// Shows the cursor at the model's cursor for a child program that shares the console.
   void handOverConsole();
   /// Takes the cursor position the child left as the model's own and hides the cursor.

@@ -32,7 +32,7 @@ bool BlockSource::readMore() {
       checkFileWaitEnded();
       continue;
     }
-    if (errno != EAGAIN || !waits_) raiseError(hostFault(HostOperation::reading, errno));
+    if (errno != EAGAIN || !waits_) raiseHostFault(HostOperation::reading, errno);
   }
   held_ += static_cast<std::size_t>(got);
   ended_ = got == 0;
@@ -58,7 +58,7 @@ std::optional<ByteBlock> BlockSource::takeAhead() {
     ::lseek(fd_, filled.offset, SEEK_SET);
     return std::nullopt;
   }
-  if (filled.error != 0) raiseError(hostFault(HostOperation::reading, filled.error));
+  if (filled.error != 0) raiseHostFault(HostOperation::reading, filled.error);
   if (filled.bytes.empty()) {
     ahead_.reset();  // the thread has ended; so has the file, for good
     ended_ = true;

@@ -12,7 +12,7 @@
 
 namespace {
 [[noreturn]] void raiseWriteFault(int err) {
-  raiseError(hostFault(HostOperation::writingOut, err));
+  raiseHostFault(HostOperation::writingOut, err);
 }
 }  // namespace
 

@@ -27,7 +27,7 @@ UniqueFd openHost(const HostName& name, int flags, HostOperation operation) {
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     const int err = errno;
-    raiseError(hostFault(operation, err, !isDirectory(parentDirectory(name.path))));
+    raiseHostFault(operation, err, !isDirectory(parentDirectory(name.path)));
   }
   return UniqueFd(fd);
 }
@@ -40,9 +40,15 @@ void holdExclusively(const UniqueFd& fd) {
   raiseError(errors::permissionDenied);
 }
 
+UniqueFd duplicate(int fd, HostOperation operation) {
+  const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) raiseHostFault(operation, errno);
+  return UniqueFd(copy);
+}
+
 struct stat describe(const UniqueFd& fd, HostOperation operation) {
   struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) raiseError(hostFault(operation, errno));
+  if (::fstat(fd.get(), &info) != 0) raiseHostFault(operation, errno);
   return info;
 }
 
@@ -70,7 +76,30 @@ std::unique_ptr<FileChannel> FileChannel::openForReading(const HostName& name,
                                                          const StopWatch& stopWanted) {
   // Non-blocking: the opening of a FIFO does not wait for a writer, a wait no signal could
   // end; the reads wait instead (a regular file never waits).
-  UniqueFd fd = openHost(name, O_RDONLY | O_NONBLOCK, HostOperation::openingForReading);
+  return reading(openHost(name, O_RDONLY | O_NONBLOCK, HostOperation::openingForReading), name,
+                 choice, stopWanted);
+}
+
+std::unique_ptr<FileChannel> FileChannel::readFromDescriptor(int fd, const HostName& name,
+                                                             LineEndChoice choice) {
+  UniqueFd own = duplicate(fd, HostOperation::openingForReading);
+  if (::lseek(own.get(), 0, SEEK_SET) < 0) raiseHostFault(HostOperation::reading, errno);
+  return reading(std::move(own), name, choice, StopWatch{});
+}
+
+std::unique_ptr<FileChannel> FileChannel::writeToDescriptor(int fd, const HostName& name,
+                                                            LineEndRule rule) {
+  UniqueFd own = duplicate(fd, HostOperation::openingForWriting);
+  const struct stat info = describe(own, HostOperation::openingForWriting);
+  std::unique_ptr<FileChannel> channel(
+      new FileChannel(std::move(own), name, versionOf(info), rule));
+  channel->writer_.emplace(channel->fd_.get(), false);
+  return channel;
+}
+
+std::unique_ptr<FileChannel> FileChannel::reading(UniqueFd fd, const HostName& name,
+                                                  LineEndChoice choice,
+                                                  const StopWatch& stopWanted) {
   const struct stat info = describe(fd, HostOperation::openingForReading);
   if (S_ISDIR(info.st_mode)) raiseError(errors::pathFileAccessError);
   auto source = std::make_unique<BlockSource>(fd.get(), stopWanted);
@@ -108,5 +137,5 @@ void FileChannel::close() {
   }
   reader_.reset();  // its reading ahead stops before the descriptor goes
   const int err = fd_.closeReportingError();
-  if (err != 0 && writer_) raiseError(hostFault(HostOperation::writingOut, err));
+  if (err != 0 && writer_) raiseHostFault(HostOperation::writingOut, err);
 }

@@ -28,6 +28,14 @@ class FileChannel {
   static std::unique_ptr<FileChannel> openForWriting(const HostName& name, LineEndRule rule,
                                                      bool mustBeNew = false);
 
+  /// Reads the file open on `fd` from its start (the descriptor stays the caller's), as
+  /// openForReading does; `name` tells it apart from the files opened by name.
+  static std::unique_ptr<FileChannel> readFromDescriptor(int fd, const HostName& name,
+                                                         LineEndChoice choice);
+  /// Writes lines to what `fd` leads to (the descriptor stays the caller's), without cutting
+  /// it: after what it holds when it is a file open for appending, else where it stands.
+  static std::unique_ptr<FileChannel> writeToDescriptor(int fd, const HostName& name,
+                                                        LineEndRule rule);
   bool isReading() const { return reader_.has_value(); }
   const std::string& fullName() const { return fullName_; }
   FileIdentity identity() const { return version_.identity; }
@@ -51,6 +59,9 @@ class FileChannel {
 
  private:
   FileChannel(UniqueFd fd, const HostName& name, FileVersion version, LineEndRule lineEnds);
+  /// The channel that reads the open file `fd`; its waits end also when `stopWanted` says so.
+  static std::unique_ptr<FileChannel> reading(UniqueFd fd, const HostName& name,
+                                              LineEndChoice choice, const StopWatch& stopWanted);
   /// The error of an operation the channel's mode does not allow.
   [[noreturn]] static void raiseBadMode();
 

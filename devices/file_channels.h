@@ -21,6 +21,7 @@ inline constexpr ChannelNumber destinationChannel{2};
 
 class DestinationRule;
 class FileChannel;
+class StandardInputCopy;
 class LineReader;
 struct FileIdentity;
 struct FileVersion;
@@ -34,6 +35,10 @@ class FileChannels {
 
   /// Makes every wait of a source opened from now on end also when `stopWanted` says so.
   void watchWaits(StopWatch stopWanted) { stopWanted_ = std::move(stopWanted); }
+  /// The filter mode: the source spelled `standardInputSpelling` is standard input, read
+  /// through one copy of it however often it is opened; the destination channel writes to
+  /// standard output, which is never cut.
+  void useStandardStreams(std::string standardInputSpelling);
   /// Opens the existing file `name` for reading on a free channel, its lines ended by the
   /// rule `choice` gives; answers that rule.
   LineEndRule openForReading(ChannelNumber channel, const FileName& name,
@@ -76,4 +81,7 @@ class FileChannels {
   std::array<std::unique_ptr<FileChannel>, 256> table_;
   DestinationRule* destinationRule_ = nullptr;
   StopWatch stopWanted_;
+  bool standardStreams_ = false;
+  std::string standardInputSpelling_;
+  std::unique_ptr<StandardInputCopy> standardInput_;
 };

@@ -46,6 +46,8 @@ using RefusedFile = std::function<bool(const PrintedFile&)>;
 /// The sink the environment names: LPT1 unset means /dev/lp0; a value starting with "|" is a
 /// spooler command fed on its standard input; any other value is a device or file to append to.
 std::unique_ptr<PrinterSink> printerSinkFromEnvironment();
+/// The printer as the environment names it: what LPT1 holds, else /dev/lp0.
+std::string printerAsNamed();
 
 class Printer {
  public:

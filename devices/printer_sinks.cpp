@@ -68,7 +68,7 @@ void DeviceSink::open() {
     fd = ::open(path_.c_str(), flags, 0666);  // a FIFO waits here for its reader
     if (fd < 0 && errno == EINTR) checkTermination();
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) raiseError(errors::deviceUnavailable);
+  if (fd < 0) raiseSystemError(errors::deviceUnavailable, errno);
   fd_ = UniqueFd(fd);
   struct stat info {};
   const bool described = ::fstat(fd, &info) == 0;
@@ -81,8 +81,9 @@ void DeviceSink::send(std::uint8_t byte) {
   const int err = writeByteWithoutSigpipe(fd_.get(), byte);
   if (err == 0) return;
   // Only a printer port tells paper, timeouts and faults apart.
-  raiseError(printerDevice_ ? hostFault(HostOperation::printingToDevice, err)
-                            : errors::deviceUnavailable);
+  raiseSystemError(printerDevice_ ? hostFault(HostOperation::printingToDevice, err)
+                                  : errors::deviceUnavailable,
+                   err);
 }
 
 void SpoolerSink::open() {
@@ -100,7 +101,9 @@ void SpoolerSink::open() {
 }
 
 void SpoolerSink::send(std::uint8_t byte) {
-  if (writeByteWithoutSigpipe(input_.get(), byte) != 0) raiseError(errors::deviceUnavailable);
+  if (const int err = writeByteWithoutSigpipe(input_.get(), byte); err != 0) {
+    raiseSystemError(errors::deviceUnavailable, err);
+  }
 }
 
 void SpoolerSink::finishJob() {
@@ -124,6 +127,11 @@ bool SpoolerSink::endJob() {
     return false;
   }
   return WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0;
+}
+
+std::string printerAsNamed() {
+  const char* named = std::getenv(printerVariable);
+  return named == nullptr || *named == '\0' ? defaultPrinterDevice : named;
 }
 
 std::unique_ptr<PrinterSink> printerSinkFromEnvironment() {

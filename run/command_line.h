@@ -13,6 +13,9 @@
 struct GivenAnswer {
   std::string_view question;
   std::string text;
+  /// Who gave it, for a message about it: "'--to'" as the command line named the option,
+  /// or "SOURCE".
+  std::string givenBy = {};
 };
 
 /// How every run of this start goes, beyond the answers.
@@ -28,7 +31,13 @@ struct RunSettings {
   std::string logFile;
   /// --quiet: no transcript on standard output.
   bool quiet = false;
+  /// -c, --stdout: the cleaned text goes to standard output and nothing is drawn; every
+  /// question is answered as under --yes, and no destination question is asked.
+  bool filter = false;
 };
+
+/// The source that stands for standard input.
+inline constexpr std::string_view standardInputSource = "-";
 
 /// What the command line asks for.
 enum class Request { runs, help, version, usageError };
@@ -41,8 +50,12 @@ struct CommandLine {
   std::string usageMessage;          ///< the one-line message of a usage error
 };
 
-/// Reads `arguments` (those after the program name) with getopt_long.
-CommandLine parseCommandLine(const std::vector<std::string>& arguments);
+/// Reads `arguments` (those after the program name) with getopt_long. Every value is
+/// checked here: a value its question could not take, or an option whose question the
+/// other options make sure is never asked, is a usage error. `inputIsTerminal`: whether
+/// standard input is a terminal, which -c without a SOURCE cannot read from.
+CommandLine parseCommandLine(const std::vector<std::string>& arguments,
+                             bool inputIsTerminal = false);
 
 /// The options' answers as a run takes them: a destination path naming a directory that
 /// exists gets a "/" at its end.
@@ -54,6 +67,9 @@ std::vector<GivenAnswer> answersForSource(const CommandLine& commandLine,
 
 /// The --help text: the synopsis, one line per option, and the exit statuses.
 std::string usageText();
+
+/// `message` as a line for standard error, after the program's name: "vuzoviraz: message\n".
+std::string diagnostic(std::string_view message);
 
 /// The line that follows a usage error's message: where the usage is told.
 std::string usageHint();

@@ -6,7 +6,9 @@
 #include "base/questions.h"
 #include "console/answer_line.h"
 #include "console/console.h"
+#include "base/host_encoding.h"
 #include "devices/devices.h"
+#include "devices/host_names.h"
 #include "failure/failure_trap.h"
 #include "run/command_line.h"
 #include "run/file_naming.h"
@@ -116,7 +118,7 @@ bool runProcessing(Console& console, Devices& devices, FailureTrap& trap,
     {
       const LineScope step(lines::closing);
       devices.closeAllFiles();
-      devices.printer.finishJob();  // a printout is whole only once its spooler ended well
+      devices.finishPrintJob();  // a printout is whole only once its spooler ended well
     }
     trap.disarmTrap();
     return aborted;
@@ -150,20 +152,43 @@ void normalEnd(Console& console) {
   console.clearScreen();
   console.setColour(colours::lightGrey);
 }
+
+/// `name` as the host's character set spells it.
+std::string spelledForHost(const FileName& name, const HostEncoding& host) {
+  return name.form == FileName::Form::typed ? host.fromCp437(name.spelling) : name.spelling;
+}
+
+/// The names the person knows the files of `options` by.
+RunFilesShown filesShown(const RunOptions& options) {
+  const HostEncoding host = HostEncoding::ofLocale();
+  RunFilesShown shown{spelledForHost(options.sourceFile, host), {}};
+  if (options.filter) {
+    shown.destination = "standard output";
+  } else if (options.writeFile == Text("Y")) {
+    try {
+      shown.destination = mapFileName(options.outputFile, host).path;
+    } catch (const RunError&) {
+      shown.destination = spelledForHost(options.outputFile, host);  // its opening will fail
+    }
+  }
+  return shown;
+}
 }  // namespace
 
 void runFrame(Console& console, Devices& devices, FailureTrap& trap, const RunSettings& settings,
-              const std::optional<std::string>& sourceOperand) {
+              RunFilesShown& shown, const std::optional<std::string>& sourceOperand) {
   console.startConsole();
   showTitle(console);
   RunOptions options;
   options.lineEnds = settings.lineEnds;
+  options.filter = settings.filter;
   if (runOptionDialog(console, options) == StageResult::quit ||
       runFileNaming(console, options, sourceOperand) == StageResult::quit ||
       !confirmed(console, options)) {
     normalEnd(console);
     return;
   }
+  shown = filesShown(options);
   showProcessingScreen(console);
   const bool aborted = runProcessing(console, devices, trap, options);
   showClosing(console, aborted);

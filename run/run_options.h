@@ -18,6 +18,7 @@ struct RunOptions {
   FileName sourceFile;          ///< the source as the run opens it: spelled as given
   FileName outputFile;          ///< the destination as the run opens it, when written
   LineEndChoice lineEnds = LineEndChoice::automatic;  ///< how the source's line ends are found
+  bool filter = false;  ///< the cleaned text goes to standard output; no destination question
 };
 
 /// What the cleaning pass reads of `options`.

@@ -227,6 +227,15 @@ void runDeferredStop() {
   raise(signalNumber);
 }
 
+bool suspendKeyStops(int terminalFd) {
+  // A SIGTSTP ignored now was ignored at the start: the table never handles one found so.
+  return !isIgnored(SIGTSTP) && ::tcgetpgrp(terminalFd) == ::getpgrp();
+}
+
+void stopBySuspendKey() {
+  ::kill(0, SIGTSTP);
+}
+
 void endBySignal(int signalNumber) {
   std::signal(signalNumber, SIG_DFL);
   sigset_t only;

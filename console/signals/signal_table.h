@@ -58,6 +58,14 @@ bool takeRedraw();
 /// A stop that came while the terminal was being written: stops now, after that write.
 void runDeferredStop();
 
+/// Whether Ctrl-Z read from the terminal `terminalFd` in raw mode stops the program, as the
+/// terminal's own suspend character would: SIGTSTP was not ignored when the program started
+/// (it was started with job control), and its process group is the terminal's foreground.
+bool suspendKeyStops(int terminalFd);
+/// Stops the program's process group by SIGTSTP, as the terminal's suspend character does;
+/// returns once it is continued.
+void stopBySuspendKey();
+
 /// Ends the process as `signalNumber`'s default action does (exit status and core dump as
 /// the signal makes them); when that action does not end it, exits with 128 + the number.
 [[noreturn]] void endBySignal(int signalNumber);

@@ -67,6 +67,7 @@ void TerminalHost::serviceSignals() {
   for (int n = takeInterrupts(); n > 0 && owner_.holder() != Holder::lent; --n) {
     keys_.push_back(Key::ctrlBreak());
   }
+  if (std::exchange(suspendTyped_, false)) stopBySuspendKey();  // continued: drawn afresh
   serviceRedraw();
 }
 
@@ -125,12 +126,18 @@ bool TerminalHost::readAvailable() {
   }
   lastRead_ = Clock::now();
   collect();
-  return whole;
+  return whole && !suspendTyped_;
 }
 
 void TerminalHost::collect() {
   while (auto input = decoder_.next(Clock::now())) {
     if (const Key* key = std::get_if<Key>(&*input)) {
+      // Ctrl-Z suspends as it would in the terminal's own mode, where the program has job
+      // control; the keys after it wait until it goes on.
+      if (*key == Key::character(keycodes::ctrl('Z')) && suspendKeyStops(fd_)) {
+        suspendTyped_ = true;
+        continue;
+      }
       keys_.push_back(*key);
     } else {
       reportedPosition_ = std::get<CellPosition>(*input);

@@ -70,7 +70,7 @@ class TerminalHost : public Display, public KeySource {
   void restore();
 
  private:
-  /// At a key read: an end request, interrupts as Ctrl-Break, a redraw.
+  /// At a key read: an end request, interrupts as Ctrl-Break, a stop by Ctrl-Z, a redraw.
   void serviceSignals();
   /// At a frame and a key read: after a new window size or a stop, raw mode back (once in
   /// the foreground) and the whole screen drawn afresh from the model.
@@ -98,6 +98,7 @@ class TerminalHost : public Display, public KeySource {
   bool redrawPending_ = false;
   std::optional<Clock::time_point> settledEscape_;  ///< the held Esc a poll has waited for
   std::uint64_t bellsShown_ = 0;  ///< the model's bell count at the last frame
+  bool suspendTyped_ = false;  ///< Ctrl-Z read: the program stops at the next key read
 };
 
 /// The terminal host for this run: on standard output when it is a terminal open for
