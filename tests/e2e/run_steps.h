@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <source_location>
 #include <string>
@@ -224,6 +226,40 @@ inline void expectColour(const PtySession& s, int row, int column, int cga,
   EXPECT_EQ(cell.background, (CellColour{CellColour::Kind::indexed, 0}))
       << "row " << row << ", column " << column << " (line " << where.line() << ")";
 }
+
+/// `text` as one word of the shell.
+inline std::string shellWord(std::string_view text) {
+  std::string word = "'";
+  for (const char c : text) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return word + "'";
+}
+
+/// vuzoviraz in `dir` (as vuzovirazIn) started by the shell as `command`, in which "VZ"
+/// stands for the program: pipes and redirections inside the pseudo-terminal, which stays
+/// the controlling terminal.
+inline PtyOptions shellIn(const TempDir& dir, std::string_view command) {
+  PtyOptions options = vuzovirazIn(dir);
+  std::string line(command);
+  line.replace(line.find("VZ"), 2, shellWord(vuzovirazBinary()));
+  options.program = "/bin/sh";
+  options.arguments = {"-c", line};
+  return options;
+}
+
+/// vuzoviraz in `dir` with `arguments`.
+inline PtyOptions withArguments(const TempDir& dir, std::vector<std::string> arguments) {
+  PtyOptions options = vuzovirazIn(dir);
+  options.arguments = std::move(arguments);
+  return options;
+}
+
+/// A directory that holds the sample memo as memo.txt.
+struct MemoDir : TempDir {
+  MemoDir() {
+    std::ifstream sample(sourceFile("examples/memo.txt"), std::ios::binary);
+    write("memo.txt", std::string(std::istreambuf_iterator<char>(sample), {}));
+  }
+};
 
 /// Runs one case of a table; a wait that runs out fails the case (under its SCOPED_TRACE)
 /// and lets the next case run.
