@@ -3,6 +3,7 @@
 #include <iconv.h>
 #include <langinfo.h>
 
+#include <algorithm>
 #include <array>
 
 #include "base/cp437.h"
@@ -64,9 +65,11 @@ std::optional<std::string> convertPiece(iconv_t cd, std::string_view piece) {
 struct HostEncoding::Converters {
   iconv_t toHost = noConverter;  ///< code page 437 to the host's set
   iconv_t toCp437 = noConverter;
+  iconv_t fromUtf8 = noConverter;  ///< UTF-8 to the host's set
   ~Converters() {
-    if (toHost != noConverter) iconv_close(toHost);
-    if (toCp437 != noConverter) iconv_close(toCp437);
+    for (const iconv_t cd : {toHost, toCp437, fromUtf8}) {
+      if (cd != noConverter) iconv_close(cd);
+    }
   }
 };
 
@@ -85,6 +88,7 @@ HostEncoding::HostEncoding(std::string_view codeset) : kind_(Kind::bytes) {
   converters->toHost = iconv_open(host.c_str(), cp437Name);
   converters->toCp437 = iconv_open(cp437Name, host.c_str());
   if (converters->toHost == noConverter || converters->toCp437 == noConverter) return;
+  converters->fromUtf8 = iconv_open(host.c_str(), "UTF-8");
   kind_ = Kind::other;
   converters_ = std::move(converters);
 }
@@ -109,6 +113,16 @@ std::string HostEncoding::fromCp437(std::string_view cp437) const {
     }
   }
   return host;
+}
+
+std::optional<std::string> HostEncoding::fromUtf8(std::string_view text) const {
+  if (kind_ == Kind::utf8 || std::all_of(text.begin(), text.end(), [](char c) {
+        return isAscii(static_cast<unsigned char>(c));
+      })) {
+    return std::string(text);
+  }
+  if (kind_ == Kind::bytes || converters_->fromUtf8 == noConverter) return std::nullopt;
+  return convertPiece(converters_->fromUtf8, text);
 }
 
 HostCharacter HostEncoding::firstCharacter(std::string_view host) const {

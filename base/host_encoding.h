@@ -38,6 +38,9 @@ class HostEncoding {
   /// Host text as code page 437; a character without a glyph, or bytes that are no
   /// character, become "?". Bytes below 128 stay as they are.
   std::string toCp437(std::string_view host) const;
+  /// UTF-8 `text` in the host's character set, or nullopt when the set lacks one of its
+  /// characters (or the bytes are no UTF-8). ASCII stays as it is.
+  std::optional<std::string> fromUtf8(std::string_view text) const;
   /// The first character of `host` (not empty) as code page 437.
   HostCharacter firstCharacter(std::string_view host) const;
 
@@ -46,5 +49,5 @@ class HostEncoding {
   struct Converters;
 
   Kind kind_;
-  std::unique_ptr<Converters> converters_;  ///< iconv both ways, for Kind::other
+  std::unique_ptr<Converters> converters_;  ///< iconv both ways and from UTF-8, Kind::other
 };

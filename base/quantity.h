@@ -7,7 +7,9 @@
 
 /// Whether quantities of the kind `Tag` add up (a count does, a position or a number does not).
 template <class Tag>
-concept AdditiveTag = requires { requires Tag::additive; };
+concept AdditiveTag = requires {
+  requires Tag::additive;
+};
 
 /// A number of the kind `Tag`, built explicitly and compared only with its own kind. A tag
 /// that says `static constexpr bool additive = true;` also gives sums and differences.
@@ -18,25 +20,17 @@ struct Quantity {
   friend constexpr auto operator<=>(Quantity, Quantity) = default;
   friend constexpr bool operator==(Quantity, Quantity) = default;
 
-  friend constexpr Quantity operator+(Quantity a, Quantity b)
-    requires AdditiveTag<Tag>
-  {
+  friend constexpr Quantity operator+(Quantity a, Quantity b) requires AdditiveTag<Tag> {
     return Quantity(a.value + b.value);
   }
-  friend constexpr Quantity operator-(Quantity a, Quantity b)
-    requires AdditiveTag<Tag>
-  {
+  friend constexpr Quantity operator-(Quantity a, Quantity b) requires AdditiveTag<Tag> {
     return Quantity(a.value - b.value);
   }
-  constexpr Quantity& operator+=(Quantity b)
-    requires AdditiveTag<Tag>
-  {
+  constexpr Quantity& operator+=(Quantity b) requires AdditiveTag<Tag> {
     value += b.value;
     return *this;
   }
-  constexpr Quantity& operator-=(Quantity b)
-    requires AdditiveTag<Tag>
-  {
+  constexpr Quantity& operator-=(Quantity b) requires AdditiveTag<Tag> {
     value -= b.value;
     return *this;
   }

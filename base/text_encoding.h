@@ -7,6 +7,8 @@
 #include <span>
 #include <string_view>
 
+#include "base/line_end.h"
+
 /// How the bytes of a text file stand for characters.
 enum class TextEncoding : std::uint8_t {
   cp437,  ///< one byte, one character, one column: code page 437
@@ -15,6 +17,11 @@ enum class TextEncoding : std::uint8_t {
 
 /// How a run picks the encoding of its source: from the source's first bytes, or as given.
 enum class EncodingChoice : std::uint8_t { automatic, cp437, utf8 };
+
+/// The choice that always gives `encoding`.
+constexpr EncodingChoice fixedChoice(TextEncoding encoding) {
+  return encoding == TextEncoding::utf8 ? EncodingChoice::utf8 : EncodingChoice::cp437;
+}
 
 /// The UTF-8 byte-order mark.
 inline constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
@@ -46,3 +53,11 @@ inline TextEncoding encodingFor(EncodingChoice choice, std::span<const std::uint
 constexpr bool startsWithByteOrderMark(std::string_view text) {
   return text.starts_with(byteOrderMark);
 }
+
+/// How an opened source is read: the rule its lines end by, its encoding, and whether it
+/// opens with a byte-order mark, which belongs to no line.
+struct SourceForm {
+  LineEndRule lineEnds = LineEndRule::dos;
+  TextEncoding encoding = TextEncoding::cp437;
+  bool byteOrderMark = false;
+};

@@ -147,8 +147,8 @@ void layOutOneLine(benchmark::State& state) {
 }
 BENCHMARK(layOutOneLine);
 
-/// The screen model: one 60 to 80 character item and its line end per iteration, scrolling.
-void writeTextLines(benchmark::State& state) {
+/// 1,024 lines of 60 to 80 characters of the sample's words.
+std::vector<std::string> screenLines() {
   std::vector<std::string> lines;
   sample::Random random(11);
   for (int i = 0; i < 1024; ++i) {
@@ -156,17 +156,52 @@ void writeTextLines(benchmark::State& state) {
     sample::appendWords(line, random, static_cast<std::size_t>(random.between(60, 72)));
     lines.push_back(line.substr(0, 80));
   }
+  return lines;
+}
+
+/// The screen model: one item of `lines` written by `write` and its line end per iteration,
+/// scrolling.
+template <void (Screen::*write)(std::string_view)>
+void writeLines(benchmark::State& state, const std::vector<std::string>& lines) {
   Screen screen;
   std::size_t next = 0;
   for (auto _ : state) {
-    screen.writeText(lines[next]);
+    (screen.*write)(lines[next]);
     screen.endLine();
     next = (next + 1) % lines.size();
   }
   benchmark::DoNotOptimize(screen.scrollCount());
   state.SetItemsProcessed(state.iterations());
 }
+
+/// The screen model: one 60 to 80 character item and its line end per iteration, scrolling.
+void writeTextLines(benchmark::State& state) {
+  writeLines<&Screen::writeText>(state, screenLines());
+}
 BENCHMARK(writeTextLines);
+
+/// writeTextLines with UTF-8 items: the same words in Greek letters (two bytes, one column
+/// each) and every eighth line in CJK ideographs (three bytes, two columns).
+void writeUtf8TextLines(benchmark::State& state) {
+  std::vector<std::string> lines = screenLines();
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string line;
+    for (const char c : lines[i]) {
+      if (c < 'a' || c > 'z') {
+        line += c;
+      } else if (i % 8 == 7) {
+        line += "\xE4\xB8";
+        line += static_cast<char>(0x80 + (c - 'a'));  // U+4E00 and on
+      } else {
+        line += "\xCE";
+        line += static_cast<char>(0xB1 + (c - 'a') % 15);  // alpha to omicron
+      }
+    }
+    lines[i] = line;
+  }
+  writeLines<&Screen::writeUtf8Text>(state, lines);
+}
+BENCHMARK(writeUtf8TextLines);
 
 }  // namespace
 

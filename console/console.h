@@ -29,6 +29,8 @@ class Console {
   void setColour(Colour colour) { screen_.setColour(colour); }
   void moveCursor(Row row, Column column) { screen_.moveCursor(row, column); }
   void writeText(std::string_view text) { screen_.writeText(text); }
+  /// Writes UTF-8 `text` as one item, measured in columns (Screen::writeUtf8Text).
+  void writeUtf8Text(std::string_view text) { screen_.writeUtf8Text(text); }
   void writeGlyphs(std::uint8_t code, std::size_t count) { screen_.writeGlyphs(code, count); }
   void writeNumber(std::int16_t value) { screen_.writeNumber(value); }
   void endLine() { screen_.endLine(); }
@@ -57,12 +59,19 @@ class Console {
   std::optional<std::vector<Key>> givenAnswer(std::string_view prompt) {
     return keys_.givenAnswer(prompt);
   }
+  /// Tells the keys that the question `prompt` refused its answer with `message`.
+  void answerRefused(std::string_view prompt, std::string_view message) {
+    keys_.answerRefused(prompt, message);
+  }
   /// Shows the cursor at the model's cursor for a child program that shares the console.
   void handOverConsole();
   /// Takes the cursor position the child left as the model's own and hides the cursor.
   void takeBackConsole();
   /// Brings the display fully up to date (before a report or the end).
   void flush() { display_.presentLast(screen_); }
+  /// The last frame, then the display prepared for plain text on standard output (the error
+  /// report, the key prompt); once: drawing again would move the cursor back over that text.
+  void releaseForReport();
 
   Screen& screen() { return screen_; }
   const Screen& screen() const { return screen_; }
@@ -89,4 +98,5 @@ class Console {
   int pollsPerLook_ = 1;
   int pollsSkipped_ = 0;
   Clock::time_point lastLook_{};
+  bool released_ = false;  ///< plain text follows the last frame
 };

@@ -36,6 +36,8 @@ class Display {
   /// Writes plain text that follows the model's last frame (the error report, the key
   /// prompt) where the display's text goes: standard output, unless the display says else.
   virtual void writeAfterLastFrame(std::string_view text) { writeAll(STDOUT_FILENO, text); }
+  /// Whether the report and the key prompt may follow as plain text on standard output.
+  virtual bool showsReports() const { return true; }
   /// Called just before the whole screen is cleared (a transcript keeps what would be lost).
   virtual void beforeClear(const Screen& /*screen*/) {}
   /// Where the rows that leave the screen go, or nullptr when the display needs them not.

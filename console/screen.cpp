@@ -7,12 +7,10 @@
 #include <cstring>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "base/run_error.h"
+#include "base/byte_pairs.h"
 #include "base/byte_scan.h"
+#include "console/cell_cluster.h"
 
 namespace {
 
@@ -47,86 +45,28 @@ constexpr bool hasEffect(std::uint8_t code) {
 static_assert(sizeof(Cell) == 2 && offsetof(Cell, code) == 0 && offsetof(Cell, colour) == 1,
               "cells are laid out as code and colour byte pairs");
 
-#if defined(__SSE2__)
-/// Fills `count` cells (8 or more) from `codes`, `width` cells at a time: the code bytes
-/// interleaved with the colour bytes in one instruction; the last piece overlaps the one
-/// before it when `count` is no multiple of `width`.
-template <std::size_t width>
-void fillCellsInterleaved(Cell* cells, const char* codes, std::size_t count, __m128i colours) {
-  for (std::size_t i = 0;; i += width) {
-    i = std::min(i, count - width);
-    const auto* from = reinterpret_cast<const __m128i*>(codes + i);
-    auto* to = reinterpret_cast<__m128i*>(cells + i);
-    if constexpr (width == 16) {
-      const __m128i bytes = _mm_loadu_si128(from);
-      _mm_storeu_si128(to, _mm_unpacklo_epi8(bytes, colours));
-      _mm_storeu_si128(to + 1, _mm_unpackhi_epi8(bytes, colours));
-    } else {
-      _mm_storeu_si128(to, _mm_unpacklo_epi8(_mm_loadl_epi64(from), colours));
-    }
-    if (i + width == count) return;
-  }
-}
-#endif
+/// The code of a cell that holds a part of a cluster.
+constexpr std::uint8_t clusterCode = '?';
 
-#if defined(BYTE_SCAN_AVX2)
-/// fillCellsIfAllGlyphs 32 cells at a time, for 32 to 80 cells; only where AVX2 runs.
-__attribute__((target("avx2"))) bool fillCellsIfAllGlyphsAvx2(Cell* cells, const char* codes,
-                                                              std::size_t count,
-                                                              std::uint8_t colour) {
-  constexpr std::size_t width = 32;
-  const __m256i colours = _mm256_set1_epi8(static_cast<char>(colour));
-  const __m256i lastControl = _mm256_set1_epi8(31);
-  for (std::size_t i = 0;; i += width) {
-    i = std::min(i, count - width);  // the last piece overlaps the one before it
-    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(codes + i));
-    const __m256i low = _mm256_cmpeq_epi8(_mm256_min_epu8(bytes, lastControl), bytes);
-    if (_mm256_movemask_epi8(low) != 0) return false;
-    // The byte interleaving works within each 16-byte lane: quarters 0 and 1 go to the low
-    // halves of the lanes, 2 and 3 to the high halves, so that the cells come out in order.
-    const __m256i quarters = _mm256_permute4x64_epi64(bytes, 0xD8);  // 0, 2, 1, 3
-    auto* to = reinterpret_cast<__m256i*>(cells + i);
-    _mm256_storeu_si256(to, _mm256_unpacklo_epi8(quarters, colours));
-    _mm256_storeu_si256(to + 1, _mm256_unpackhi_epi8(quarters, colours));
-    if (i + width == count) return true;
+/// The columns of `text` as the item rule counts them for writeUtf8Text.
+std::size_t columnsOf(std::string_view text) {
+  std::size_t total = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const CellStep step = firstCellStep(text.substr(at));
+    total += static_cast<std::size_t>(step.columns);
+    at += step.grapheme.bytes;
   }
+  return total;
 }
-#endif
 
-#if defined(__SSE2__)
-/// Fills `count` cells (16 to 80) from `codes` when none of them is below 32; false, with
-/// only cells that hold their final glyph written, at the first piece that has one.
-bool fillCellsIfAllGlyphs(Cell* cells, const char* codes, std::size_t count, std::uint8_t colour) {
-#if defined(BYTE_SCAN_AVX2)
-  if (count >= 32 && byte_scan::hasAvx2) {
-    return fillCellsIfAllGlyphsAvx2(cells, codes, count, colour);
-  }
-#endif
-  constexpr std::size_t width = 16;
-  const __m128i colours = _mm_set1_epi8(static_cast<char>(colour));
-  const __m128i lastControl = _mm_set1_epi8(31);
-  for (std::size_t i = 0;; i += width) {
-    i = std::min(i, count - width);  // the last piece overlaps the one before it
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(codes + i));
-    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(bytes, lastControl), bytes);
-    if (_mm_movemask_epi8(low) != 0) return false;
-    auto* to = reinterpret_cast<__m128i*>(cells + i);
-    _mm_storeu_si128(to, _mm_unpacklo_epi8(bytes, colours));
-    _mm_storeu_si128(to + 1, _mm_unpackhi_epi8(bytes, colours));
-    if (i + width == count) return true;
-  }
+unsigned char* cellBytes(Cell* cells) {
+  return reinterpret_cast<unsigned char*>(cells);
 }
-#endif
 
 /// Fills `count` cells with the glyph codes of `codes`, all in `colour`.
 void fillCells(Cell* cells, const char* codes, std::size_t count, std::uint8_t colour) {
-#if defined(__SSE2__)
-  const __m128i colours = _mm_set1_epi8(static_cast<char>(colour));
-  if (count >= 16) return fillCellsInterleaved<16>(cells, codes, count, colours);
-  if (count >= 8) return fillCellsInterleaved<8>(cells, codes, count, colours);
-#endif
-  for (std::size_t i = 0; i < count; ++i)
-    cells[i] = Cell{static_cast<std::uint8_t>(codes[i]), colour};
+  byte_pairs::spread(cellBytes(cells), reinterpret_cast<const unsigned char*>(codes), count,
+                     colour);
 }
 }  // namespace
 
@@ -167,18 +107,18 @@ void Screen::putCharacter(std::uint8_t code) {
 // Runs without a code that has an effect go to putGlyphs whole; the scan passes over eight
 // bytes at a time where none is a control code.
 void Screen::putText(std::string_view text) {
-#if defined(__SSE2__)
   // Most texts are a line's echo that fits the rest of its row with no code below 32: one
   // pass looks at the bytes and fills the cells. The pieces it fills before a piece with a
   // low code hold what the general way below writes there again.
   if (text.size() >= 16 && column_ != pendingWrap &&
       text.size() <= static_cast<std::size_t>(pendingWrap - column_) &&
-      fillCellsIfAllGlyphs(rowCells(row_) + (column_ - 1), text.data(), text.size(),
-                           static_cast<std::uint8_t>(colour_))) {
+      byte_pairs::spreadIfNoneBelow<32>(cellBytes(rowCells(row_) + (column_ - 1)),
+                                        reinterpret_cast<const unsigned char*>(text.data()),
+                                        text.size(), static_cast<std::uint8_t>(colour_))) {
+    glyphsWritten(row_, column_, static_cast<int>(text.size()));
     column_ += static_cast<int>(text.size());
     return;
   }
-#endif
   const auto* at = reinterpret_cast<const unsigned char*>(text.data());
   const auto* const end = at + text.size();
   while (at != end) {
@@ -210,6 +150,7 @@ void Screen::writeGlyphs(std::uint8_t code, std::size_t count) {
     const std::size_t run = std::min(count, static_cast<std::size_t>(pendingWrap - column_));
     Cell* cells = rowCells(row_) + (column_ - 1);
     std::fill(cells, cells + run, glyph);
+    glyphsWritten(row_, column_, static_cast<int>(run));
     column_ += static_cast<int>(run);
     count -= run;
   }
@@ -226,6 +167,7 @@ bool Screen::putShortItem(std::string_view text) {
   }
   fillCells(rowCells(row_) + (column_ - 1), text.data(), text.size(),
             static_cast<std::uint8_t>(colour_));
+  glyphsWritten(row_, column_, static_cast<int>(text.size()));
   column_ += static_cast<int>(text.size());
   return true;
 }
@@ -235,6 +177,50 @@ std::size_t Screen::rowsOf(std::string_view text) {
   const auto* to = from + text.size();
   if (byte_scan::findStop<32>(from, to, hasEffect) != to) return 0;
   return rowsOfGlyphs(text.size());
+}
+
+void Screen::writeUtf8Text(std::string_view text) {
+  if (isAscii(text)) return writeText(text);
+  // A text takes no more columns than it has bytes: most need no measuring.
+  const std::size_t used = static_cast<std::size_t>(column_ - 1);
+  if (column_ > 1 && used + text.size() > columns && used + columnsOf(text) > columns) {
+    endLine();
+  }
+  // ASCII runs go through putText whole; each other cluster to its cell or cells.
+  std::size_t run = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const CellStep step = firstCellStep(text.substr(at));
+    if (step.ascii) {
+      ++at;
+      continue;
+    }
+    putText(text.substr(run, at - run));
+    putCluster(text.substr(at, step.grapheme.bytes), step);
+    at += step.grapheme.bytes;
+    run = at;
+  }
+  putText(text.substr(run));
+}
+
+std::size_t Screen::rowsOfUtf8(std::string_view text) {
+  if (isAscii(text)) return rowsOf(text);
+  const auto* from = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* to = from + text.size();
+  if (byte_scan::findStop<32>(from, to, hasEffect) != to) return 0;
+  if (text.size() <= columns) return 1;  // no more columns than bytes
+  std::size_t rows = 1;
+  int column = 1;
+  for (std::size_t at = 0; at < text.size();) {
+    const CellStep step = firstCellStep(text.substr(at));
+    // A full row, or a wide cluster that would start in its last column, ends the row first.
+    if (column + step.columns - 1 > columns) {
+      ++rows;
+      column = 1;
+    }
+    column += step.columns;
+    at += step.grapheme.bytes;
+  }
+  return rows;
 }
 
 std::string_view Screen::numberText(std::int16_t value, NumberRoom& room) {
@@ -266,8 +252,7 @@ void Screen::advanceToColumn(int n) {
 
 void Screen::clearScreen() {
   top_ = 0;
-  for (auto& row : area_) fillRow(row.data());
-  fillRow(status_.data());
+  for (int slot = 0; slot < rows; ++slot) fillRow(slot);
   row_ = 1;
   column_ = 1;
 }
@@ -298,6 +283,14 @@ const Cell& Screen::cell(Row row, Column column) const {
   return rowCells(row.value)[column.value - 1];
 }
 
+CellPart Screen::part(Row row, Column column) const {
+  return clusters_[slotOf(row.value)].parts[column.value - 1];
+}
+
+std::string_view Screen::clusterText(Row row, Column column) const {
+  return clusters_[slotOf(row.value)].texts[column.value - 1];
+}
+
 std::string_view Screen::rowCodes(Row row, std::array<char, columns>& buffer) const {
   const Cell* cells = rowCells(row.value);
   for (int i = 0; i < columns; ++i) buffer[i] = static_cast<char>(cells[i].code);
@@ -307,13 +300,14 @@ std::string_view Screen::rowCodes(Row row, std::array<char, columns>& buffer) co
 // Row 24's ring slot becomes the old row 1, blanked: the whole area moves up by one row.
 void Screen::scrollArea() {
   if (rowSink_ != nullptr) rowSink_->rowScrollingOff(*this);
-  fillRow(area_[top_].data());
+  fillRow(top_);
   top_ = top_ + 1 == scrollRows ? 0 : top_ + 1;
   ++scrollCount_;
 }
 
 // Four cells at a time: a row is 160 bytes, and one is blanked at every scroll.
-void Screen::fillRow(Cell* cells) {
+void Screen::fillRow(int slot) {
+  Cell* cells = slot == scrollRows ? status_.data() : area_[slot].data();
   const Cell blank{' ', static_cast<std::uint8_t>(colour_)};
   std::uint16_t pair = 0;
   std::memcpy(&pair, &blank, sizeof pair);
@@ -321,6 +315,18 @@ void Screen::fillRow(Cell* cells) {
   static_assert(columns % 4 == 0);
   for (int i = 0; i < columns; i += 4)
     std::memcpy(static_cast<void*>(cells + i), &four, sizeof four);
+  RowClusters& clusters = clusters_[slot];
+  if (clusters.cells == 0) return;
+  clusterCells_ -= clusters.cells;
+  clusters.cells = 0;
+  clusters.parts.fill(CellPart::glyph);
+  for (std::string& text : clusters.texts) text.clear();
+}
+
+int Screen::slotOf(int row) const {
+  if (row == statusRow) return scrollRows;
+  const int slot = top_ + row - 1;  // below 2 * scrollRows
+  return slot < scrollRows ? slot : slot - scrollRows;
 }
 
 Cell* Screen::rowCells(int row) {
@@ -328,15 +334,68 @@ Cell* Screen::rowCells(int row) {
 }
 
 const Cell* Screen::rowCells(int row) const {
-  if (row == statusRow) return status_.data();
-  const int slot = top_ + row - 1;  // below 2 * scrollRows
-  return area_[slot < scrollRows ? slot : slot - scrollRows].data();
+  const int slot = slotOf(row);
+  return slot == scrollRows ? status_.data() : area_[slot].data();
 }
 
 void Screen::putPrintable(std::uint8_t code) {
   if (column_ == pendingWrap) endLine();
   rowCells(row_)[column_ - 1] = Cell{code, static_cast<std::uint8_t>(colour_)};
+  glyphsWritten(row_, column_, 1);
   ++column_;
+}
+
+void Screen::putCluster(std::string_view cluster, const CellStep& step) {
+  const int width = step.columns;
+  if (column_ == pendingWrap || (width == 2 && column_ == columns)) endLine();
+  const int at = column_ - 1;
+  RowClusters& clusters = clusters_[slotOf(row_)];
+  const bool overGlyphs = clusters.parts[at] == CellPart::glyph &&
+                          (width == 1 || clusters.parts[at + 1] == CellPart::glyph);
+  if (!overGlyphs) dropClusters(row_, at, at + width);
+  std::string& text = clusters.texts[at];
+  if (step.plain) {
+    text.assign(cluster);
+  } else {
+    text.clear();
+    appendCellText(cluster, step.grapheme, text);
+  }
+  Cell* cells = rowCells(row_);
+  const Cell shown{clusterCode, static_cast<std::uint8_t>(colour_)};
+  cells[at] = shown;
+  clusters.parts[at] = width == 2 ? CellPart::wideLeft : CellPart::cluster;
+  if (width == 2) {
+    cells[at + 1] = shown;
+    clusters.parts[at + 1] = CellPart::wideRight;
+  }
+  clusters.cells += width;
+  clusterCells_ += width;
+  column_ += width;
+}
+
+void Screen::dropClusters(int row, int from, int to) {
+  RowClusters& clusters = clusters_[slotOf(row)];
+  if (clusters.cells == 0) return;
+  Cell* cells = rowCells(row);
+  if (clusters.parts[from] == CellPart::wideRight) blankCell(cells, clusters, from - 1);
+  if (clusters.parts[to - 1] == CellPart::wideLeft && to < columns) {
+    blankCell(cells, clusters, to);
+  }
+  for (int i = from; i < to; ++i) {
+    if (clusters.parts[i] == CellPart::glyph) continue;
+    clusters.parts[i] = CellPart::glyph;
+    clusters.texts[i].clear();
+    --clusters.cells;
+    --clusterCells_;
+  }
+}
+
+void Screen::blankCell(Cell* cells, RowClusters& clusters, int at) {
+  cells[at].code = ' ';
+  clusters.parts[at] = CellPart::glyph;
+  clusters.texts[at].clear();
+  --clusters.cells;
+  --clusterCells_;
 }
 
 // Copied row piece by row piece; each row end leaves the pending wrap, and the next byte
@@ -348,6 +407,7 @@ void Screen::putGlyphs(std::string_view run) {
     const auto room = static_cast<std::size_t>(pendingWrap - column_);
     const std::size_t count = std::min(room, run.size());
     fillCells(rowCells(row_) + (column_ - 1), run.data(), count, colour);
+    glyphsWritten(row_, column_, static_cast<int>(count));
     column_ += static_cast<int>(count);
     run.remove_prefix(count);
   }
@@ -371,7 +431,7 @@ void Screen::home() {
 
 void Screen::clearArea() {
   if (rowSink_ != nullptr) rowSink_->areaClearing(*this);
-  for (auto& row : area_) fillRow(row.data());
+  for (int slot = 0; slot < scrollRows; ++slot) fillRow(slot);
   home();
 }
 

@@ -5,8 +5,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
+#include "console/cell_cluster.h"
 #include "console/screen_types.h"
 
 class Screen;
@@ -31,11 +33,20 @@ class RowSink {
   virtual void rowsScrolledUnseen(const Screen& /*screen*/, std::string_view /*rows*/) {}
 };
 
-/// One character cell: a code page 437 character code and its colour.
+/// One character cell: a code page 437 character code and its colour. A cell that holds a
+/// UTF-8 cluster instead has the code '?' (what a terminal without the character shows).
 struct Cell {
   std::uint8_t code = ' ';
   std::uint8_t colour = 7;
   friend constexpr bool operator==(Cell, Cell) = default;
+};
+
+/// What a cell shows: the code page 437 glyph of its code, or a part of a UTF-8 cluster.
+enum class CellPart : std::uint8_t {
+  glyph,      ///< the glyph of its code
+  cluster,    ///< a cluster one column wide
+  wideLeft,   ///< the first of the two columns of a wide cluster
+  wideRight,  ///< the second of them (the cluster's text is in the cell before)
 };
 
 class Screen {
@@ -58,6 +69,12 @@ class Screen {
   /// `count` items of the one glyph `code` (no code acting on the screen) written in turn,
   /// as `count` calls of writeText with that one character make them.
   void writeGlyphs(std::uint8_t code, std::size_t count);
+  /// Writes UTF-8 `text` as one item by the item rule, measured in columns: each cluster
+  /// (firstGrapheme) fills one cell, or two when it is wide; a wide one that would start in
+  /// column 80 ends the row first. Bytes below 128 are put through character output as with
+  /// writeText (the control codes keep their effects); what a terminal must not get shows as
+  /// U+FFFD (firstCellStep, appendCellText).
+  void writeUtf8Text(std::string_view text);
   /// Writes `value` in number format (" 5 ", "-12 ") as one item.
   void writeNumber(std::int16_t value);
   /// Ends the current line: column 1 of the next row, scrolling rows 1 to 24 from row 24 or 25.
@@ -73,6 +90,10 @@ class Screen {
   /// The rows `text` takes when written as an item from column 1 and its line then ended:
   /// one for every 80 characters begun, at least one; 0 when a code in it acts on the screen.
   static std::size_t rowsOf(std::string_view text);
+  /// rowsOf for UTF-8 `text` as writeUtf8Text writes it: rows of 80 columns, a wide cluster
+  /// that would start in column 80 going to the next row; 0 when a code in it acts on the
+  /// screen.
+  static std::size_t rowsOfUtf8(std::string_view text);
   /// rowsOf a text of `count` glyphs, none of them a code that acts on the screen.
   static constexpr std::size_t rowsOfGlyphs(std::size_t count) {
     return count == 0 ? 1 : (count + columns - 1) / columns;
@@ -106,6 +127,13 @@ class Screen {
 
   /// The cell at `row`, `column` (1-based).
   const Cell& cell(Row row, Column column) const;
+  /// What the cell at `row`, `column` shows: its code's glyph or a part of a cluster.
+  CellPart part(Row row, Column column) const;
+  /// The UTF-8 text of the cluster whose first column is at `row`, `column` (empty for any
+  /// other cell): valid UTF-8, with no control or format character a terminal could obey.
+  std::string_view clusterText(Row row, Column column) const;
+  /// Whether a cell of row `row` holds a part of a cluster (else every one is a glyph).
+  bool rowHasClusters(Row row) const { return clusters_[slotOf(row.value)].cells != 0; }
   /// The characters of row `row` as 80 bytes (for tests and transcripts).
   std::string_view rowCodes(Row row, std::array<char, columns>& buffer) const;
 
@@ -126,11 +154,34 @@ class Screen {
   /// The effect of `code`, or null when `code` is printable.
   static Effect effectOf(std::uint8_t code);
 
+  /// The clusters of one row: the part of each cell, the text of each cluster at its first
+  /// column, and how many cells are not glyphs (none in a row of code page 437 text only).
+  struct RowClusters {
+    std::array<CellPart, columns> parts{};
+    std::array<std::string, columns> texts;
+    int cells = 0;
+  };
+
   void scrollArea();
-  void fillRow(Cell* cells);
+  /// Fills the row in ring slot `slot` (scrollRows: the status row) with spaces.
+  void fillRow(int slot);
+  /// The ring slot of `row`, scrollRows for the status row.
+  int slotOf(int row) const;
   Cell* rowCells(int row);
   const Cell* rowCells(int row) const;
   void putPrintable(std::uint8_t code);
+  /// After glyphs were written to `count` cells from column `column` (1-based) of `row`:
+  /// those cells hold no cluster part now, and the other half of a wide cluster that one of
+  /// them halved is blanked.
+  void glyphsWritten(int row, int column, int count) {
+    if (clusterCells_ != 0) dropClusters(row, column - 1, column - 1 + count);
+  }
+  /// glyphsWritten for the cells [from, to) of `row` (0-based), clusters in the screen.
+  void dropClusters(int row, int from, int to);
+  /// Makes cell `at` (0-based) of the row with `clusters` a blank glyph in its colour.
+  void blankCell(Cell* cells, RowClusters& clusters, int at);
+  /// Puts one cluster (not ASCII) of UTF-8 text, as writeUtf8Text does.
+  void putCluster(std::string_view cluster, const CellStep& step);
   /// Puts a text of fewer than 16 glyphs that fits the rest of its row and holds no code
   /// below 32; false, with nothing put, for any other text.
   bool putShortItem(std::string_view text);
@@ -148,6 +199,9 @@ class Screen {
   // whole area; `top_` is the ring index of row 1. Row 25 is kept apart.
   std::array<std::array<Cell, columns>, scrollRows> area_{};
   std::array<Cell, columns> status_{};
+  // The clusters of each ring slot of rows 1 to 24 (they move with it), then of row 25.
+  std::array<RowClusters, rows> clusters_{};
+  int clusterCells_ = 0;  ///< cells that hold a cluster part, in all rows
   int top_ = 0;
   int row_ = 1;
   int column_ = 1;

@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "console/signals/signal_table.h"
+#include "console/signals/termination_request.h"
 #include "devices/host_faults.h"
 #include "base/run_error.h"
 
 namespace {
 [[noreturn]] void raiseWriteFault(int err) {
-  raiseError(hostFault(HostOperation::writingOut, err));
+  raiseHostFault(HostOperation::writingOut, err);
 }
 }  // namespace
 
@@ -32,6 +34,11 @@ void BlockWriter::cutIfPending() {
 }
 
 void BlockWriter::failWriteOut(std::size_t done, int err) {
+  keepWholeLines(done);
+  raiseWriteFault(err);
+}
+
+void BlockWriter::keepWholeLines(std::size_t done) {
   const std::uint64_t reached = written_ + done;
   const auto after = std::upper_bound(lineEnds_.begin(), lineEnds_.end(), reached);
   const std::uint64_t whole = after == lineEnds_.begin() ? wholeWritten_ : *(after - 1);
@@ -39,7 +46,6 @@ void BlockWriter::failWriteOut(std::size_t done, int err) {
   (void)::ftruncate(fd_, static_cast<off_t>(whole));
   failed_ = true;
   held_ = 0;
-  raiseWriteFault(err);
 }
 
 void BlockWriter::writeOut() {
@@ -51,7 +57,14 @@ void BlockWriter::writeOut() {
   std::size_t done = 0;
   while (done < held_) {
     const ssize_t put = ::write(fd_, block_.data() + done, held_ - done);
-    if (put < 0 && errno == EINTR) continue;
+    if (put < 0 && errno == EINTR) {
+      // A FIFO whose reader takes nothing: the wait ends at a signal that ends the run.
+      if (const int signalNumber = signalEndingFileWait(); signalNumber != 0) {
+        keepWholeLines(done);
+        throw TerminationRequest(signalNumber);
+      }
+      continue;
+    }
     if (put == 0) failWriteOut(done, ENOSPC);  // fewer bytes taken than asked
     if (put < 0) failWriteOut(done, errno);
     done += static_cast<std::size_t>(put);

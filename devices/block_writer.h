@@ -38,6 +38,9 @@ class BlockWriter {
   void cutIfPending();
   /// Ends a write-out that failed with `err` after `done` bytes of the buffer.
   [[noreturn]] void failWriteOut(std::size_t done, int err);
+  /// Cuts the file back to the end of the last line written whole, once a write-out stopped
+  /// after `done` bytes of the buffer; nothing more reaches the file.
+  void keepWholeLines(std::size_t done);
 
   int fd_;
   std::array<char, blockSize> block_{};

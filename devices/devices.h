@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "base/run_error.h"
 #include "base/text.h"
 #include "devices/file_channels.h"
 #include "devices/host_names.h"
@@ -28,9 +29,23 @@ struct Devices {
     try {
       files.closeAll();
     } catch (...) {
-      printer.close();
+      closePrinter();
       throw;
     }
-    printer.close();
+    closePrinter();
+  }
+  /// Ends the run's print job (a spooler's whole printout); its error is the printer's.
+  void finishPrintJob() { asPrinter([this] { printer.finishJob(); }); }
+
+ private:
+  void closePrinter() { asPrinter([this] { printer.close(); }); }
+  template <typename Step>
+  static void asPrinter(Step step) {
+    try {
+      step();
+    } catch (RunError& error) {
+      error.about(ErrorSubject::printer);
+      throw;
+    }
   }
 };

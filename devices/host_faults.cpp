@@ -95,6 +95,10 @@ ErrorNumber hostFault(HostOperation operation, int err, bool directoryMissing) {
   return errors::deviceIoError;
 }
 
+void raiseHostFault(HostOperation operation, int err, bool directoryMissing) {
+  raiseSystemError(hostFault(operation, err, directoryMissing), err);
+}
+
 bool isDiskFull(int err) {
   return find(writeFaults, err) != nullptr;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The lines of a file open for reading: its blocks cut into lines by one line-end rule.
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -25,6 +26,12 @@ class LineReader {
         rule_(rule),
         hintsUnixRule_(ruleFound && rule == LineEndRule::dos) {}
 
+  /// Leaves the first `count` bytes of the file out of its first line (a byte-order mark);
+  /// called before any line is read, with bytes the first block holds.
+  void skipFirstBytes(std::size_t count) {
+    refill();
+    rest_ = rest_.subspan(std::min(count, rest_.size()));
+  }
   /// True when no byte is left before the end of the data (the end of the file, or byte 26
   /// and everything behind it); consumes nothing of the next line.
   bool atEndOfData() {

@@ -1,5 +1,8 @@
 #include "devices/printer.h"
 
+#include <algorithm>
+
+#include "base/grapheme.h"
 #include "base/run_error.h"
 #include "devices/host_names.h"
 
@@ -23,7 +26,46 @@ Printer::~Printer() {
 
 void Printer::printText(std::string_view text) {
   fitCheck(text);
+  if (encoding_ == TextEncoding::utf8 || tabStops_ > Columns{0}) {
+    printUnits(text);
+    return;
+  }
   for (const char byte : text) writeByte(static_cast<std::uint8_t>(byte));
+}
+
+void Printer::printUnits(std::string_view text) {
+  constexpr std::uint8_t tab = 9;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const auto byte = static_cast<std::uint8_t>(text[at]);
+    if (byte == tab && tabStops_ > Columns{0}) {
+      const int stop = tabStops_.value;
+      const int next = (column_ / stop + 1) * stop;
+      sendByte(byte);
+      column_ = static_cast<std::uint8_t>(std::min<int>(next, printerWidth));
+      if (column_ >= printerWidth) writeByte(carriageReturn);
+      ++at;
+      continue;
+    }
+    if (byte < space) {  // control bytes act as ever
+      writeByte(byte);
+      ++at;
+      continue;
+    }
+    const Grapheme unit = firstUnit(text.substr(at), encoding_);
+    const auto width = static_cast<std::size_t>(unit.width.value);
+    // A cluster that would pass the last position begins the next printer line.
+    if (column_ > 0 && column_ + width > printerWidth) writeByte(carriageReturn);
+    for (std::size_t i = 0; i < unit.bytes; ++i) sendByte(static_cast<std::uint8_t>(text[at + i]));
+    column_ = static_cast<std::uint8_t>(column_ + width);
+    if (column_ >= printerWidth) writeByte(carriageReturn);
+    at += unit.bytes;
+  }
+}
+
+std::size_t Printer::positionsOf(std::string_view text) const {
+  if (encoding_ != TextEncoding::utf8) return text.size();
+  return static_cast<std::size_t>(widthOf(text).value);
 }
 
 void Printer::printLine(std::string_view text) {
@@ -42,9 +84,14 @@ void Printer::finishJob() {
   sink_->finishJob();
 }
 
+void Printer::stopJob() {
+  close();
+  sink_->stopJob();
+}
+
 void Printer::fitCheck(std::string_view text) {
   if (column_ > 0 &&
-      (text.size() > std::size_t{printerWidth} - column_ || text.size() > longestPiece)) {
+      (positionsOf(text) > std::size_t{printerWidth} - column_ || text.size() > longestPiece)) {
     endPrinterLine();
   }
 }
@@ -78,8 +125,13 @@ void Printer::writeByte(std::uint8_t byte, bool lineEndFeed) {
   } else if (byte == backspace && column_ > 0) {
     --column_;
   }
+  sendByte(byte, lineEndFeed);
+  if (byte >= space && column_ >= printerWidth) writeByte(carriageReturn);
+}
+
+void Printer::sendByte(std::uint8_t byte, bool lineEndFeed) {
+  if (!opened_) open();
   if (!(lineEndFeed && byte == lineFeed && lastWasCarriageReturn_)) sink_->send(byte);
   lastWasCarriageReturn_ = byte == carriageReturn;
   if (lastWasCarriageReturn_) sink_->send(lineFeed);
-  if (byte >= space && column_ >= printerWidth) writeByte(carriageReturn);
 }

@@ -78,9 +78,12 @@ Text askDestinationDir(Console& console, const Text& sourceDir, bool defaultMayL
     const Text dir = answer.empty() ? sourceDir : answer;
     if ((defaultMayList || !answer.empty()) && listedMask(console, dir)) continue;
     if (dir.empty() || endsWithSeparator(dir)) return answer;
+    constexpr std::string_view refusal =
+        "Path must end with a colon (:) or backslash (\\), enter again...";
     console.endLine();
-    console.writeText("Path must end with a colon (:) or backslash (\\), enter again...");
+    console.writeText(refusal);
     console.endLine();
+    console.answerRefused(questions::destinationPath, refusal);
   }
 }
 
@@ -121,6 +124,10 @@ StageResult runFileNaming(Console& console, RunOptions& options,
                                        : FileName(source.typed);
   console.endLine();
   if (options.writeFile == Text("N") || options.printMode == Text("T")) return StageResult::goOn;
+  if (options.filter) {
+    options.outputName = Text("-");  // standard output: no destination question
+    return StageResult::goOn;
+  }
 
   const SourceParts shown = splitSourceSpec(options.sourceSpec.view());
   const Text typedDir = askDestinationDir(console, shown.sourceDir, !source.hostPath);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -15,12 +16,15 @@
 #include <variant>
 #include <vector>
 
+#include "base/error_messages.h"
+#include "base/questions.h"
 
 #include "base/write_all.h"
 #include "console/break_request.h"
 #include "console/console.h"
 #include "console/plain/line_script_keys.h"
 #include "console/plain/logged_display.h"
+#include "console/plain/silent_display.h"
 #include "console/plain/transcript_display.h"
 #include "console/signals/signal_table.h"
 #include "console/terminal/terminal_host.h"
@@ -55,6 +59,19 @@ void tell(std::string_view message) {
 class HostConsole {
  public:
   HostConsole(const RunSettings& settings, int logFd) {
+    if (settings.filter) {
+      // Nothing drawn, no terminal touched; every answer is given, so that standard input,
+      // which may be the source, is never read for keys. A log still gets the transcript.
+      installSignalTable();
+      script_ = std::make_unique<LineScriptKeys>(STDIN_FILENO, true);
+      if (logFd < 0) {
+        silent_ = std::make_unique<SilentDisplay>();
+        return;
+      }
+      transcript_ = std::make_unique<TranscriptDisplay>(
+          std::vector<TranscriptOutput>{{logFd, settings.logFile}});
+      return;
+    }
     const bool personAnswers = ::isatty(STDIN_FILENO) && !settings.answerEverything;
     if (personAnswers || (::isatty(STDOUT_FILENO) && !settings.quiet)) {
       terminal_ = openTerminalHost();
@@ -77,17 +94,25 @@ class HostConsole {
   }
   Display& display() {
     if (logged_) return *logged_;
-    return terminal_ ? static_cast<Display&>(*terminal_) : *transcript_;
+    if (terminal_) return *terminal_;
+    if (silent_) return *silent_;
+    return *transcript_;
   }
   KeySource& keys() { return script_ ? static_cast<KeySource&>(*script_) : *terminal_; }
   void restore() {
     if (terminal_) terminal_->restore();
+  }
+  /// Whether a line for standard error would begin where the screen's cursor was left, in
+  /// the middle of a row ("*Break*"): when the terminal shows the screen and standard error.
+  bool leftMidRow(const Console& console) const {
+    return terminal_ && ::isatty(STDERR_FILENO) && console.screen().column().value != 1;
   }
 
  private:
   std::unique_ptr<TerminalHost> terminal_;
   std::unique_ptr<TranscriptDisplay> transcript_;
   std::unique_ptr<LoggedDisplay> logged_;
+  std::unique_ptr<SilentDisplay> silent_;
   std::unique_ptr<LineScriptKeys> script_;
 };
 
@@ -99,24 +124,75 @@ void closeQuietly(Devices& devices) {
   }
 }
 
+struct QuestionName {
+  std::string_view prompt;
+  std::string_view name;
+};
+
+// The questions of two rows, by their first row's words; the others by their prompt.
+constexpr QuestionName questionNames[] = {
+    {questions::source, "Source filespec"},
+    {questions::destinationPath, "Destination path"},
+};
+
+/// The question `prompt` as a message names it.
+std::string_view questionName(std::string_view prompt) {
+  const auto* found =
+      std::find_if(std::begin(questionNames), std::end(questionNames),
+                   [prompt](const QuestionName& row) { return row.prompt == prompt; });
+  if (found != std::end(questionNames)) return found->name;
+  return prompt.substr(0, prompt.find_last_not_of(' ') + 1);
+}
+
+/// The file `error` is about, as the person knows it; empty when it is about none.
+std::string nameOfSubject(const RunError& error, const RunFilesShown& shown) {
+  switch (subjectOf(error)) {
+    case ErrorSubject::source:
+      return shown.source;
+    case ErrorSubject::destination:
+      return shown.destination;
+    case ErrorSubject::printer:
+      return printerAsNamed();
+    case ErrorSubject::none:
+      break;
+  }
+  return {};
+}
+
+/// How the break `keys` led to ended the run, and what standard error is told of it.
+RunOutcome breakOutcome(const GivenAnswerKeys& keys) {
+  if (keys.answersRanOut()) {
+    return RunOutcome{RunEnd::answersRanOut, ErrorNumber{0},
+                      "standard input ended while the question \"" +
+                          std::string(questionName(keys.lastQuestion())) + "\" waited"};
+  }
+  if (!keys.refusal().empty()) {
+    return RunOutcome{RunEnd::givenRefused, ErrorNumber{0}, keys.refusal()};
+  }
+  return RunOutcome{RunEnd::typedBreak};
+}
+
 /// One run to its end: the normal end, or the error report or the break with the key prompt.
-RunOutcome runToTheEnd(Console& console, Devices& devices, const KeySource& keys, KeyWait wait,
-                       const RunSettings& settings, const std::optional<std::string>& source) {
+RunOutcome runToTheEnd(Console& console, Devices& devices, const GivenAnswerKeys& keys,
+                       KeyWait wait, const RunSettings& settings,
+                       const std::optional<std::string>& source) {
   FailureTrap trap;
+  RunFilesShown shown;
   try {
-    runFrame(console, devices, trap, settings, source);
+    runFrame(console, devices, trap, settings, shown, source);
     devices.closeAllFiles();
     console.flush();
     return RunOutcome{RunEnd::finished};
   } catch (const BreakRequest&) {
     closeQuietly(devices);
     keyPrompt(console, wait);
-    return RunOutcome{keys.answersRanOut() ? RunEnd::answersRanOut : RunEnd::typedBreak};
+    return breakOutcome(keys);
   } catch (const RunError& error) {
     writeErrorReport(console, error);
     closeQuietly(devices);
     keyPrompt(console, wait);
-    return RunOutcome{RunEnd::errorReport, error.number()};
+    return RunOutcome{RunEnd::errorReport, error.number(),
+                      errorLine(error, nameOfSubject(error, shown))};
   }
 }
 
@@ -130,26 +206,39 @@ int runOnce(const RunSettings& settings, std::vector<GivenAnswer> answers,
   Console console(host.display(), keys);
   Devices devices{{}, Printer(printerSinkFromEnvironment())};
   devices.files.followDestinationRule(destinations);
+  if (settings.filter) devices.files.useStandardStreams(std::string(standardInputSource));
   const KeyWait wait = settings.answerEverything ? KeyWait::never : KeyWait::atTerminal;
   RunOutcome outcome;
   std::optional<TerminationRequest> ending;
   try {
     outcome = runToTheEnd(console, devices, keys, wait, settings, source);
+    // A signal that ends the run and came after the last key read (SIGPIPE from the reader
+    // of standard output gone) still ends it, before anything is told.
+    checkTermination();
   } catch (const TerminationRequest& request) {
     // A signal that ends the run (SIGTERM, SIGHUP, SIGQUIT, ...), a lost terminal or a
     // transcript nothing takes any more, at any point, the key prompt included.
     ending = request;
     closeQuietly(devices);
+    devices.printer.stopJob();  // the printout is lost with the run: no spooler outlives it
     try {
       console.flush();  // what the other outputs of the transcript still take
     } catch (const TerminationRequest&) {
     }
   }
   host.restore();
-  if (!ending) return exitStatus(outcome);
-  if (ending->signalNumber() != 0) endBySignal(ending->signalNumber());
-  tell(ending->message());
-  return ending->exitStatus();
+  if (ending) {
+    if (ending->signalNumber() != 0) endBySignal(ending->signalNumber());
+    tell(ending->message());
+    return ending->exitStatus();
+  }
+  if (!outcome.complaint.empty()) {
+    writeAll(STDERR_FILENO, (host.leftMidRow(console) ? "\r\n" : "") + diagnostic(outcome.complaint));
+  }
+  // A break ends the program as Ctrl-C ends a command, so that a loop or a script around it
+  // stops too; the sources after it are not run.
+  if (outcome.end == RunEnd::typedBreak) endBySignal(SIGINT);
+  return exitStatus(outcome);
 }
 
 /// Writes the text that the program's whole answer is (the help, the version) to standard
@@ -191,7 +280,8 @@ std::variant<UniqueFd, int> openLog(const std::string& name) {
 
 int runProgram(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
-  const CommandLine commandLine = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  const CommandLine commandLine = parseCommandLine(
+      std::vector<std::string>(argv + 1, argv + argc), ::isatty(STDIN_FILENO) != 0);
   switch (commandLine.request) {
     case Request::help:
       return answerOnStandardOutput(usageText());

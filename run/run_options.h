@@ -4,6 +4,8 @@
 #include <cstdint>
 
 #include "base/line_end.h"
+#include "base/quantity.h"
+#include "base/text_encoding.h"
 #include "base/text.h"
 #include "devices/host_names.h"
 #include "text/pass_settings.h"
@@ -18,6 +20,9 @@ struct RunOptions {
   FileName sourceFile;          ///< the source as the run opens it: spelled as given
   FileName outputFile;          ///< the destination as the run opens it, when written
   LineEndChoice lineEnds = LineEndChoice::automatic;  ///< how the source's line ends are found
+  EncodingChoice encoding = EncodingChoice::automatic;  ///< how the source's encoding is found
+  Columns tabStops{0};  ///< tab stops every so many columns; 0: none
+  bool filter = false;  ///< the cleaned text goes to standard output; no destination question
 };
 
 /// What the cleaning pass reads of `options`.

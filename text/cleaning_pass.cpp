@@ -142,14 +142,24 @@ bool runCleaningPass(Console& console, Devices& devices, const PassSettings& set
                      std::int16_t minimumIndent, std::int16_t leftMargin) {
   {
     const LineScope step(lines::passOpen);
-    // The survey decided the line ends; the second read keeps them.
+    // The survey decided the line ends and the encoding; the second read keeps them.
     devices.files.openForReading(sourceChannel, settings.sourceFile,
-                                 fixedChoice(settings.lineEnds));
+                                 fixedChoice(settings.lineEnds),
+                                 fixedChoice(settings.rules.encoding));
+    // A source replaced or changed since the survey read it would be cleaned by a margin
+    // measured on other lines: nothing is written.
+    if (settings.sourceRead && !(devices.files.version(sourceChannel) == *settings.sourceRead)) {
+      raiseError(errors::pathFileAccessError);
+    }
   }
   console.endLine();
+  devices.printer.setRules(settings.rules.encoding, settings.rules.tabStops);
   if (settings.writeFile) {
     const LineScope step(lines::destinationOpen);
     devices.files.openForWriting(destinationChannel, settings.outputFile, settings.lineEnds);
+    // The source's byte-order mark belongs to no line: it opens the destination as it did
+    // the source.
+    if (settings.byteOrderMark) devices.files.writeText(destinationChannel, byteOrderMark);
   }
   return CleaningPass(console, devices, settings, minimumIndent, leftMargin).run();
 }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "text/text_rules.h"
+
 /// What one source line did to the survey.
 enum class IndentStep : std::uint8_t {
   notMeasured,  ///< shorter than 3 characters
@@ -15,6 +17,10 @@ enum class IndentStep : std::uint8_t {
 /// visible one. A measured line with no visible character counts as the one measured before.
 class IndentGauge {
  public:
+  /// Measures lines under `rules`: in columns before the first visible unit (UTF-8 clusters,
+  /// tabs to their stops), lines shorter than 3 units left out.
+  explicit IndentGauge(const TextRules& rules = {}) : rules_(rules) {}
+
   static constexpr std::int16_t noMeasure = 256;  ///< the start, kept when nothing is smaller
 
   /// Measures `line` (lines shorter than 3 characters are left out).
@@ -25,6 +31,11 @@ class IndentGauge {
   bool settled() const { return minimumIndent_ == 0; }
 
  private:
+  /// measure, for rules other than one byte one column.
+  IndentStep measureUnits(std::string_view line);
+  IndentStep take(std::int16_t lineIndent);
+
+  TextRules rules_;
   std::int16_t lineIndent_ = 0;
   std::int16_t minimumIndent_ = noMeasure;
 };

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/grapheme.h"
+
 #include "base/byte_scan.h"
 #include "base/program_lines.h"
 #include "text/characters.h"
@@ -14,23 +16,26 @@ void requireTextLength(std::size_t length) {
   if (length > Text::maxLength) raiseError(errors::illegalFunctionCall);
 }
 
-/// Breaks `out` after the space at 0-based `space`; the continuation starts with that same
-/// space again, behind its margin.
+/// Breaks `out` after the space (or tab) at 0-based `space`; the continuation starts with that
+/// same character again, behind its margin.
 std::size_t breakAfterSpace(std::string& out, std::size_t space, std::size_t margin) {
   return atLine(lines::spaceBreak, [&] {
     requireTextLength(out.size() + layout::lineBreak.size() + margin + 1);
     const std::size_t joint = space + 1;
+    const char unit = out[space];
     out.insert(joint, margin + 1, ' ');
+    out[joint + margin] = unit;
     out.insert(joint, layout::lineBreak);
     return joint;
   });
 }
 
-/// Breaks `out` after 75 characters, a hyphen closing the first part and opening the second.
-std::size_t breakHard(std::string& out, std::size_t margin) {
+/// Breaks `out` after its first `joint` bytes (75 characters of one byte each), a hyphen
+/// closing the first part and opening the second.
+std::size_t breakHard(std::string& out, std::size_t margin,
+                      std::size_t joint = layout::hardBreakLength) {
   return atLine(lines::hardBreak, [&] {
     requireTextLength(out.size() + hyphenJoint.size() + margin + 1);
-    const std::size_t joint = layout::hardBreakLength;
     out.insert(joint, 1, '-');
     out.insert(joint, margin, ' ');
     out.insert(joint, hyphenJoint);
@@ -73,6 +78,131 @@ std::size_t composeOutput(std::string_view echo, std::int16_t leftMargin, std::s
     if (space != std::string::npos) return breakAfterSpace(out, space, margin);
     return breakHard(out, margin);
   });
+}
+
+namespace {
+constexpr int lastColumnOfFirstPart = static_cast<int>(layout::hardBreakLength);
+
+/// The break points of a line of one byte per column (no tab measured): as the bytes fall.
+void placeBytewise(std::string_view echo, std::int16_t leftMargin, LineMeasure& measure) {
+  const auto margin = static_cast<std::size_t>(leftMargin);
+  const std::size_t searchFrom =
+      layout::breakSearchStart > margin ? layout::breakSearchStart - margin : 0;
+  measure.softBreak = echo.find(' ', searchFrom);
+  const std::size_t firstPart = layout::hardBreakLength + 1;
+  measure.hardBreak = std::min(echo.size(), firstPart > margin ? firstPart - margin : 0);
+}
+
+/// Whether `unit` at `at` of `text` is one the soft break may follow.
+bool isBreakUnit(std::string_view text, std::size_t at, const Grapheme& unit,
+                 const TextRules& rules) {
+  if (unit.bytes != 1) return false;
+  return text[at] == ' ' || (rules.tabsStop() && text[at] == '\t');
+}
+}  // namespace
+
+LineMeasure measureLine(std::string_view echo, std::int16_t leftMargin, const TextRules& rules) {
+  LineMeasure measure{.endColumn = endColumn(echo, leftMargin)};
+  const bool tabs = rules.tabsStop() && echo.find('\t') != std::string_view::npos;
+  // Without tabs a line is never wider than its bytes.
+  if (!tabs && measure.endColumn < layout::wrapColumn) return measure;
+  if (!tabs && (rules.encoding == TextEncoding::cp437 || isAscii(echo))) {
+    placeBytewise(echo, leftMargin, measure);
+    return measure;
+  }
+  if (!tabs) {
+    // Nor wider than its bound, which most lines of letters stay below without a walk.
+    measure.endColumn = widthBound(echo).value + leftMargin;
+    if (measure.endColumn < layout::wrapColumn) return measure;
+  }
+  int column = leftMargin;  // where the next unit begins
+  std::size_t at = 0;
+  std::size_t hardUnit = 0;  // where the last unit of the hard break's first part begins
+  bool firstPartFull = false;
+  while (at < echo.size()) {
+    const Grapheme unit = unitAt(echo, at, column, rules);
+    if (measure.softBreak == std::string::npos &&
+        column >= static_cast<int>(layout::breakSearchStart) &&
+        isBreakUnit(echo, at, unit, rules)) {
+      measure.softBreak = at;
+    }
+    if (!firstPartFull && column + unit.width.value - 1 <= lastColumnOfFirstPart) {
+      hardUnit = at;
+      measure.hardBreak = at + unit.bytes;
+    } else {
+      firstPartFull = true;
+    }
+    column += unit.width.value;
+    at += unit.bytes;
+    // Past the wrap column with a soft break found, the rest changes nothing.
+    if (column >= layout::wrapColumn && measure.softBreak != std::string::npos) {
+      measure.cutShort = at < echo.size();
+      break;
+    }
+  }
+  measure.endColumn = column;
+  if (rules.encoding == TextEncoding::utf8 && measure.hardBreak < echo.size() &&
+      leansOnPrevious(echo.substr(measure.hardBreak))) {
+    measure.hardBreak = hardUnit;  // the unit it leans on goes along to the continuation
+  }
+  return measure;
+}
+
+std::size_t composeOutput(std::string_view echo, std::int16_t leftMargin,
+                          const LineMeasure& measure, std::string& out) {
+  return atLine(lines::echo, [&] {
+    if (leftMargin < 1) raiseError(errors::illegalFunctionCall);
+    const auto margin = static_cast<std::size_t>(leftMargin);
+    requireTextLength(margin - 1 + echo.size());
+    out.clear();
+    if (margin > 1) out.append(margin - 1, ' ');
+    out.append(echo);
+    if (measure.endColumn < layout::wrapColumn) return layout::noJoint;
+    if (measure.softBreak != std::string::npos) {
+      return breakAfterSpace(out, margin - 1 + measure.softBreak, margin);
+    }
+    return breakHard(out, margin, margin - 1 + measure.hardBreak);
+  });
+}
+
+std::string_view echoText(std::string_view line, Columns drop, const TextRules& rules,
+                          std::string& scratch) {
+  const auto dropBytes = static_cast<std::size_t>(drop.value);
+  // Without tab stops, ASCII up to the cut is cut as bytes are.
+  if (!rules.tabsStop() && (rules.encoding == TextEncoding::cp437 ||
+                            isAscii(line.substr(0, std::min(line.size(), dropBytes + 1))))) {
+    return echoText(line, dropBytes, scratch);
+  }
+  std::size_t at = 0;
+  int column = 1;  // where the next unit begins in the source line
+  while (at < line.size() && column - 1 < drop.value) {
+    const Grapheme unit = unitAt(line, at, column, rules);
+    column += unit.width.value;
+    at += unit.bytes;
+  }
+  int spaces = std::max(0, column - 1 - drop.value);  // what is left of a unit the cut split
+  // Under tab stops the indentation that is left is written as spaces, to the same columns.
+  const std::size_t indentation = at;
+  bool tabbed = false;
+  int indentColumns = 0;
+  while (rules.tabsStop() && at < line.size() && (line[at] == ' ' || line[at] == '\t')) {
+    const Grapheme unit = unitAt(line, at, column, rules);
+    tabbed = tabbed || line[at] == '\t';
+    indentColumns += unit.width.value;
+    column += unit.width.value;
+    at += unit.bytes;
+  }
+  if (tabbed) {
+    spaces += indentColumns;
+  } else {
+    at = indentation;
+  }
+  if (spaces == 0) return echoText(line.substr(at), 0, scratch);
+  scratch.assign(static_cast<std::size_t>(spaces), ' ');
+  scratch.append(line.substr(at));
+  std::replace(scratch.begin(), scratch.end(), static_cast<char>(characters::formFeed),
+               static_cast<char>(characters::space));
+  return scratch;
 }
 
 void unixForm(std::string& out, std::size_t joint) {

@@ -8,6 +8,8 @@
 #include <string_view>
 
 #include "base/line_end.h"
+#include "base/quantity.h"
+#include "text/text_rules.h"
 
 namespace layout {
 /// A line whose endColumn reaches this is reported "- wrapped" and broken once.
@@ -41,6 +43,39 @@ int endColumn(std::string_view echo, std::int16_t leftMargin);
 /// or 606 when the broken text would pass 32,767 bytes. Answers where the line break stands
 /// in `out`, or noJoint.
 std::size_t composeOutput(std::string_view echo, std::int16_t leftMargin, std::string& out);
+
+/// A line's measure under rules that are not one byte one column (UTF-8 clusters, tab
+/// stops): its end column, and where it may be broken, as offsets into the echo.
+struct LineMeasure {
+  /// The echo's columns plus the left margin; for a line that cannot reach the wrap column
+  /// a bound no smaller (its bytes, or widthBound, plus the margin), and for one cut short
+  /// only as far as counted.
+  int endColumn = 0;
+  bool cutShort = false;  ///< counted only until the breaks were settled
+  /// The break unit (a space, or a tab under tab stops) that the soft break follows: the first
+  /// at column 70 or more, margin included; npos when there is none.
+  std::size_t softBreak = std::string::npos;
+  /// The bytes of the echo in the hard break's first part: the longest run of whole units
+  /// that ends at or before column 75, never leaving a mark, a modifier or a joiner to begin
+  /// the continuation.
+  std::size_t hardBreak = 0;
+};
+
+/// Measures `echo` behind `leftMargin` under `rules`. A line whose bytes and margin stay
+/// below the wrap column, and a line of ASCII without tabs, is measured by its bytes alone.
+LineMeasure measureLine(std::string_view echo, std::int16_t leftMargin, const TextRules& rules);
+
+/// composeOutput for a line measured by measureLine: the same output text, broken at the
+/// measure's break points.
+std::size_t composeOutput(std::string_view echo, std::int16_t leftMargin,
+                          const LineMeasure& measure, std::string& out);
+
+/// The line as echoed under `rules`: its first `drop` columns gone (whole units; a 2-column
+/// unit that the cut splits leaves one space; under tab stops the indentation that is left is
+/// written as spaces) and every form feed a space. Views `line` itself where it can,
+/// otherwise a copy in `scratch`.
+std::string_view echoText(std::string_view line, Columns drop, const TextRules& rules,
+                          std::string& scratch);
 
 /// The output text `out` with the line break at `joint` (noJoint: none) as a line feed alone,
 /// for files whose lines end so; the limits stay those of the CR LF form.

@@ -25,6 +25,31 @@ std::string_view prunedLine(std::string_view line, LineClass lineClass) {
   return line.substr(static_cast<std::size_t>(lineClass.controlCount));
 }
 
+LineClass classifyLine(std::string_view line, const TextRules& rules) {
+  if (line.empty()) return LineClass{.blank = true};
+  // A line that starts with a visible ASCII character has nothing to prune.
+  const auto first = static_cast<unsigned char>(line.front());
+  if (first > characters::space && first < 0x80) return LineClass{};
+  const Grapheme firstUnitOfLine = unitAt(line, 0, 1, rules);
+  if (!isVisible(firstUnitOfLine.kind) && hasFewerUnits(line, shortLine, rules)) {
+    return LineClass{.blank = true};
+  }
+  const LeadingUnits leading = leadingUnits(line, rules);
+  if (!leading.visible) return LineClass{.blank = true};
+  return LineClass{.controlCount = static_cast<std::int16_t>(leading.controls)};
+}
+
+PrunedLine prunedLine(std::string_view line, LineClass lineClass, const TextRules& rules) {
+  std::size_t at = 0;
+  int column = 1;
+  for (int unit = 0; unit < lineClass.controlCount && at < line.size(); ++unit) {
+    const Grapheme pruned = unitAt(line, at, column, rules);
+    column += pruned.width.value;
+    at += pruned.bytes;
+  }
+  return {line.substr(at), static_cast<std::int16_t>(column - 1)};
+}
+
 bool BlankRule::deletes(const LineClass& lineClass) {
   if (!lineClass.blank) {
     blankRun_ = 0;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "text/text_rules.h"
+
 /// What the classification found in one source line.
 struct LineClass {
   bool blank = false;             ///< replaced by the blank marker
@@ -18,6 +20,21 @@ LineClass classifyLine(std::string_view line);
 
 /// The part of a non-blank `line` that is kept: without its first `controlCount` bytes.
 std::string_view prunedLine(std::string_view line, LineClass lineClass);
+
+/// classifyLine under `rules` other than one byte one column: units in place of bytes (UTF-8
+/// clusters, where C1 controls count as control characters and spaces and ignorable ones as
+/// neither; under tab stops a tab is a space).
+[[gnu::noinline]] LineClass classifyLine(std::string_view line, const TextRules& rules);
+
+/// What pruning leaves of a line: the kept part, and the columns the pruned units took.
+struct PrunedLine {
+  std::string_view kept;
+  std::int16_t columns;
+};
+
+/// prunedLine under `rules` other than one byte one column: the first `controlCount` whole
+/// units gone.
+PrunedLine prunedLine(std::string_view line, LineClass lineClass, const TextRules& rules);
 
 /// The blank-line rule across the lines of one pass: counts the blank lines since the last
 /// line with a visible character and decides which lines are deleted.

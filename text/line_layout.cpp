@@ -5,6 +5,7 @@
 #include "console/console.h"
 #include "console/screen.h"
 #include "base/program_lines.h"
+#include "base/grapheme.h"
 #include "text/layout_rules.h"
 #include "text/line_report.h"
 
@@ -15,22 +16,30 @@ std::uint16_t LineLayout::prepare(std::string_view line, const LayoutRequest& re
   std::uint16_t rows = 0;
   try {
     atLine(lines::echo, [&] {
-      const std::size_t drop = indentDrop(request.minimumIndent, request.prunedCount);
-      // Most lines hold no byte below the space: no form feed to turn into a space, no code
-      // acting on the screen. The copy into the batch tells.
-      const std::string_view kept = line.substr(std::min(drop, line.size()));
-      bool controls = false;
-      const BatchText echoKept = batch.keepNotingControls(kept, controls);
-      std::string_view echo = kept;
-      if (controls) {
-        echo = echoText(line, drop, echo_);
-        if (echo.data() != kept.data()) batch.rewrite(echoKept, echo);  // form feeds as spaces
+      LineMeasure measure;
+      BatchText echoKept;
+      std::string_view echo;
+      std::size_t echoRows = 0;
+      if (bytewise_) {
+        const std::size_t drop = indentDrop(request.minimumIndent, request.prunedCount);
+        // Most lines hold no byte below the space: no form feed to turn into a space, no code
+        // acting on the screen. The copy into the batch tells.
+        const std::string_view kept = line.substr(std::min(drop, line.size()));
+        bool controls = false;
+        echoKept = batch.keepNotingControls(kept, controls);
+        echo = kept;
+        if (controls) {
+          echo = echoText(line, drop, echo_);
+          if (echo.data() != kept.data()) batch.rewrite(echoKept, echo);  // form feeds as spaces
+        }
+        measure.endColumn = endColumn(echo, request.leftMargin);
+        echoRows = controls ? Screen::rowsOf(echo) : Screen::rowsOfGlyphs(echo.size());
+      } else {
+        echo = echoOfUnits(line, request, batch, echoKept, measure, echoRows, prepared);
       }
       // The line's fields are only written here, never read back (see LinePreparer).
-      const bool wrapped = endColumn(echo, request.leftMargin) >= layout::wrapColumn;
+      const bool wrapped = measure.endColumn >= layout::wrapColumn;
       prepared.wrapped = wrapped;
-      const std::size_t echoRows =
-          controls ? Screen::rowsOf(echo) : Screen::rowsOfGlyphs(echo.size());
       if (echoRows > 0) {
         rows = static_cast<std::uint16_t>(echoRows + (wrapped ? 1 : 0));  // and the report's
       }
@@ -41,7 +50,9 @@ std::uint16_t LineLayout::prepare(std::string_view line, const LayoutRequest& re
         prepared.output = echoKept;
         return;
       }
-      const std::size_t joint = composeOutput(echo, request.leftMargin, output_);
+      const std::size_t joint = bytewise_
+                                    ? composeOutput(echo, request.leftMargin, output_)
+                                    : composeOutput(echo, request.leftMargin, measure, output_);
       BatchText printed;
       if (targets.printer) prepared.printed = printed = batch.keep(output_);
       if (!targets.destination) return;
@@ -61,13 +72,40 @@ std::uint16_t LineLayout::prepare(std::string_view line, const LayoutRequest& re
   return rows;
 }
 
+std::string_view LineLayout::echoOfUnits(std::string_view line, const LayoutRequest& request,
+                                         PreparedBatch& batch, BatchText& kept,
+                                         LineMeasure& measure, std::size_t& rows,
+                                         PreparedLine& prepared) {
+  const Columns drop{static_cast<int>(indentDrop(request.minimumIndent, request.prunedCount))};
+  const std::string_view echo = echoText(line, drop, rules_, echo_);
+  bool controls = false;
+  kept = batch.keepNotingControls(echo, controls);
+  measure = measureLine(echo, request.leftMargin, rules_);
+  const bool utf8Echo = rules_.encoding == TextEncoding::utf8 && !isAscii(echo);
+  prepared.utf8Echo = utf8Echo;
+  if (!utf8Echo) {
+    rows = controls ? Screen::rowsOf(echo) : Screen::rowsOfGlyphs(echo.size());
+    return echo;
+  }
+  // Never wider than its measure: a line that fits one row needs no count of its own.
+  const bool oneRow = !controls && !measure.cutShort &&
+                      measure.endColumn - request.leftMargin <= Screen::columns;
+  rows = oneRow ? 1 : Screen::rowsOfUtf8(echo);
+  return echo;
+}
+
 void LineLayout::show(Console& console, const PreparedLine& prepared, const PreparedBatch& batch) {
   atLine(lines::echo, [&] {
     if (prepared.wrapped) {
       showLineReport(console, prepared.number, tags::wrapped, colours::lightMagenta);
     }
     console.setColour(colours::cyan);
-    console.writeText(batch.text(prepared.echo));  // control characters act on the screen
+    // Control characters act on the screen; UTF-8 beyond ASCII shows cluster by cluster.
+    if (prepared.utf8Echo) {
+      console.writeUtf8Text(batch.text(prepared.echo));
+    } else {
+      console.writeText(batch.text(prepared.echo));
+    }
     console.endLine();
     console.setColour(colours::lightGrey);
     if (prepared.failed) raiseAgain(batch.failure, batch.failureLine);
@@ -84,6 +122,7 @@ const Text& LineLayout::layOut(Console& console, std::string_view line,
   return outputText_.assign(batch_.text(prepared.printed));
 }
 
-Text layOutLine(Console& console, const Text& line, const LayoutRequest& request) {
-  return LineLayout().layOut(console, line.view(), request);
+Text layOutLine(Console& console, const Text& line, const LayoutRequest& request,
+                const TextRules& rules) {
+  return LineLayout(rules).layOut(console, line.view(), request);
 }

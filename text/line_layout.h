@@ -9,7 +9,9 @@
 
 #include "base/line_end.h"
 #include "base/text.h"
+#include "text/layout_rules.h"
 #include "text/prepared_line.h"
+#include "text/text_rules.h"
 
 class Console;
 
@@ -30,6 +32,10 @@ struct LayoutTargets {
 /// Lays out line after line, reusing its working buffers from one line to the next.
 class LineLayout {
  public:
+  /// A layout of lines read under `rules`.
+  explicit LineLayout(const TextRules& rules = {})
+      : rules_(rules), bytewise_(rules.bytewise()) {}
+
   /// Works out the echo, the wrap and the output texts of `line` into `prepared`, its texts
   /// kept in `batch`. Error 5 (line 600, or 603 and 606 for a break) is kept as the batch's
   /// failure, with its line, not raised: it comes after the report and the echo. Returns
@@ -45,6 +51,18 @@ class LineLayout {
   const Text& layOut(Console& console, std::string_view line, const LayoutRequest& request);
 
  private:
+  /// The echo of `line` under rules other than one byte one column, kept in `batch` at
+  /// `kept`; its measure into `measure`, the rows it takes on the screen into `rows`, whether
+  /// it is shown as UTF-8 into `prepared`. Out of line, so that the way of code page 437
+  /// stays as short as it was.
+  [[gnu::noinline]] std::string_view echoOfUnits(std::string_view line,
+                                                 const LayoutRequest& request,
+                                                 PreparedBatch& batch, BatchText& kept,
+                                                 LineMeasure& measure, std::size_t& rows,
+                                                 PreparedLine& prepared);
+
+  TextRules rules_;
+  bool bytewise_;  ///< one byte one column: the way of code page 437 without tab stops
   std::string echo_;
   std::string output_;
   PreparedBatch batch_;  ///< layOut's one line
@@ -52,4 +70,5 @@ class LineLayout {
 };
 
 /// Lays out one line with buffers of its own; see LineLayout::layOut.
-Text layOutLine(Console& console, const Text& line, const LayoutRequest& request);
+Text layOutLine(Console& console, const Text& line, const LayoutRequest& request,
+                const TextRules& rules = {});

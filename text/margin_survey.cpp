@@ -9,6 +9,7 @@
 #include "console/answer_line.h"
 #include "console/console.h"
 #include "devices/devices.h"
+#include "devices/input_wait.h"
 #include "text/characters.h"
 #include "text/indent_gauge.h"
 #include "text/source_lines.h"
@@ -60,8 +61,8 @@ class ProgressMarks {
 
 /// Reads the source to its end, or until the indentation is 0, or until Esc: each line
 /// measured, a new minimum reported, a progress mark for every other measured line.
-SurveyResult measureLines(Console& console, FileChannels& files) {
-  IndentGauge gauge;
+SurveyResult measureLines(Console& console, FileChannels& files, const TextRules& rules) {
+  IndentGauge gauge(rules);
   ProgressMarks marks(console);
   Text line;  // the room of a line that cannot be viewed where it lies
   const bool aborted =
@@ -82,16 +83,27 @@ SurveyResult measureLines(Console& console, FileChannels& files) {
 }  // namespace
 
 SurveyResult surveyMargin(Console& console, Devices& devices, const FileName& source,
-                          LineEndChoice lineEnds) {
-  LineEndRule rule = LineEndRule::dos;
+                          const SurveyReading& reading) {
+  SourceForm form;
+  FileVersion sourceRead;
   {
     const LineScope step(lines::surveyOpen);
-    rule = devices.files.openForReading(sourceChannel, source, lineEnds);
+    try {
+      form = devices.files.openForReading(sourceChannel, source, reading.lineEnds,
+                                          reading.encoding);
+    } catch (const InputWaitStopped&) {
+      return SurveyResult{.aborted = true};  // Esc while the first block was waited for
+    }
+    sourceRead = devices.files.version(sourceChannel);
   }
   console.endLine();
   console.writeText("Determining left margin: ");
-  SurveyResult result = measureLines(console, devices.files);
-  result.lineEnds = rule;
+  SurveyResult result =
+      measureLines(console, devices.files, TextRules{form.encoding, reading.tabStops});
+  result.lineEnds = form.lineEnds;
+  result.encoding = form.encoding;
+  result.byteOrderMark = form.byteOrderMark;
+  result.sourceRead = sourceRead;
   if (result.aborted) return result;  // the run frame closes the files on its way out
   const LineScope step(lines::surveyClose);
   devices.closeAllFiles();

@@ -15,6 +15,7 @@ struct PreparedLine {
   bool blank = false;       ///< kept blank line: "- blank" in front of its echo
   bool wrapped = false;     ///< the output line is broken: "- wrapped" before the echo
   bool failed = false;      ///< the layout failed after the echo: the batch's failure
+  bool utf8Echo = false;    ///< the echo is UTF-8 text beyond ASCII, shown cluster by cluster
   /// The screen rows the line's reports and echo take from column 1 of row 24; 0 when its
   /// echo acts on the screen (a bell, a tab, a cursor move...) or the layout failed.
   std::uint16_t rows = 0;

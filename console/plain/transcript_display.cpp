@@ -88,8 +88,26 @@ void appendTextRow(std::string_view codes, std::string& out) {
   appendText(text, out);
 }
 
+/// appendRow for a row where cells hold UTF-8 clusters: each glyph's picture, each cluster's
+/// text once, at its first column.
+void appendClusterRow(const Screen& screen, int row, std::string& out) {
+  std::array<char, Screen::columns> codes{};
+  const std::string_view whole = screen.rowCodes(Row(row), codes);
+  // A cluster's cells are no blank.
+  const std::string_view text = whole.substr(0, lengthWithoutTrailingBlanks(whole));
+  for (std::size_t c = 0; c < text.size(); ++c) {
+    const Column column(static_cast<int>(c) + 1);
+    if (screen.part(Row(row), column) == CellPart::glyph) {
+      out.append(cp437ToUtf8(static_cast<std::uint8_t>(text[c])));
+    } else {
+      out.append(screen.clusterText(Row(row), column));  // empty for a wide one's second half
+    }
+  }
+}
+
 /// Appends the row's text without trailing blanks, in UTF-8.
 void appendRow(const Screen& screen, int row, std::string& out) {
+  if (screen.rowHasClusters(Row(row))) return appendClusterRow(screen, row, out);
   appendText(rowText(screen, row), out);
 }
 

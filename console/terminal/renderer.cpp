@@ -1,6 +1,8 @@
 #include "console/terminal/renderer.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 #include "base/cp437.h"
 
@@ -17,7 +19,8 @@ std::string number(int n) {
 }
 }  // namespace
 
-Renderer::Renderer(ColourMode colours, GlyphSet glyphs) : glyphs_(glyphs) {
+Renderer::Renderer(ColourMode colours, GlyphSet glyphs, HostEncoding clusterSet)
+    : glyphs_(glyphs), clusterSet_(std::move(clusterSet)) {
   for (int c = 0; c < 32; ++c) {
     sgr_[c] = colourSgr(Colour(c), colours);
     look_[c] =
@@ -49,8 +52,12 @@ void Renderer::forget(const Screen& screen, TerminalShows shows) {
   } else {
     for (int r = 0; r < Screen::rows; ++r) {
       for (int c = 0; c < Screen::columns; ++c) {
-        shown_[r][c] = Shown{screen.cell(Row(r + 1), Column(c + 1)), true};
+        const Row row(r + 1);
+        const Column column(c + 1);
+        shown_[r][c] = Shown{screen.cell(row, column), true, screen.part(row, column),
+                             std::string(screen.clusterText(row, column))};
       }
+      clusterRows_[r] = screen.rowHasClusters(Row(r + 1));
     }
     scrollCount_ = screen.scrollCount();
   }
@@ -71,8 +78,12 @@ void Renderer::release(const Screen& screen, std::string& out) {
   cursorRow_ = 0;
 }
 
+bool Renderer::windowFits() const {
+  return size_.rows >= Screen::rows && size_.columns >= Screen::columns;
+}
+
 bool Renderer::tooSmall(std::string& out) {
-  if (size_.rows >= Screen::rows && size_.columns >= Screen::columns) return false;
+  if (windowFits()) return false;
   if (tooSmallShown_) return true;
   std::string message = "Please enlarge the window to 80 x 25 (now " + number(size_.columns) +
                         " x " + number(size_.rows) + ").";
@@ -102,6 +113,7 @@ void Renderer::clearAll(const Screen& screen, std::string& out) {
   setColour(7, out);
   out += "\x1b[2J";  // ED: erase the whole display
   for (auto& row : shown_) row.fill(Shown{Cell{' ', 7}, false});
+  clusterRows_.fill(false);
   scrollCount_ = screen.scrollCount();
   clearPending_ = false;
 }
@@ -115,13 +127,20 @@ void Renderer::scroll(const Screen& screen, std::string& out) {
   moveTo(scrollRows, 1, out);
   out.append(static_cast<std::size_t>(lines), '\n');  // LF at the bottom margin scrolls
   std::move(shown_.begin() + lines, shown_.begin() + scrollRows, shown_.begin());
+  std::move(clusterRows_.begin() + lines, clusterRows_.begin() + scrollRows,
+            clusterRows_.begin());
   for (int r = scrollRows - lines; r < scrollRows; ++r) {
     shown_[r].fill(Shown{Cell{' ', static_cast<std::uint8_t>(colour_)}, false});
+    clusterRows_[r] = false;
   }
 }
 
 void Renderer::drawCells(const Screen& screen, std::string& out) {
   for (int r = 1; r <= Screen::rows; ++r) {
+    if (clusterRows_[r - 1] || screen.rowHasClusters(Row(r))) {
+      drawClusterRow(screen, r, out);
+      continue;
+    }
     for (int c = 1; c <= Screen::columns; ++c) {
       const Cell cell = screen.cell(Row(r), Column(c));
       const Shown& shown = shown_[r - 1][c - 1];
@@ -133,6 +152,51 @@ void Renderer::drawCells(const Screen& screen, std::string& out) {
       if (!sameLook) drawCell(r, c, cell, out);
     }
   }
+}
+
+void Renderer::drawClusterRow(const Screen& screen, int r, std::string& out) {
+  for (int c = 1; c <= Screen::columns; ++c) {
+    const Cell cell = screen.cell(Row(r), Column(c));
+    const CellPart part = screen.part(Row(r), Column(c));
+    const Shown& shown = shown_[r - 1][c - 1];
+    if (part == CellPart::wideRight) continue;  // drawn with its first column
+    if (part == CellPart::glyph) {
+      if (shown.part == CellPart::glyph && shown.foreign && isBlank(cell.code)) continue;
+      const bool sameLook =
+          shown.part == CellPart::glyph &&
+          (isBlank(cell.code) ? isBlank(shown.cell.code)
+                              : cell.code == shown.cell.code &&
+                                    look_[cell.colour & 31] == look_[shown.cell.colour & 31]);
+      if (!sameLook) drawCell(r, c, cell, out);
+      continue;
+    }
+    const bool sameLook = shown.part == part && !shown.foreign &&
+                          look_[cell.colour & 31] == look_[shown.cell.colour & 31] &&
+                          shown.cluster == screen.clusterText(Row(r), Column(c));
+    if (!sameLook) drawCluster(screen, r, c, part, out);
+  }
+  clusterRows_[r - 1] = screen.rowHasClusters(Row(r));
+}
+
+void Renderer::drawCluster(const Screen& screen, int row, int column, CellPart part,
+                           std::string& out) {
+  const Cell cell = screen.cell(Row(row), Column(column));
+  const int width = part == CellPart::wideLeft ? 2 : 1;
+  moveTo(row, column, out);
+  setColour(cell.colour, out);
+  const std::string_view text = screen.clusterText(Row(row), Column(column));
+  const std::optional<std::string> inHostSet =
+      glyphs_ == GlyphSet::ascii ? clusterSet_.fromUtf8(text) : std::nullopt;
+  if (glyphs_ == GlyphSet::ascii && !inHostSet) {
+    out.append(static_cast<std::size_t>(width), '?');  // the terminal has no such character
+    cursorColumn_ += width;
+    if (cursorColumn_ > Screen::columns) cursorRow_ = 0;
+  } else {
+    out += inHostSet ? *inHostSet : text;
+    cursorRow_ = 0;  // the terminal's width for it may differ: the next move is made in full
+  }
+  shown_[row - 1][column - 1] = Shown{cell, false, part, std::string(text)};
+  if (width == 2) shown_[row - 1][column] = Shown{cell, false, CellPart::wideRight, {}};
 }
 
 void Renderer::drawCell(int row, int column, Cell cell, std::string& out) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace {
@@ -38,6 +39,28 @@ TEST(HostEncoding, WhatHasNoCounterpartBecomesAQuestionMark) {
   EXPECT_EQ(utf8.toCp437("\xED\xA0\x80"), "???");              // a surrogate
   const HostEncoding latin1("ISO-8859-1");
   EXPECT_EQ(latin1.fromCp437("\xC4\xC4 x"), "?? x");           // box drawing has no Latin-1
+}
+
+// UTF-8 text in the host's set (a screen's clusters on a terminal of that set), or nothing
+// where the set lacks a character of it.
+TEST(HostEncoding, Utf8TextCrossesWhereTheSetHasItsCharacters) {
+  const struct {
+    const char* codeset;
+    std::string utf8;
+    std::optional<std::string> host;
+  } cases[] = {
+      {"UTF-8", "\xE4\xB8\xAD", "\xE4\xB8\xAD"},
+      {"ISO-8859-1", "\xC3\xA9", "\xE9"},
+      {"ISO-8859-1", "e\xCC\x81", std::nullopt},  // Latin-1 has no combining accent
+      {"ISO-8859-1", "\xE4\xB8\xAD", std::nullopt},
+      {"ISO-8859-1", "\xEF\xBF\xBD", std::nullopt},
+      {"ISO-8859-1", "ascii", "ascii"},
+      {"ANSI_X3.4-1968", "\xC3\xA9", std::nullopt},
+      {"ANSI_X3.4-1968", "a", "a"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(HostEncoding(c.codeset).fromUtf8(c.utf8), c.host) << c.codeset << " " << c.utf8;
+  }
 }
 
 TEST(HostEncoding, FirstCharacterTellsItsLengthAndCode) {

@@ -8,7 +8,9 @@
 
 namespace {
 template <class A, class B>
-concept Addable = requires(A a, B b) { a + b; };
+concept Addable = requires(A a, B b) {
+  a + b;
+};
 
 // Kinds never turn into one another, nor come from a bare number without being named.
 static_assert(!std::is_convertible_v<Bytes, Columns> && !std::is_constructible_v<Columns, Bytes>);

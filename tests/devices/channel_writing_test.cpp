@@ -59,6 +59,20 @@ TEST_F(ChannelWriting, OldContentsStayUntilTheFirstWriteOut) {
   files.closeAll();
 }
 
+TEST_F(ChannelWriting, ADestinationAnotherRunWritesIsRefusedUntilItIsClosed) {
+  writeFile("memo.kvp", "the other run's lines");
+  FileChannels writing;  // the other run
+  writing.openForWriting(destinationChannel, "MEMO.KVP");
+  FileChannels second;
+  EXPECT_EQ(raisedError([&] { second.openForWriting(destinationChannel, "MEMO.KVP"); }), 70);
+  EXPECT_EQ(readFile("memo.kvp"), "the other run's lines") << "the refusal changed the file";
+  writing.closeAll();
+  second.openForWriting(destinationChannel, "MEMO.KVP");
+  second.writeLine(destinationChannel, "mine");
+  second.closeAll();
+  EXPECT_EQ(readFile("memo.kvp"), "mine\r\n");
+}
+
 TEST_F(ChannelWriting, NewFileIsCreatedInLowerCase) {
   FileChannels files;
   files.openForWriting(destinationChannel, "NEW.KVP");

@@ -137,7 +137,8 @@ TEST_F(HostileFiles, FifoWithAWriterReadsAsAStream) {
 TEST_F(HostileFiles, FifoLineEndsDecidedFromItsFirstPieces) {
   std::thread writer = fifoWriter(path("pipe"), {"on", "e\ntw", "o\n", "la", "st\r\n"});
   FileChannels files;
-  const LineEndRule rule = files.openForReading(sourceChannel, "PIPE", LineEndChoice::automatic);
+  const LineEndRule rule =
+      files.openForReading(sourceChannel, "PIPE", LineEndChoice::automatic).lineEnds;
   Lines lines;
   while (!files.atEndOfFile(sourceChannel)) lines.push_back(files.readLine(sourceChannel).str());
   files.closeAll();

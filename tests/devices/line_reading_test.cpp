@@ -41,7 +41,8 @@ class LineReading : public DeviceFixture {
   template <typename Read>
   static Lines readLines(LineEndChoice choice, LineEndRule* rule, Read read) {
     FileChannels files;
-    const LineEndRule opened = files.openForReading(sourceChannel, "SOURCE.TXT", choice);
+    const LineEndRule opened =
+        files.openForReading(sourceChannel, "SOURCE.TXT", choice).lineEnds;
     if (rule != nullptr) *rule = opened;
     Lines lines;
     Text room;  // used again for every line, as the passes do
@@ -390,5 +391,52 @@ TEST_F(LineReading, ChannelNumbersAndModes) {
   files.closeAll();
   EXPECT_EQ(readFile("a.txt"), "x\r\n");
   files.closeAll();  // with nothing open it does nothing
+}
+}  // namespace
+
+namespace {
+// The encoding of a source is decided at its opening; a UTF-8 byte-order mark belongs to no
+// line, under either line-end rule.
+TEST_F(LineReading, EncodingAndByteOrderMarkAtTheOpening) {
+  const std::string mark = "\xEF\xBB\xBF";
+  const struct {
+    const char* name;
+    std::string bytes;
+    EncodingChoice choice;
+    SourceForm form;
+    Lines lines;
+  } cases[] = {
+      {"mark alone", mark, EncodingChoice::automatic,
+       {LineEndRule::dos, TextEncoding::utf8, true}, {}},
+      {"mark and CR LF lines", mark + "one\r\ntwo\r\n", EncodingChoice::automatic,
+       {LineEndRule::dos, TextEncoding::utf8, true}, {"one", "two"}},
+      {"mark and Unix lines", mark + "one\n", EncodingChoice::automatic,
+       {LineEndRule::unix, TextEncoding::utf8, true}, {"one"}},
+      {"mark on an empty line", mark + "\r\nx\r\n", EncodingChoice::automatic,
+       {LineEndRule::dos, TextEncoding::utf8, true}, {"", "x"}},
+      {"given UTF-8 leaves the mark out too", mark + "a\r\n", EncodingChoice::utf8,
+       {LineEndRule::dos, TextEncoding::utf8, true}, {"a"}},
+      {"code page 437 keeps the mark as text", mark + "a\r\n", EncodingChoice::cp437,
+       {LineEndRule::dos, TextEncoding::cp437, false}, {mark + "a"}},
+      {"UTF-8 without a mark", "Caf\xC3\xA9\r\n", EncodingChoice::automatic,
+       {LineEndRule::dos, TextEncoding::utf8, false}, {"Caf\xC3\xA9"}},
+      {"a mark later is text", "a\r\n" + mark + "b\r\n", EncodingChoice::automatic,
+       {LineEndRule::dos, TextEncoding::utf8, false}, {"a", mark + "b"}},
+      {"Latin-1 stays code page 437", "Caf\xE9\r\n", EncodingChoice::automatic,
+       {LineEndRule::dos, TextEncoding::cp437, false}, {"Caf\xE9"}},
+  };
+  for (const auto& c : cases) {
+    writeFile("source.txt", c.bytes);
+    FileChannels files;
+    const SourceForm form =
+        files.openForReading(sourceChannel, "SOURCE.TXT", LineEndChoice::automatic, c.choice);
+    EXPECT_EQ(form.lineEnds, c.form.lineEnds) << c.name;
+    EXPECT_EQ(form.encoding, c.form.encoding) << c.name;
+    EXPECT_EQ(form.byteOrderMark, c.form.byteOrderMark) << c.name;
+    Lines lines;
+    while (!files.atEndOfFile(sourceChannel)) lines.push_back(files.readLine(sourceChannel).str());
+    EXPECT_EQ(lines, c.lines) << c.name;
+    files.closeAll();
+  }
 }
 }  // namespace

@@ -36,6 +36,22 @@ std::string x(std::size_t count) {
   return std::string(count, 'x');
 }
 
+/// What the sink receives for `steps` under `encoding` and `tabs`; its openings into `opens`.
+std::string sentFor(const std::vector<PrintStep>& steps, TextEncoding encoding, Columns tabs,
+                    int& opens) {
+  std::string sent;
+  Printer printer(std::make_unique<RecordingSink>(sent, opens));
+  printer.setRules(encoding, tabs);
+  for (const PrintStep& step : steps) {
+    if (step.line) {
+      printer.printLine(step.text);
+    } else {
+      printer.printText(step.text);
+    }
+  }
+  return sent;
+}
+
 TEST(PrinterWriter, BytesAtTheSink) {
   const std::string spec69 = "C:\\" + x(62) + ".TXT";
   const std::string spec70 = "C:\\" + x(63) + ".TXT";
@@ -73,18 +89,52 @@ TEST(PrinterWriter, BytesAtTheSink) {
       {"empty line", {{true, ""}}, "\r\n"},
   };
   for (const PrinterCase& c : cases) {
-    std::string sent;
     int opens = 0;
-    Printer printer(std::make_unique<RecordingSink>(sent, opens));
-    for (const PrintStep& step : c.steps) {
-      if (step.line) {
-        printer.printLine(step.text);
-      } else {
-        printer.printText(step.text);
-      }
-    }
-    EXPECT_EQ(sent, c.sent) << c.name;
+    EXPECT_EQ(sentFor(c.steps, TextEncoding::cp437, Columns{0}, opens), c.sent) << c.name;
     EXPECT_EQ(opens, 1) << c.name;
+  }
+}
+
+// In UTF-8 a position is a column, and the automatic break never falls inside a cluster; under
+// tab stops a tab takes the positions to its stop.
+TEST(PrinterWriter, ColumnsOfUtf8AndTabStops) {
+  const std::string alpha = "\xCE\xB1";
+  const std::string han = "\xE4\xB8\xAD";
+  const std::string acute = "e\xCC\x81";
+  const auto times = [](const std::string& piece, std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) text += piece;
+    return text;
+  };
+  const struct {
+    const char* name;
+    TextEncoding encoding;
+    int tabs;
+    std::vector<PrintStep> steps;
+    std::string sent;
+  } cases[] = {
+      {"Greek: 100 letters are 80 and 20", TextEncoding::utf8, 0, {{true, times(alpha, 100)}},
+       times(alpha, 80) + "\r\n" + times(alpha, 20) + "\r\n"},
+      {"CJK: 40 fill the line", TextEncoding::utf8, 0, {{true, times(han, 41)}},
+       times(han, 40) + "\r\n" + han + "\r\n"},
+      {"a wide character that would pass column 80 goes on", TextEncoding::utf8, 0,
+       {{true, "x" + times(han, 40)}}, "x" + times(han, 39) + "\r\n" + han + "\r\n"},
+      {"marks stay on their letters", TextEncoding::utf8, 0, {{true, times(acute, 81)}},
+       times(acute, 80) + "\r\n" + acute + "\r\n"},
+      {"zero-width characters take no position", TextEncoding::utf8, 0,
+       {{true, x(79) + "\xE2\x80\x8B" + "y"}}, x(79) + "\xE2\x80\x8By\r\n\r\n"},
+      {"the fit check counts columns", TextEncoding::utf8, 0,
+       {{false, x(70)}, {true, times(alpha, 10)}}, x(70) + times(alpha, 10) + "\r\n\r\n"},
+      {"a tab counts to its stop", TextEncoding::cp437, 8, {{true, "\t" + x(73)}},
+       "\t" + x(72) + "\r\n" + x(1) + "\r\n"},
+      {"tabs to column 80 end the line", TextEncoding::utf8, 8, {{true, times("\t", 10) + "x"}},
+       times("\t", 10) + "\r\nx\r\n"},
+  };
+  for (const auto& c : cases) {
+    int opens = 0;
+    EXPECT_EQ(testing::PrintToString(sentFor(c.steps, c.encoding, Columns{c.tabs}, opens)),
+              testing::PrintToString(c.sent))
+        << c.name;
   }
 }
 

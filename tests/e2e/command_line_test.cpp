@@ -1,6 +1,7 @@
 // vuzoviraz with its command line: answers given as options, --yes, the exit statuses, usage
 // errors, runs whose screen goes to a file inside a terminal, and the printer spooler.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <fstream>
@@ -19,40 +20,6 @@ namespace {
 
 using namespace run;
 using namespace std::string_literals;
-
-/// `text` as one word of the shell.
-std::string shellWord(std::string_view text) {
-  std::string word = "'";
-  for (const char c : text) word += c == '\'' ? "'\\''"s : std::string(1, c);
-  return word + "'";
-}
-
-/// vuzoviraz in `dir` (as vuzovirazIn) started by the shell as `command`, in which "VZ"
-/// stands for the program: pipes and redirections inside the pseudo-terminal, which stays
-/// the controlling terminal.
-PtyOptions shellIn(const TempDir& dir, std::string_view command) {
-  PtyOptions options = vuzovirazIn(dir);
-  std::string line(command);
-  line.replace(line.find("VZ"), 2, shellWord(vuzovirazBinary()));
-  options.program = "/bin/sh";
-  options.arguments = {"-c", line};
-  return options;
-}
-
-/// vuzoviraz in `dir` with `arguments`.
-PtyOptions withArguments(const TempDir& dir, std::vector<std::string> arguments) {
-  PtyOptions options = vuzovirazIn(dir);
-  options.arguments = std::move(arguments);
-  return options;
-}
-
-/// A directory that holds the sample memo as memo.txt.
-struct MemoDir : TempDir {
-  MemoDir() {
-    std::ifstream sample(sourceFile("examples/memo.txt"), std::ios::binary);
-    write("memo.txt", std::string(std::istreambuf_iterator<char>(sample), {}));
-  }
-};
 
 /// The screens of a run while it waits for the confirmation and for the quit question.
 struct RunScreens {
@@ -79,16 +46,13 @@ RunScreens answerAndQuit(PtySession& s,
 }
 
 TEST(CommandLine, GivenAnswersShowAndWorkAsTheSameAnswersTyped) {
-  // The first answer and the destination are refused once: the given answer is used once,
-  // and the question asked again waits for the person.
+  // Values as typed: a word in capitals, a number with a leading zero.
   MemoDir typedDir;
   PtySession typed(vuzovirazIn(typedDir));
-  const RunScreens typedScreens = answerAndQuit(typed, {{blankQuestion, "a,b"},
-                                                        {blankQuestion, "3"},
-                                                        {doubleQuestion, "y"},
+  const RunScreens typedScreens = answerAndQuit(typed, {{blankQuestion, "03"},
+                                                        {doubleQuestion, "YES"},
                                                         {printQuestion, "n"},
                                                         {sourceQuestion, "memo.txt"},
-                                                        {destinationQuestion, "x"},
                                                         {destinationQuestion, ""},
                                                         {confirmQuestion, "y"},
                                                         {marginQuestion, "2"}});
@@ -96,14 +60,13 @@ TEST(CommandLine, GivenAnswersShowAndWorkAsTheSameAnswersTyped) {
 
   MemoDir givenDir;
   PtySession given(withArguments(
-      givenDir, {"-b", "a,b", "--double-spacing=y", "-p", "n", "--to=x", "-m", "2", "memo.txt"}));
-  const RunScreens givenScreens = answerAndQuit(
-      given, {{blankQuestion, "3"}, {destinationQuestion, ""}, {confirmQuestion, "y"}});
+      givenDir, {"-b", "03", "--double-spacing=YES", "-p", "n", "-m", "2", "memo.txt"}));
+  const RunScreens givenScreens =
+      answerAndQuit(given, {{destinationQuestion, ""}, {confirmQuestion, "y"}});
   EXPECT_EQ(given.waitForExit(), 0);
 
   EXPECT_EQ(givenScreens.atConfirmation, typedScreens.atConfirmation);
   EXPECT_EQ(givenScreens.atQuit, typedScreens.atQuit);
-  EXPECT_NE(givenScreens.atConfirmation.find("Redo from start"), std::string::npos);
   const std::string written = typedDir.read("memo.kvp");
   EXPECT_FALSE(written.empty());
   EXPECT_TRUE(givenDir.read("memo.kvp") == written);
@@ -138,8 +101,8 @@ TEST(CommandLine, TheExitStatusTellsHowTheRunsEnded) {
     bool written;                          // whether memo.kvp was written
   } cases[] = {
       {"normal end", "exec VZ --yes memo.txt", 0, {}, true},
-      {"quit at the first question", "exec VZ -b -1", 0, {}, false},
-      {"break typed at a question", "exec VZ", 0,
+      {"quit at the first question", "echo -1 | exec VZ", 0, {}, false},
+      {"break typed at a question: ended by SIGINT", "exec VZ", 128 + SIGINT,
        [](PtySession& s) {
          waitForQuestion(s, blankQuestion);
          s.type(keys::ctrlC);
@@ -147,11 +110,12 @@ TEST(CommandLine, TheExitStatusTellsHowTheRunsEnded) {
        },
        false},
       {"answers ran out", "printf '2\\nn\\n' | exec VZ", 1, {}, false},
-      {"error report in the dialog", "exec VZ --yes -b 32768", 6, {}, false},
+      {"error report in the dialog", "exec VZ --yes -b 32767 -d y", 6, {}, false},
       {"error report in processing", "exec VZ --yes absent.txt", 53, {}, false},
-      {"error report after the key prompt", "exec VZ -b 32768", 6,
+      {"error report after the key prompt", "exec VZ -b 32767 -d y", 6,
        [](PtySession& s) { dismissKeyPrompt(s); }, false},
       {"usage error", "exec VZ --blank-lines", 2, {}, false},
+      {"a given answer refused", "exec VZ --yes --to=out memo.txt", 2, {}, false},
       {"the first failed run of several, the rest still run",
        "exec VZ --yes absent.txt memo.txt",
        53,
@@ -275,7 +239,8 @@ TEST(CommandLine, CtrlCBreaksOffARunWithEveryAnswerGivenAtItsNextQuestion) {
   std::string source;
   for (int line = 1; line <= 10000; ++line) source += "line " + std::to_string(line) + "\r\n";
   dir.write("big.txt", source);
-  PtyOptions options = shellIn(dir, "exec VZ --yes --print=y big.txt > log.txt");
+  dir.write("memo.txt", "a later source\r\n");
+  PtyOptions options = shellIn(dir, "exec VZ --yes --print=y big.txt memo.txt > log.txt");
   options.environment["LPT1"] =
       "|trap '' INT; echo started > started; sleep 1; exec cat >/dev/null";
   PtySession s(options);
@@ -285,11 +250,12 @@ TEST(CommandLine, CtrlCBreaksOffARunWithEveryAnswerGivenAtItsNextQuestion) {
   }
   ASSERT_EQ(dir.read("started"), "started\n");
   s.type(keys::ctrlC);
-  EXPECT_EQ(s.waitForExit(), 0);  // a break a person typed
+  EXPECT_EQ(s.waitForExit(), 128 + SIGINT);  // a break, as Ctrl-C ends a command
   const std::string log = dir.read("log.txt");
   EXPECT_TRUE(log.ends_with("? *Break*\n"))
       << log.substr(log.size() - std::min<std::size_t>(log.size(), 300));
   EXPECT_EQ(log.find("Hit any key"), std::string::npos);
+  EXPECT_EQ(dir.read("memo.kvp"), "") << "the source after the break was run";
 }
 
 }  // namespace

@@ -446,7 +446,7 @@ struct Ending {
   bool keyPrompt;
   /// Whether the destination has been written.
   bool written;
-  /// The exit status: 0, or the reported error's number.
+  /// The exit status: 0, the reported error's number, or that of SIGINT after a break.
   int status = 0;
 };
 void PrintTo(const Ending& e, std::ostream* out) {
@@ -477,7 +477,8 @@ INSTANTIATE_TEST_SUITE_P(
         Ending{
             "BreakAtTheMarginQuestion",
             cleaningRunUntil("memo.txt", {question::margin, "7" + std::string(keys::ctrlC), false}),
-            "What should the left margin be set to (default=1,max.=20) ? 7*Break*", true, false},
+            "What should the left margin be set to (default=1,max.=20) ? 7*Break*", true, false,
+            128 + SIGINT},
         Ending{"ErrorReportInTheDialog",
                {{question::blankLines, "32768"}},
                "Overflow in line 60 of module KORVA3H  at address 0F3A:003C",

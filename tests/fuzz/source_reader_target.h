@@ -191,7 +191,8 @@ inline void run(std::string_view bytes) {
     const ExpectedLines expected = expectedLines(source, reading.rule);
     for (const ReadForm form : {ReadForm::copied, ReadForm::viewed}) {
       FileChannels files;
-      const LineEndRule rule = files.openForReading(sourceChannel, Text(path), reading.choice);
+      const LineEndRule rule =
+          files.openForReading(sourceChannel, Text(path), reading.choice).lineEnds;
       require(rule == reading.rule, "the rule of the first block differs");
       readAndCompare(files, form, expected, rule);
       files.closeAll();

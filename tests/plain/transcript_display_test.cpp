@@ -27,6 +27,12 @@ std::string numberedRows(int first, int count) {
   return text;
 }
 
+std::string times(int count, const std::string& piece) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += piece;
+  return text;
+}
+
 std::vector<std::string> numberedRowList(int first, int count) {
   std::vector<std::string> rows;
   const std::string text = numberedRows(first, count);
@@ -157,6 +163,24 @@ INSTANTIATE_TEST_SUITE_P(
                          rows[0].replace(0, 3, "ROW");
                          return rows;
                        }()},
+        // Rows of UTF-8 clusters come out as their text, a wide one once, beside rows of
+        // code page 437 glyphs; rows that one write scrolls off come out whole too.
+        TranscriptCase{"ClustersComeOutAsUtf8",
+                       [](Transcript& t) {
+                         t.console().writeUtf8Text("Caf\xC3\xA9 \xE4\xB8\xAD\xE6\x96\x87 "
+                                                   "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9"
+                                                   " a\xE2\x80\xAE" "b");
+                         t.console().endLine();
+                         t.console().writeText("Caf\x82");
+                         t.console().endLine();
+                         t.console().writeUtf8Text(times(100, "\xE4\xB8\xAD"));
+                         t.console().writeUtf8Text("\xE6\x96\x87\xE6\x96\x87");
+                         t.console().moveCursor(Row(5), Column(2));
+                         t.console().writeText("x");  // over a half: the other half blanked
+                       },
+                       {"Caf\u00e9 \u4e2d\u6587 \U0001F468\u200D\U0001F469 a\uFFFD" "b",
+                        "Caf\u00e9", times(40, "\u4e2d"), times(40, "\u4e2d"),
+                        " x" + times(19, "\u4e2d") + "\u6587\u6587"}},
         // A wait for a key is no reason to write a row that may yet change.
         TranscriptCase{"ARowShownAtAWaitAndRewrittenLaterShowsAsItLeft",
                        [](Transcript& t) {

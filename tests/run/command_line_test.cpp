@@ -33,23 +33,28 @@ TEST(CommandLine, OptionsAnswerTheirQuestionsAndTheRestAreSources) {
   } cases[] = {
       {{}, {}, {}, false},
       {{"memo.txt"}, {}, {"memo.txt"}, false},
-      {{"-b", "3", "-d", "y", "-p", "t", "-f", "Y", "-o", "c:\\out\\", "-m", "4"},
+      {{"-b", "3", "-d", "y", "-p", "y", "-f", "Y", "-o", "c:\\out\\", "-m", "4"},
        {given(questions::blankLines, "3"), given(questions::doubleSpacing, "y"),
-        given(questions::print, "t"), given(questions::destinationFile, "Y"),
+        given(questions::print, "y"), given(questions::destinationFile, "Y"),
         given(questions::destinationPath, "c:\\out\\"), given(questions::margin, "4")},
        {},
        false},
-      {{"--blank-lines=0", "--double-spacing", "n", "--print=y", "--destination-file=yes",
-        "--to=a:", "--margin=-2"},
-       {given(questions::blankLines, "0"), given(questions::doubleSpacing, "n"),
-        given(questions::print, "y"), given(questions::destinationFile, "yes"),
-        given(questions::destinationPath, "a:"), given(questions::margin, "-2")},
+      {{"--blank-lines=32767", "--double-spacing", "No", "--print=YES", "--destination-file=yes",
+        "--to=a:", "--margin=20"},
+       {given(questions::blankLines, "32767"), given(questions::doubleSpacing, "No"),
+        given(questions::print, "YES"), given(questions::destinationFile, "yes"),
+        given(questions::destinationPath, "a:"), given(questions::margin, "20")},
        {},
        false},
-      // Texts are kept as typed: blanks, commas, quotes, the empty answer.
-      {{"-b", " a,b ", "--to=", "-m", "\"7\""},
-       {given(questions::blankLines, " a,b "), given(questions::destinationPath, ""),
-        given(questions::margin, "\"7\"")},
+      // Values are kept as typed: leading zeros, the case of a word, any path, the empty one.
+      {{"-b", "007", "-p", "Test", "-m", "01"},
+       {given(questions::blankLines, "007"), given(questions::print, "Test"),
+        given(questions::margin, "01")},
+       {},
+       false},
+      {{"--margin=0000020"}, {given(questions::margin, "0000020")}, {}, false},
+      {{"--to=", "-d", "YES"},
+       {given(questions::destinationPath, ""), given(questions::doubleSpacing, "YES")},
        {},
        false},
       // Options anywhere among the sources; "--" ends the options; short options join.
@@ -89,6 +94,36 @@ TEST(CommandLine, LineEndsAreAutomaticDosOrUnix) {
   }
   EXPECT_EQ(parseCommandLine({"--line-ends=cr"}).usageMessage,
             "vuzoviraz: invalid value 'cr' for '--line-ends'");
+}
+
+TEST(CommandLine, EncodingAndTabStops) {
+  const struct {
+    Words arguments;
+    EncodingChoice encoding;
+    int tabs;
+  } cases[] = {
+      {{}, EncodingChoice::automatic, 0},
+      {{"--encoding=auto"}, EncodingChoice::automatic, 0},
+      {{"--encoding=cp437", "memo.txt"}, EncodingChoice::cp437, 0},
+      {{"--encoding", "utf-8", "--tabs=8"}, EncodingChoice::utf8, 8},
+      {{"--tabs=1"}, EncodingChoice::automatic, 1},
+      {{"--tabs", "16"}, EncodingChoice::automatic, 16},
+  };
+  for (const auto& c : cases) {
+    const CommandLine line = parseCommandLine(c.arguments);
+    EXPECT_EQ(line.request, Request::runs) << line.usageMessage;
+    EXPECT_EQ(line.settings.encoding, c.encoding) << ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(line.settings.tabStops, Columns{c.tabs}) << ::testing::PrintToString(c.arguments);
+  }
+  for (const Words& refused :
+       {Words{"--encoding=utf8"}, Words{"--encoding=UTF-8"}, Words{"--encoding=latin1"},
+        Words{"--encoding="}, Words{"--tabs=0"}, Words{"--tabs=17"}, Words{"--tabs=-4"},
+        Words{"--tabs=4x"}, Words{"--tabs= 4"}, Words{"--tabs="}, Words{"--tabs=99999999999"}}) {
+    const CommandLine line = parseCommandLine(refused);
+    EXPECT_EQ(line.request, Request::usageError) << ::testing::PrintToString(refused);
+  }
+  EXPECT_EQ(parseCommandLine({"--tabs=0"}).usageMessage,
+            "vuzoviraz: invalid value '0' for '--tabs'");
 }
 
 TEST(CommandLine, TheLogAndQuietAreSettingsOfEveryRun) {
@@ -146,6 +181,91 @@ TEST(CommandLine, HelpVersionAndUsageErrorsNameWhatTheyAreAbout) {
   }
 }
 
+TEST(CommandLine, AValueItsQuestionCouldNotTakeIsAUsageError) {
+  const struct {
+    Words arguments;
+    std::string message;
+  } cases[] = {
+      {{"-b", "x"}, "vuzoviraz: invalid value 'x' for '-b'"},
+      {{"-b", "2,3"}, "vuzoviraz: invalid value '2,3' for '-b'"},
+      {{"-b", "-1"}, "vuzoviraz: invalid value '-1' for '-b'"},
+      {{"-b", "32768"}, "vuzoviraz: invalid value '32768' for '-b'"},
+      {{"-b", "99999999999"}, "vuzoviraz: invalid value '99999999999' for '-b'"},
+      {{"-b", "1e3"}, "vuzoviraz: invalid value '1e3' for '-b'"},
+      {{"--blank-lines="}, "vuzoviraz: invalid value '' for '--blank-lines'"},
+      {{"-b", " 2"}, "vuzoviraz: invalid value ' 2' for '-b'"},
+      {{"-m", "0"}, "vuzoviraz: invalid value '0' for '-m'"},
+      {{"-m", "21"}, "vuzoviraz: invalid value '21' for '-m'"},
+      {{"-m", "99"}, "vuzoviraz: invalid value '99' for '-m'"},
+      {{"-m", "-5"}, "vuzoviraz: invalid value '-5' for '-m'"},
+      {{"-m", "1.9"}, "vuzoviraz: invalid value '1.9' for '-m'"},
+      {{"--margin=abc"}, "vuzoviraz: invalid value 'abc' for '--margin'"},
+      {{"-d", "maybe"}, "vuzoviraz: invalid value 'maybe' for '-d'"},
+      {{"-d", "ye"}, "vuzoviraz: invalid value 'ye' for '-d'"},
+      {{"-f", ""}, "vuzoviraz: invalid value '' for '-f'"},
+      {{"-p", "maybe"}, "vuzoviraz: invalid value 'maybe' for '-p'"},
+      {{"-p", "tests"}, "vuzoviraz: invalid value 'tests' for '-p'"},
+      // An option whose question the others make sure is never asked.
+      {{"-p", "n", "-f", "y"}, "vuzoviraz: '-f y' cannot go with '-p n': its question is never asked"},
+      {{"-f", "y", "--print=No"},
+       "vuzoviraz: '-f y' cannot go with '--print No': its question is never asked"},
+      {{"-p", "t", "-f", "n"}, "vuzoviraz: '-f n' cannot go with '-p t': its question is never asked"},
+      {{"-p", "test", "-o", "x\\"},
+       "vuzoviraz: '-o x\\' cannot go with '-p test': its question is never asked"},
+      {{"-p", "y", "-f", "no", "-o", "x\\"},
+       "vuzoviraz: '-o x\\' cannot go with '-p y' and '-f no': its question is never asked"},
+      {{"-b", "00", "-d", "y"}, "vuzoviraz: '-d y' cannot go with '-b 00': its question is never asked"},
+      // The filter mode writes no file, and has nothing to write in test mode.
+      {{"-c", "-o", "x\\", "a.txt"},
+       "vuzoviraz: '-o x\\' cannot go with '-c': no destination file is written"},
+      {{"-c", "-p", "y", "-f", "y", "a.txt"},
+       "vuzoviraz: '-f y' cannot go with '-c': no destination file is written"},
+      {{"-c", "-n", "a.txt"}, "vuzoviraz: '-n' cannot go with '-c': no destination file is written"},
+      {{"--stdout", "-p", "t", "a.txt"},
+       "vuzoviraz: '-p t' cannot go with '--stdout': test mode writes no text"},
+      {{"-y", "-"}, "vuzoviraz: standard input as a SOURCE ('-') needs '--stdout'"},
+      {{"-c", "-", "a.txt", "-"}, "vuzoviraz: standard input ('-') given as a SOURCE twice"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const CommandLine line = parseCommandLine(c.arguments);
+    EXPECT_EQ(line.request, Request::usageError);
+    EXPECT_EQ(line.usageMessage, c.message);
+  }
+  // The questions that can be asked stay open to every answer.
+  for (const Words& allowed : {Words{"-p", "y", "-f", "y", "-o", "x\\"}, Words{"-f", "n", "-o", "x\\"},
+                               Words{"-b", "1", "-d", "y"}, Words{"-d", "n"},
+                               Words{"-c", "-p", "y", "a.txt"}}) {
+    const CommandLine line = parseCommandLine(allowed);
+    EXPECT_EQ(line.request, Request::runs) << line.usageMessage;
+  }
+}
+
+TEST(CommandLine, TheFilterModeReadsStandardInputWhenItHasNoSourceOrTheSourceIsADash) {
+  const struct {
+    Words arguments;
+    bool inputIsTerminal;
+    Words sources;
+  } cases[] = {
+      {{"-c"}, false, {"-"}},
+      {{"--stdout", "-m", "1"}, false, {"-"}},
+      {{"-c", "a.txt", "-"}, true, {"a.txt", "-"}},
+      {{"-c", "a.txt"}, false, {"a.txt"}},
+      {{"-c", "--", "-"}, false, {"-"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const CommandLine line = parseCommandLine(c.arguments, c.inputIsTerminal);
+    ASSERT_EQ(line.request, Request::runs) << line.usageMessage;
+    EXPECT_EQ(line.sources, c.sources);
+    EXPECT_TRUE(line.settings.filter);
+    EXPECT_TRUE(line.settings.answerEverything);
+  }
+  const CommandLine refused = parseCommandLine({"-c"}, true);
+  EXPECT_EQ(refused.usageMessage,
+            "vuzoviraz: '--stdout' needs a SOURCE when standard input is a terminal");
+}
+
 TEST(CommandLine, EverySourceIsOneMoreAnswerOfItsOwnRun) {
   const CommandLine line = parseCommandLine({"-b", "1", "a.txt", "b.txt"});
   EXPECT_EQ(shown(answersForSource(line, line.sources[1])),
@@ -182,8 +302,8 @@ TEST(CommandLine, TheHelpHasOneLinePerOptionAndTheExitStatuses) {
   const std::string help = usageText();
   for (const char* option : {"-b, --blank-lines=N ", "-d, --double-spacing=X ", "-p, --print=X ",
                              "-f, --destination-file=X ", "-o, --to=PATH ", "-m, --margin=N ",
-                             "-y, --yes ", "-n, --no-clobber ", "    --log=FILE ", "-q, --quiet ",
-                             "-h, --help ", "    --version "}) {
+                             "-y, --yes ", "-c, --stdout ", "-n, --no-clobber ",
+                             "    --log=FILE ", "-q, --quiet ", "-h, --help ", "    --version "}) {
     EXPECT_NE(help.find(std::string("\n  ") + option), std::string::npos) << option;
   }
   for (const char* status : {"\n  0  ", "\n  1  ", "\n  2  ", "\n  N  "}) {

@@ -1,0 +1,152 @@
+#include "console/cell_cluster.h"
+
+#include <utf8proc.h>
+
+#include <array>
+#include <memory>
+#include <cstdint>
+
+namespace {
+constexpr char32_t zeroWidthJoiner = 0x200D;
+
+utf8proc_category_t categoryOf(char32_t c) {
+  return utf8proc_category(static_cast<utf8proc_int32_t>(c));
+}
+
+bool isEmojiBase(char32_t c) {
+  const auto boundclass = utf8proc_get_property(static_cast<utf8proc_int32_t>(c))->boundclass;
+  return boundclass == UTF8PROC_BOUNDCLASS_EXTENDED_PICTOGRAPHIC ||
+         boundclass == UTF8PROC_BOUNDCLASS_E_ZWG;
+}
+
+/// Tag characters, which spell out the region of a flag after a black flag emoji.
+bool isTag(char32_t c) {
+  return c >= 0xE0020 && c <= 0xE007F;
+}
+
+/// Whether a format character joined to an emoji base stays: the joiner and the tags.
+bool staysInEmoji(char32_t c) {
+  return c == zeroWidthJoiner || isTag(c);
+}
+
+bool isReplacedCategory(utf8proc_category_t category) {
+  switch (category) {
+    case UTF8PROC_CATEGORY_CF:
+    case UTF8PROC_CATEGORY_ZL:
+    case UTF8PROC_CATEGORY_ZP:
+    case UTF8PROC_CATEGORY_CC:
+    case UTF8PROC_CATEGORY_CS:
+      return true;
+    default:
+      return false;
+  }
+}
+
+/// What the table says of a character below U+10000: a cluster boundary on both sides of it
+/// whatever stands there but a mark or joiner after it, and the columns it takes; or that the
+/// cluster rules must look (0).
+enum PlainWidth : std::uint8_t { notPlain = 0, plainNarrow = 1, plainWide = 2 };
+
+/// Plain: assigned, of the cluster class "any other" (no mark, joiner, prepended character,
+/// Hangul jamo, pictograph, control), shown as it is (no format character, no separator of
+/// lines, not default-ignorable), not private.
+PlainWidth plainWidthOf(char32_t c) {
+  const utf8proc_property_t& p = *utf8proc_get_property(static_cast<utf8proc_int32_t>(c));
+  const auto category = static_cast<utf8proc_category_t>(p.category);
+  if (c < 0x80 || p.boundclass != UTF8PROC_BOUNDCLASS_OTHER || p.ignorable ||
+      isReplacedCategory(category) || category == UTF8PROC_CATEGORY_CN ||
+      category == UTF8PROC_CATEGORY_CO) {
+    return notPlain;
+  }
+  return utf8proc_charwidth(static_cast<utf8proc_int32_t>(c)) == 2 ? plainWide : plainNarrow;
+}
+
+const std::array<PlainWidth, 0x10000>& plainWidths() {
+  static const auto table = [] {
+    auto widths = std::make_unique<std::array<PlainWidth, 0x10000>>();
+    for (char32_t c = 0; c < 0x10000; ++c) (*widths)[c] = plainWidthOf(c);
+    return widths;
+  }();
+  return *table;
+}
+
+bool isContinuation(unsigned char b) {
+  return (b & 0xC0) == 0x80;
+}
+
+/// The character of two or three well-formed bytes at `at` and its length; length 0 for
+/// anything else (ASCII, four bytes, bytes that are no character, the end of the text).
+CodePoint shortCodePoint(std::string_view text, std::size_t at) {
+  const std::size_t left = text.size() - at;
+  if (left < 2) return {0, 0};
+  const auto b0 = static_cast<unsigned char>(text[at]);
+  const auto b1 = static_cast<unsigned char>(text[at + 1]);
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    if (!isContinuation(b1)) return {0, 0};
+    return {static_cast<char32_t>((b0 & 0x1F) << 6 | (b1 & 0x3F)), 2};
+  }
+  if (b0 < 0xE0 || b0 > 0xEF || left < 3) return {0, 0};
+  const auto b2 = static_cast<unsigned char>(text[at + 2]);
+  const unsigned char low = b0 == 0xE0 ? 0xA0 : 0x80;  // no overlong form
+  const unsigned char high = b0 == 0xED ? 0x9F : 0xBF;  // no surrogate
+  if (b1 < low || b1 > high || !isContinuation(b2)) return {0, 0};
+  return {static_cast<char32_t>((b0 & 0x0F) << 12 | (b1 & 0x3F) << 6 | (b2 & 0x3F)), 3};
+}
+}  // namespace
+
+CellStep firstCellStep(std::string_view text) {
+  const auto& widths = plainWidths();
+  // Whether the character at `at` ends the one before it: the end, an ASCII byte (none
+  // joins what stands before it) or a plain character.
+  const auto endsOneBefore = [&](std::size_t at) {
+    if (at == text.size() || static_cast<unsigned char>(text[at]) < 0x80) return true;
+    const CodePoint after = shortCodePoint(text, at);
+    return after.bytes != 0 && widths[after.value] != notPlain;
+  };
+  const auto lead = static_cast<unsigned char>(text[0]);
+  if (lead < 0x80 && (lead < 32 || endsOneBefore(1))) {  // a control stands alone anyway
+    return {Grapheme{1, Columns{1}, lead < 32 ? GraphemeKind::control : GraphemeKind::visible},
+            1, true, false};
+  }
+  const CodePoint first = shortCodePoint(text, 0);
+  if (first.bytes != 0 && widths[first.value] != notPlain && endsOneBefore(first.bytes)) {
+    const int width = widths[first.value];
+    return {Grapheme{first.bytes, Columns{width}, GraphemeKind::visible}, width, false, true};
+  }
+  const Grapheme grapheme = firstGrapheme(text);
+  if (grapheme.bytes == 1 && lead < 0x80) return {grapheme, 1, true, false};
+  const bool replaced = showsAsReplacement(text.substr(0, grapheme.bytes), grapheme);
+  return {grapheme, replaced ? 1 : grapheme.width.value, false, false};
+}
+
+bool showsAsReplacement(std::string_view cluster, const Grapheme& grapheme) {
+  switch (grapheme.kind) {
+    case GraphemeKind::invalid:
+    case GraphemeKind::c1Control:
+    case GraphemeKind::ignorable:
+      return true;
+    default:
+      break;
+  }
+  const CodePoint base = firstCodePoint(cluster);
+  return base.bytes == 0 || isReplacedCategory(categoryOf(base.value));
+}
+
+void appendCellText(std::string_view cluster, const Grapheme& grapheme, std::string& out) {
+  if (showsAsReplacement(cluster, grapheme)) {
+    out += replacementCharacter;
+    return;
+  }
+  if (leansOnPrevious(cluster)) out += ' ';
+  const CodePoint base = firstCodePoint(cluster);
+  const bool emoji = isEmojiBase(base.value);
+  out += cluster.substr(0, base.bytes);
+  for (std::string_view rest = cluster.substr(base.bytes); !rest.empty();) {
+    const CodePoint next = firstCodePoint(rest);
+    const std::size_t bytes = next.bytes == 0 ? 1 : next.bytes;  // firstGrapheme cut whole ones
+    const bool dropped = categoryOf(next.value) == UTF8PROC_CATEGORY_CF &&
+                         !(emoji && staysInEmoji(next.value));
+    if (!dropped) out += rest.substr(0, bytes);
+    rest.remove_prefix(bytes);
+  }
+}

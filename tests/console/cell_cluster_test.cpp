@@ -1,0 +1,107 @@
+// The screen's step through UTF-8 text: its table of plain characters against the cluster
+// rules, for every character below U+10000 and the kinds of character that may follow it.
+
+#include "console/cell_cluster.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::string utf8Of(char32_t c) {
+  std::string bytes;
+  if (c < 0x80) {
+    bytes += static_cast<char>(c);
+  } else if (c < 0x800) {
+    bytes += static_cast<char>(0xC0 | (c >> 6));
+    bytes += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    bytes += static_cast<char>(0xE0 | (c >> 12));
+    bytes += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    bytes += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return bytes;
+}
+
+// The step must cut, measure and show every cluster as the cluster rules and
+// showsAsReplacement do: whether the table or the rules told it.
+TEST(CellStep, AgreesWithTheClusterRulesForEveryCharacterAndFollower) {
+  const std::string followers[] = {"",
+                                   "a",
+                                   "\x01",
+                                   "\xC3\xA9",           // é
+                                   "\xE4\xB8\xAD",       // 中
+                                   "\xCC\x81",           // a combining accent
+                                   "\xEF\xB8\x8F",       // U+FE0F, emoji presentation
+                                   "\xE2\x80\x8D",       // zero-width joiner
+                                   "\xE1\x85\xA1",       // a Hangul vowel jamo
+                                   "\xF0\x9F\x98\x80",   // 😀, four bytes
+                                   "\xFF",               // no character
+                                   "\xC3"};              // a sequence cut short
+  int plain = 0;
+  for (char32_t c = 0; c < 0x10000; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    for (const std::string& follower : followers) {
+      const std::string text = utf8Of(c) + follower;
+      const CellStep step = firstCellStep(text);
+      const Grapheme g = firstGrapheme(text);
+      const std::string cluster = text.substr(0, g.bytes);
+      const bool replaced = showsAsReplacement(cluster, g);
+      ASSERT_EQ(step.grapheme.bytes, g.bytes) << std::hex << int(c) << " then " << follower;
+      ASSERT_EQ(step.columns, replaced ? 1 : g.width.value) << std::hex << int(c);
+      ASSERT_EQ(step.ascii, g.bytes == 1 && c < 0x80) << std::hex << int(c);
+      if (!step.plain) continue;
+      ++plain;
+      std::string shown;
+      appendCellText(cluster, g, shown);
+      ASSERT_EQ(shown, cluster) << std::hex << int(c);
+    }
+  }
+  EXPECT_GT(plain, 0);  // the table serves the common characters
+}
+
+struct ShownCase {
+  const char* name;
+  std::string cluster;
+  std::string shown;
+};
+
+TEST(CellStep, ShowsWhatATerminalMayGetAndNothingElse) {
+  const ShownCase cases[] = {
+      {"letter", "\xC3\xA9", "\xC3\xA9"},
+      {"letter and marks", "e\xCC\x81\xCC\xA3", "e\xCC\x81\xCC\xA3"},
+      {"mark alone, on a space", "\xCC\x81", " \xCC\x81"},
+      {"right-to-left override", "\xE2\x80\xAE", "\xEF\xBF\xBD"},
+      {"first strong isolate", "\xE2\x81\xA8", "\xEF\xBF\xBD"},
+      {"left-to-right mark", "\xE2\x80\x8E", "\xEF\xBF\xBD"},
+      {"C1 control", "\xC2\x9B", "\xEF\xBF\xBD"},
+      {"byte-order mark", "\xEF\xBB\xBF", "\xEF\xBF\xBD"},
+      {"paragraph separator", "\xE2\x80\xA9", "\xEF\xBF\xBD"},
+      {"invalid byte", "\xFE", "\xEF\xBF\xBD"},
+      {"joiner after a letter", "a\xE2\x80\x8D", "a"},
+      {"non-joiner after a letter", "a\xE2\x80\x8C", "a"},
+      {"family of emoji", "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9",
+       "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9"},
+      {"emoji with a skin tone", "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD",
+       "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD"},
+      {"flag of England (tags)",
+       "\xF0\x9F\x8F\xB4\xF3\xA0\x81\xA7\xF3\xA0\x81\xA2\xF3\xA0\x81\xA5\xF3\xA0\x81\xAE\xF3\xA0"
+       "\x81\xA7\xF3\xA0\x81\xBF",
+       "\xF0\x9F\x8F\xB4\xF3\xA0\x81\xA7\xF3\xA0\x81\xA2\xF3\xA0\x81\xA5\xF3\xA0\x81\xAE\xF3\xA0"
+       "\x81\xA7\xF3\xA0\x81\xBF"},
+  };
+  for (const ShownCase& c : cases) {
+    const CellStep step = firstCellStep(c.cluster);
+    ASSERT_EQ(step.grapheme.bytes, c.cluster.size()) << c.name;
+    std::string shown;
+    if (step.plain) {
+      shown = c.cluster;
+    } else {
+      appendCellText(c.cluster, step.grapheme, shown);
+    }
+    EXPECT_EQ(shown, c.shown) << c.name;
+  }
+}
+
+}  // namespace

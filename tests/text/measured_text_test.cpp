@@ -1,0 +1,320 @@
+// The text rules where a character is not one byte of one column: UTF-8 clusters of display
+// columns, and tabs measured to their stops. Classification, the survey's measure, the drop,
+// both breaks; the breaking rule against a plain model on random lines.
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/grapheme.h"
+#include "text/indent_gauge.h"
+#include "text/layout_rules.h"
+#include "text/line_classifier.h"
+
+namespace {
+constexpr TextRules utf8{TextEncoding::utf8, Columns{0}};
+
+TextRules tabs(TextEncoding encoding, int stops) {
+  return TextRules{encoding, Columns{stops}};
+}
+
+std::string times(std::string_view piece, std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) text += piece;
+  return text;
+}
+
+std::string printable(const std::string& text) {
+  return testing::PrintToString(text);
+}
+
+/// The output text of `echo` behind `margin` under `rules`, CR LF at a break.
+std::string laidOut(const std::string& echo, int margin, const TextRules& rules) {
+  const LineMeasure measure = measureLine(echo, static_cast<std::int16_t>(margin), rules);
+  std::string out;
+  composeOutput(echo, static_cast<std::int16_t>(margin), measure, out);
+  return out;
+}
+
+// ---- classification and pruning -------------------------------------------------------
+
+struct ClassCase {
+  std::string line;
+  TextRules rules;
+  bool blank;
+  int controls;
+  std::string kept;  // after pruning
+  int prunedColumns;
+};
+
+TEST(MeasuredText, ClassifiesByUnits) {
+  const ClassCase cases[] = {
+      {"\xC2\xA0\xC2\xA0\xC2\xA0", utf8, true, 0, "", 0},          // no-break spaces only
+      {"\xE3\x80\x80\xE2\x80\x8B\xE2\x80\x83", utf8, true, 0, "", 0},  // ideographic, zero-width, em
+      {" \xC3\xA9", utf8, true, 0, "", 0},                         // 2 clusters, the first a space
+      {"\xC2\xA0x", utf8, true, 0, "", 0},
+      {"\t\xC3\xA9", utf8, true, 0, "", 0},
+      {"  \xC3\xA9", utf8, false, 0, "  \xC3\xA9", 0},
+      {"\xC3\xA9t\xC3\xA9", utf8, false, 0, "\xC3\xA9t\xC3\xA9", 0},
+      {"\xC2\x85\xC2\x9FText", utf8, false, 2, "Text", 2},         // C1 controls are pruned
+      {"\xE3\x80\x80\x01Text", utf8, false, 1, "\x01Text", 2},     // whole clusters go
+      {"\xE2\x80\x8B\xE2\x80\x8Bx", utf8, false, 0, "\xE2\x80\x8B\xE2\x80\x8Bx", 0},
+      {"\xFFxy", utf8, false, 0, "\xFFxy", 0},                     // an invalid byte shows
+      {"\x01\xCC\x81y", utf8, false, 1, "\xCC\x81y", 1},           // a mark alone is visible
+      // Under tab stops a tab is a space: neither counted nor pruned.
+      {"\t\tText", tabs(TextEncoding::cp437, 4), false, 0, "\t\tText", 0},
+      {"\t\x01Text", tabs(TextEncoding::cp437, 4), false, 1, "\x01Text", 4},
+      {"\t\t", tabs(TextEncoding::utf8, 8), true, 0, "", 0},
+      {"\x82\x82\x82", tabs(TextEncoding::cp437, 8), false, 0, "\x82\x82\x82", 0},
+  };
+  for (const ClassCase& c : cases) {
+    const LineClass found = classifyLine(c.line, c.rules);
+    EXPECT_EQ(found.blank, c.blank) << printable(c.line);
+    if (c.blank) continue;
+    EXPECT_EQ(found.controlCount, c.controls) << printable(c.line);
+    const PrunedLine pruned = prunedLine(c.line, found, c.rules);
+    EXPECT_EQ(std::string(pruned.kept), c.kept) << printable(c.line);
+    EXPECT_EQ(pruned.columns, c.prunedColumns) << printable(c.line);
+  }
+}
+
+// ---- the survey's measure -------------------------------------------------------------
+
+TEST(MeasuredText, SurveyMeasuresColumnsBeforeTheFirstVisibleUnit) {
+  const struct {
+    std::string line;
+    TextRules rules;
+    IndentStep step;
+    int indent;  // the smallest so far, from 256
+  } cases[] = {
+      {"\xE3\x80\x80\xE3\x80\x80" "ab", utf8, IndentStep::newMinimum, 4},  // U+3000 counts 2
+      {"\xC2\xA0\xC2\xA0\xC2\xA0x", utf8, IndentStep::newMinimum, 3},
+      {"\xEF\xBB\xBF  x", utf8, IndentStep::newMinimum, 2},             // a mark inside counts 0
+      {" \xC3\xA9", utf8, IndentStep::notMeasured, 256},                // 2 clusters
+      {"e\xCC\x81\xCC\x81", utf8, IndentStep::notMeasured, 256},        // 1 cluster of 5 bytes
+      {"\xC3\xA9\xC3\xA9\xC3\xA9", utf8, IndentStep::newMinimum, 0},
+      {"\t\tx", tabs(TextEncoding::cp437, 4), IndentStep::newMinimum, 8},
+      {"  \tx", tabs(TextEncoding::cp437, 8), IndentStep::newMinimum, 8},
+      {"\x01\tx", tabs(TextEncoding::utf8, 3), IndentStep::newMinimum, 3},
+  };
+  for (const auto& c : cases) {
+    IndentGauge gauge(c.rules);
+    EXPECT_EQ(gauge.measure(c.line), c.step) << printable(c.line);
+    EXPECT_EQ(gauge.minimumIndent(), c.indent) << printable(c.line);
+  }
+}
+
+// ---- the drop -------------------------------------------------------------------------
+
+TEST(MeasuredText, DropRemovesWholeUnitsWorthTheColumns) {
+  const struct {
+    std::string line;
+    int drop;
+    TextRules rules;
+    std::string echo;
+  } cases[] = {
+      {"\xE3\x80\x80\xE3\x80\x80x", 2, utf8, "\xE3\x80\x80x"},
+      {"\xE3\x80\x80x", 1, utf8, " x"},                 // the column left of a split space
+      {"\xE3\x80\x80\xE3\x80\x80x", 3, utf8, " x"},
+      {"\xC2\xA0\xC2\xA0x", 2, utf8, "x"},
+      {"\xC2\xA0" "e\xCC\x81x", 1, utf8, "e\xCC\x81x"},  // the mark stays on its letter
+      {"ab\xC3\xA9", 5, utf8, ""},                      // a line no longer than the drop
+      {"\xC3\xA9\f\xC3\xA9", 0, utf8, "\xC3\xA9 \xC3\xA9"},
+      {"    x\f", 4, utf8, "x "},
+      // Under tab stops the indentation left is written as spaces.
+      {"  \tMixed", 4, tabs(TextEncoding::cp437, 8), "    Mixed"},
+      {"    Four", 4, tabs(TextEncoding::cp437, 8), "Four"},
+      {"\t\tx", 4, tabs(TextEncoding::utf8, 4), "    x"},
+      {"\t x\ty", 8, tabs(TextEncoding::cp437, 8), " x\ty"},  // a tab inside the line stays
+      {"\t\tx", 0, tabs(TextEncoding::cp437, 2), "    x"},
+  };
+  for (const auto& c : cases) {
+    std::string scratch;
+    EXPECT_EQ(std::string(echoText(c.line, Columns{c.drop}, c.rules, scratch)), c.echo)
+        << printable(c.line) << " less " << c.drop;
+  }
+}
+
+// ---- both breaks ----------------------------------------------------------------------
+
+const std::string e = "\xC3\xA9";                   // 2 bytes, 1 column
+const std::string han = "\xE4\xB8\xAD";             // 3 bytes, 2 columns
+const std::string grin = "\xF0\x9F\x98\x80";        // 4 bytes, 2 columns
+const std::string acute = "e\xCC\x81";              // a letter and a combining mark
+const std::string coder = "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB";  // ZWJ sequence
+const std::string thumb = "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD";  // with a skin tone
+const std::string flag = "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA";   // two regional indicators
+const std::string nbsp = "\xC2\xA0";
+
+/// The hard break's two parts behind `margin`.
+std::string hard(int margin, const std::string& first, const std::string& rest) {
+  const std::string pad(static_cast<std::size_t>(margin - 1), ' ');
+  return pad + first + "-\r\n" + pad + " -" + rest;
+}
+
+TEST(MeasuredText, BreaksByColumnsNeverInsideACluster) {
+  const struct {
+    const char* name;
+    std::string echo;
+    int margin;
+    std::string output;
+  } cases[] = {
+      {"75 columns of 2-byte letters stay whole", times(e, 75), 1, times(e, 75)},
+      {"76 columns break after 75", times(e, 76), 1, hard(1, times(e, 75), e)},
+      {"74 columns of CJK stay whole", times(han, 37), 1, times(han, 37)},
+      {"76 columns of CJK: the 38th straddles 75 and 76", times(han, 38), 1,
+       hard(1, times(han, 37), han)},
+      {"a wide character across 75 and 76 goes on", std::string(74, 'x') + han + "yy", 1,
+       hard(1, std::string(74, 'x'), han + "yy")},
+      {"a wide character ending at 75 stays", std::string(73, 'x') + han + "yy", 1,
+       hard(1, std::string(73, 'x') + han, "yy")},
+      {"margin 20: columns 20 to 75", times(e, 57), 20, hard(20, times(e, 56), e)},
+      {"margin 20: 56 columns stay whole", times(e, 56), 20, std::string(19, ' ') + times(e, 56)},
+      {"emoji", times(grin, 40), 1, hard(1, times(grin, 37), times(grin, 3))},
+      {"combining marks", "x" + times(acute, 80), 1,
+       hard(1, "x" + times(acute, 74), times(acute, 6))},
+      {"ZWJ sequences", times(coder, 39), 1, hard(1, times(coder, 37), times(coder, 2))},
+      {"skin tones", times(thumb, 39), 1, hard(1, times(thumb, 37), times(thumb, 2))},
+      {"flags", times(flag, 39), 1, hard(1, times(flag, 37), times(flag, 2))},
+      {"a mark cut off by a control never begins the continuation",
+       std::string(74, 'x') + "\x01\xCC\x81yy", 1,
+       hard(1, std::string(74, 'x'), "\x01\xCC\x81yy")},
+      {"invalid bytes are one column each", std::string(74, 'x') + "\xFF\xFE" + "y", 1,
+       hard(1, std::string(74, 'x') + "\xFF", "\xFEy")},
+      {"a space at column 70 breaks", times(e, 69) + " " + times(e, 10), 1,
+       times(e, 69) + " \r\n  " + times(e, 10)},
+      {"a space at column 69 does not", times(e, 68) + " " + times(e, 11), 1,
+       hard(1, times(e, 68) + " " + times(e, 6), times(e, 5))},
+      {"a no-break space never breaks", times(e, 69) + nbsp + times(e, 10), 1,
+       hard(1, times(e, 69) + nbsp + times(e, 5), times(e, 5))},
+      {"the space after CJK at column 71", times(han, 35) + " " + times(han, 5), 1,
+       times(han, 35) + " \r\n  " + times(han, 5)},
+      {"soft break behind margin 20", times(e, 50) + " " + times(e, 20), 20,
+       std::string(19, ' ') + times(e, 50) + " \r\n" + std::string(21, ' ') + times(e, 20)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(printable(laidOut(c.echo, c.margin, utf8)), printable(c.output)) << c.name;
+  }
+}
+
+TEST(MeasuredText, TabsCountToTheirStopsAndBreakLikeSpaces) {
+  const TextRules eight = tabs(TextEncoding::cp437, 8);
+  // 60 letters, a tab from column 61 to 64, 12 letters: 76 columns from 73 bytes.
+  const std::string wide = std::string(60, 'a') + "\t" + std::string(12, 'b');
+  EXPECT_EQ(laidOut(wide, 1, eight),
+            hard(1, std::string(60, 'a') + "\t" + std::string(11, 'b'), "b"));
+  const std::string narrow = std::string(60, 'a') + "\t" + std::string(11, 'b');
+  EXPECT_EQ(laidOut(narrow, 1, eight), narrow);
+  // A tab at column 70 or beyond is a break opportunity; the continuation starts with it.
+  const std::string late = std::string(70, 'a') + "\t" + std::string(10, 'b');
+  EXPECT_EQ(laidOut(late, 1, eight), std::string(70, 'a') + "\t\r\n \t" + std::string(10, 'b'));
+}
+
+TEST(MeasuredText, EveryOffsetOfMultiByteCharactersBreaksBetweenThem) {
+  for (const std::string& piece : {e, han, grin, acute, coder}) {
+    for (std::size_t lead = 0; lead < 8; ++lead) {
+      const std::string echo = std::string(lead, 'x') + times(piece, 80);
+      const std::string out = laidOut(echo, 1, utf8);
+      const std::size_t joint = out.find("-\r\n -");
+      ASSERT_NE(joint, std::string::npos) << printable(echo);
+      const std::string first = out.substr(0, joint);
+      EXPECT_EQ(first + out.substr(joint + 5), echo) << printable(echo);
+      EXPECT_LE(widthOf(first), Columns{75});
+      EXPECT_GT(widthOf(first + piece), Columns{75}) << "the longest run of whole clusters";
+    }
+  }
+}
+
+// ---- the breaking rule against a plain model --------------------------------------------
+
+struct Cluster {
+  std::string bytes;
+  int width;
+};
+
+std::vector<Cluster> clustersOf(std::string_view text, const TextRules& rules, int margin) {
+  std::vector<Cluster> clusters;
+  int column = margin;
+  for (std::size_t at = 0; at < text.size();) {
+    const Grapheme g = unitAt(text, at, column, rules);
+    clusters.push_back({std::string(text.substr(at, g.bytes)), g.width.value});
+    column += g.width.value;
+    at += g.bytes;
+  }
+  return clusters;
+}
+
+/// The rule, written plainly over a list of clusters.
+std::string modelOutput(const std::string& echo, int margin, const TextRules& rules) {
+  const std::vector<Cluster> clusters = clustersOf(echo, rules, margin);
+  const std::string pad(static_cast<std::size_t>(margin - 1), ' ');
+  int width = 0;
+  for (const Cluster& c : clusters) width += c.width;
+  if (width + margin < 77) return pad + echo;
+  std::string before;
+  int column = margin;
+  for (std::size_t i = 0; i < clusters.size(); ++i) {
+    const std::string& b = clusters[i].bytes;
+    before += b;
+    if (column >= 70 && (b == " " || (b == "\t" && rules.tabsStop()))) {
+      std::string rest;
+      for (std::size_t j = i + 1; j < clusters.size(); ++j) rest += clusters[j].bytes;
+      return pad + before + "\r\n" + pad + " " + b + rest;
+    }
+    column += clusters[i].width;
+  }
+  std::size_t cut = 0;
+  column = margin;
+  while (cut < clusters.size() && column + clusters[cut].width - 1 <= 75) {
+    column += clusters[cut].width;
+    ++cut;
+  }
+  if (cut > 0 && cut < clusters.size() && leansOnPrevious(clusters[cut].bytes)) --cut;
+  std::string first;
+  std::string rest;
+  for (std::size_t i = 0; i < clusters.size(); ++i) (i < cut ? first : rest) += clusters[i].bytes;
+  return hard(margin, first, rest);
+}
+
+/// Whether `text` is well-formed UTF-8 throughout.
+bool wellFormed(std::string_view text) {
+  while (!text.empty()) {
+    const CodePoint c = firstCodePoint(text);
+    if (c.bytes == 0) return false;
+    text.remove_prefix(c.bytes);
+  }
+  return true;
+}
+
+TEST(MeasuredText, BreakingFollowsThePlainModelOnRandomLines) {
+  // Pieces that lines are made of: letters of every length, marks, emoji sequences, flags and
+  // lone regional indicators, spaces of several kinds, tabs, controls, invalid bytes.
+  const std::string pieces[] = {
+      "a", "a", "a", " ", " ", e, han, grin, acute, "\xCC\x81", coder, thumb, flag,
+      "\xF0\x9F\x87\xA9", nbsp, "\xE3\x80\x80", "\t", "\x01", "\xFF", "\xE2\x80\x8B",
+      "\xE2\x80\x8D", "\xF0\x9F\x8F\xBD",
+  };
+  std::mt19937 random(20261225);
+  std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
+  std::uniform_int_distribution<std::size_t> length(0, 90);
+  std::uniform_int_distribution<int> margin(1, 20);
+  const TextRules ruleSets[] = {utf8, tabs(TextEncoding::utf8, 4), tabs(TextEncoding::cp437, 8)};
+  for (int round = 0; round < 10000; ++round) {
+    std::string echo;
+    for (std::size_t n = length(random); n > 0; --n) echo += pieces[piece(random)];
+    const int m = margin(random);
+    for (const TextRules& rules : ruleSets) {
+      const std::string out = laidOut(echo, m, rules);
+      ASSERT_EQ(printable(out), printable(modelOutput(echo, m, rules)))
+          << printable(echo) << " margin " << m;
+      if (rules.encoding != TextEncoding::utf8 || !wellFormed(echo)) continue;
+      // Each part is well-formed, and the source's clusters come out whole and in order.
+      const std::size_t joint = out.find("\r\n");
+      if (joint == std::string::npos) continue;
+      ASSERT_TRUE(wellFormed(out.substr(0, joint)) && wellFormed(out.substr(joint + 2)));
+    }
+  }
+}
+}  // namespace

@@ -1,0 +1,74 @@
+#pragma once
+// How the characters of a source are read and measured: their encoding and the tab stops.
+
+#include <cstddef>
+#include <string_view>
+
+#include "base/grapheme.h"
+#include "base/quantity.h"
+#include "base/text_encoding.h"
+
+struct TextRules {
+  TextEncoding encoding = TextEncoding::cp437;  ///< bytes or UTF-8 clusters
+  /// Tab stops every so many columns (1 to 16); 0: a tab is a control character like others.
+  Columns tabStops{0};
+
+  /// True for the rules of code page 437 without tab stops: one byte, one column.
+  constexpr bool bytewise() const {
+    return encoding == TextEncoding::cp437 && tabStops == Columns{0};
+  }
+  /// True when a tab is measured to its stop.
+  constexpr bool tabsStop() const { return tabStops > Columns{0}; }
+  /// The columns a tab at 1-based `column` takes to the next stop.
+  constexpr Columns tabWidthAt(int column) const {
+    const int stop = tabStops.value;
+    return Columns{stop - (column - 1) % stop};
+  }
+};
+
+/// The unit of `text` at `at` (before its end) that stands at 1-based `column`: under tab stops
+/// a tab is a space as wide as the way to its stop; otherwise firstUnit.
+inline Grapheme unitAt(std::string_view text, std::size_t at, int column, const TextRules& rules) {
+  if (rules.tabsStop() && text[at] == '\t') {
+    return Grapheme{1, rules.tabWidthAt(column), GraphemeKind::space};
+  }
+  return firstUnit(text.substr(at), rules.encoding);
+}
+
+/// What stands in front of a line's first visible unit under `rules`.
+struct LeadingUnits {
+  std::size_t bytes = 0;  ///< the offset of the first visible unit, or the line's length
+  int columns = 0;        ///< the columns in front of it
+  int controls = 0;       ///< the control units in front of it (C0 and C1)
+  bool visible = false;   ///< a visible unit was found
+};
+
+/// The units in front of the first visible unit of `line`.
+inline LeadingUnits leadingUnits(std::string_view line, const TextRules& rules) {
+  LeadingUnits leading;
+  while (leading.bytes < line.size()) {
+    const Grapheme unit = unitAt(line, leading.bytes, leading.columns + 1, rules);
+    if (isVisible(unit.kind)) {
+      leading.visible = true;
+      return leading;
+    }
+    if (unit.kind == GraphemeKind::control || unit.kind == GraphemeKind::c1Control) {
+      ++leading.controls;
+    }
+    leading.columns += unit.width.value;
+    leading.bytes += unit.bytes;
+  }
+  return leading;
+}
+
+/// Whether `line` holds fewer than `count` units under `rules`.
+inline bool hasFewerUnits(std::string_view line, std::size_t count, const TextRules& rules) {
+  if (line.size() < count) return true;
+  if (rules.encoding == TextEncoding::cp437) return false;
+  std::size_t at = 0;
+  for (std::size_t seen = 0; seen < count; ++seen) {
+    if (at >= line.size()) return true;
+    at += firstUnit(line.substr(at), rules.encoding).bytes;
+  }
+  return false;
+}
