@@ -65,11 +65,13 @@ sample() {
   fi
 }
 
-# best_time PIN COMMAND: the best wall time in seconds of COMMAND (a shell text, run in a
-# subshell that PIN, when not empty, pins to cores 0 and 1) over $repeat runs.
+# best_time PIN COMMAND [SETUP]: the best wall time in seconds of COMMAND (a shell text, run
+# in a subshell that PIN, when not empty, pins to cores 0 and 1) over $repeat runs, each
+# after SETUP, untimed.
 best_time() {
   local best="" start end took
   for ((i = 0; i < repeat; i++)); do
+    eval "${3:-}"
     start=$(now)
     (if [[ -n "$1" ]]; then taskset -pc 0,1 "$BASHPID" >/dev/null; fi; eval "$2")
     end=$(now)
@@ -158,7 +160,8 @@ for size in $sizes; do
   row "peer.awk (two passes, same rules), one run" "$awk_time s"
   echo " the transcript, all cores: vuzoviraz --yes -m 1 $file"
   in_pty=$(yes_in_pty "$file")
-  to_file=$(best_time "" "'$program' --yes -m 1 $file > transcript.out")
+  # A new file each time: emptying the last one (up to 1 GB) would be timed with the run.
+  to_file=$(best_time "" "'$program' --yes -m 1 $file > transcript.out" "rm -f transcript.out")
   to_pipe=$(best_time "" "'$program' --yes -m 1 $file | cat > /dev/null")
   transcript_bytes=$(stat -c %s transcript.out)
   row "drawn in the pseudo-terminal" "$in_pty s"
