@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Set-up and everyday commands: ./dev.sh run | test | bench | package | install
+# JOBS=N sets how many compilations the build runs at once (default: the number of processors).
 set -euo pipefail
 repo="$(cd "$(dirname "$0")" && pwd)"
 
@@ -19,8 +20,11 @@ install_missing() {
   fi
 }
 
+jobs="${JOBS:-$(nproc)}"
+[[ "$jobs" =~ ^[1-9][0-9]*$ ]] || { echo "$0: JOBS must be a whole number above 0, not '$jobs'" >&2; exit 2; }
+
 build() {
-  (cd "$repo" && cmake --preset "$1" >/dev/null && cmake --build --preset "$1" -j "$(nproc)")
+  (cd "$repo" && cmake --preset "$1" >/dev/null && cmake --build --preset "$1" -j "$jobs")
 }
 
 case "${1:-}" in

@@ -3,6 +3,8 @@
 #include <utf8proc.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -34,6 +36,73 @@ bool takesEmojiPresentation(char32_t c, const utf8proc_property_t& p) {
   const bool keycapBase = (c >= '0' && c <= '9') || c == '#' || c == '*';
   return keycapBase || p.boundclass == UTF8PROC_BOUNDCLASS_EXTENDED_PICTOGRAPHIC ||
          p.boundclass == UTF8PROC_BOUNDCLASS_E_ZWG;
+}
+
+/// A code point of the Basic Multilingual Plane as the clusters see it, worked out from the
+/// library's tables once: bits 0-1 its width, bit 2 a space separator, bit 3 "plain" (of no
+/// cluster-break class: a cluster ends on each side of it unless the other side says so).
+class PlaneInfo {
+ public:
+  static constexpr std::uint8_t widthBits = 3;
+  static constexpr std::uint8_t spaceBit = 4;
+  static constexpr std::uint8_t plainBit = 8;
+
+  PlaneInfo() {
+    for (char32_t c = 0; c < info_.size(); ++c) {
+      const utf8proc_property_t& p = propertyOf(c);
+      const bool plain = p.boundclass == UTF8PROC_BOUNDCLASS_OTHER && !p.ignorable &&
+                         !(c >= 0xD800 && c <= 0xDFFF);
+      const int width = utf8proc_charwidth(static_cast<utf8proc_int32_t>(c)) == 2 ? 2 : 1;
+      info_[c] = static_cast<std::uint8_t>(
+          width | (p.category == UTF8PROC_CATEGORY_ZS ? spaceBit : 0) | (plain ? plainBit : 0));
+    }
+  }
+  std::uint8_t operator[](char32_t c) const { return info_[c]; }
+
+ private:
+  std::array<std::uint8_t, 0x10000> info_{};
+};
+
+const PlaneInfo& planeInfo() {
+  static const PlaneInfo info;
+  return info;
+}
+
+/// The code point of the well-formed 2- or 3-byte sequence at `at` of `text`; length 0 for
+/// anything else (ASCII, 4 bytes, not well-formed, cut).
+CodePoint planeCodePointAt(std::string_view text, std::size_t at) {
+  const std::size_t left = text.size() - at;
+  const unsigned lead = byteAt(text, at);
+  const auto next = [&](std::size_t i) { return static_cast<unsigned>(byteAt(text, at + i)); };
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    if (left < 2 || (next(1) & 0xC0) != 0x80) return {0, 0};
+    return {static_cast<char32_t>(((lead & 0x1F) << 6) | (next(1) & 0x3F)), 2};
+  }
+  if (lead < 0xE0 || lead > 0xEF || left < 3) return {0, 0};
+  if ((next(1) & 0xC0) != 0x80 || (next(2) & 0xC0) != 0x80) return {0, 0};
+  const auto c =
+      static_cast<char32_t>(((lead & 0x0F) << 12) | ((next(1) & 0x3F) << 6) | (next(2) & 0x3F));
+  if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) return {0, 0};
+  return {c, 3};
+}
+
+/// The cluster at the front of `text` when it is one plain code point of 2 or 3 bytes followed
+/// by the end, an ASCII byte or another plain one: most letters of most scripts. Length 0
+/// otherwise, for the full rules to decide.
+Grapheme plainGrapheme(std::string_view text) {
+  const CodePoint base = planeCodePointAt(text, 0);
+  if (base.bytes == 0) return {0, Columns{0}, GraphemeKind::invalid};
+  const PlaneInfo& plane = planeInfo();
+  const std::uint8_t info = plane[base.value];
+  if ((info & PlaneInfo::plainBit) == 0) return {0, Columns{0}, GraphemeKind::invalid};
+  if (base.bytes < text.size() && byteAt(text, base.bytes) >= 0x80) {
+    const CodePoint after = planeCodePointAt(text, base.bytes);
+    if (after.bytes == 0 || (plane[after.value] & PlaneInfo::plainBit) == 0) {
+      return {0, Columns{0}, GraphemeKind::invalid};
+    }
+  }
+  return {base.bytes, Columns{info & PlaneInfo::widthBits},
+          (info & PlaneInfo::spaceBit) != 0 ? GraphemeKind::space : GraphemeKind::visible};
 }
 
 /// What the code points of one cluster add up to, gathered one by one after its base.
@@ -70,6 +139,14 @@ Grapheme firstGrapheme(std::string_view text) {
   if (lead < 0x80 && (lead < space || text.size() == 1 || byteAt(text, 1) < 0x80)) {
     return asciiGrapheme(lead);
   }
+  // So is one followed by a plain code point: a space between two words of Greek.
+  if (lead < 0x80) {
+    const CodePoint after = planeCodePointAt(text, 1);
+    if (after.bytes != 0 && (planeInfo()[after.value] & PlaneInfo::plainBit) != 0) {
+      return asciiGrapheme(lead);
+    }
+  }
+  if (const Grapheme plain = plainGrapheme(text); plain.bytes != 0) return plain;
   const CodePoint base = firstCodePoint(text);
   if (base.bytes == 0) return {1, Columns{1}, GraphemeKind::invalid};
   if (base.value >= 0x80 && base.value <= 0x9F) {
@@ -124,6 +201,60 @@ bool leansOnPrevious(std::string_view cluster) {
     default:
       return false;
   }
+}
+
+namespace {
+/// What a byte of UTF-8 begins, for widthBound: its columns at most, the continuation bytes
+/// it takes, and the range its first continuation byte must lie in.
+struct LeadByte {
+  std::uint8_t columns;
+  std::uint8_t continuations;
+  std::uint8_t low;
+  std::uint8_t high;
+};
+
+constexpr std::array<LeadByte, 256> leadBytes = [] {
+  std::array<LeadByte, 256> table{};
+  for (int b = 0; b < 256; ++b) {
+    LeadByte lead{1, 0, 0x80, 0xBF};  // ASCII, and bytes that begin nothing: one column
+    if (b >= 0xC2 && b <= 0xDF) lead = {1, 1, 0x80, 0xBF};
+    if (b >= 0xE0 && b <= 0xEF) lead = {2, 2, 0x80, 0xBF};
+    if (b == 0xE0) lead.low = 0xA0;   // no overlong form
+    if (b == 0xED) lead.high = 0x9F;  // no surrogate
+    if (b >= 0xF0 && b <= 0xF4) lead = {3, 3, 0x80, 0xBF};
+    if (b == 0xF0) lead.low = 0x90;
+    if (b == 0xF4) lead.high = 0x8F;  // nothing past U+10FFFF
+    table[static_cast<std::size_t>(b)] = lead;
+  }
+  return table;
+}();
+}  // namespace
+
+Columns widthBound(std::string_view text) {
+  int columns = 0;
+  int expected = 0;  // continuation bytes the last lead still takes
+  std::uint8_t low = 0x80;
+  std::uint8_t high = 0xBF;
+  for (const char c : text) {
+    const auto b = static_cast<std::uint8_t>(c);
+    if (b < 0x80) {
+      ++columns;
+      expected = 0;
+      continue;
+    }
+    if (b < 0xC0 && expected > 0 && b >= low && b <= high) {
+      --expected;
+      low = 0x80;
+      high = 0xBF;
+      continue;
+    }
+    const LeadByte& lead = leadBytes[b];  // a lead, or a byte no lead takes: 1 column
+    columns += lead.columns;
+    expected = lead.continuations;
+    low = lead.low;
+    high = lead.high;
+  }
+  return Columns{columns};
 }
 
 bool isAscii(std::string_view text) {

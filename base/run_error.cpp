@@ -16,6 +16,10 @@ LineScope::~LineScope() {
 
 void raiseError(ErrorNumber number) { throw RunError(number, current); }
 
+void raiseSystemError(ErrorNumber number, int systemError) {
+  throw RunError(number, current, systemError);
+}
+
 void raiseAgain(const std::exception_ptr& failure, ProgramLine line) {
   current = line;
   std::rethrow_exception(failure);

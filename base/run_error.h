@@ -29,6 +29,7 @@ inline constexpr ErrorNumber badFileNameOrNumber{52};
 inline constexpr ErrorNumber fileNotFound{53};
 inline constexpr ErrorNumber fileAlreadyOpen{55};
 inline constexpr ErrorNumber deviceIoError{57};
+inline constexpr ErrorNumber fileAlreadyExists{58};
 inline constexpr ErrorNumber diskFull{61};
 inline constexpr ErrorNumber inputPastEndOfFile{62};
 inline constexpr ErrorNumber badFileName{64};
@@ -41,17 +42,45 @@ inline constexpr ErrorNumber pathFileAccessError{75};
 inline constexpr ErrorNumber pathNotFound{76};
 }  // namespace errors
 
-/// A raised error: its number and the program line of the step that was running.
+/// The file an error is about, where the step that met it names one.
+enum class ErrorSubject : std::uint8_t { none, source, destination, printer };
+
+/// What the report of an error may add to its message: a way out that the person can take.
+enum class ErrorHint : std::uint8_t {
+  none,
+  readByLineFeeds,  ///< a line too long under the DOS rule held line feeds: --line-ends=unix
+};
+
+/// A raised error: its number, the program line of the step that was running, the host's
+/// reason when a system call failed, the file it is about when known, and a hint.
 class RunError : public std::exception {
  public:
-  RunError(ErrorNumber number, ProgramLine line) : number_(number), line_(line) {}
+  RunError(ErrorNumber number, ProgramLine line, int systemError = 0)
+      : number_(number), line_(line), systemError_(systemError) {}
   ErrorNumber number() const { return number_; }
   ProgramLine line() const { return line_; }
+  /// The errno of the system call that failed, 0 when the error is the program's own.
+  int systemError() const { return systemError_; }
+  ErrorSubject subject() const { return subject_; }
+  /// Names the file the error is about, unless a step nearer to the fault named one.
+  void about(ErrorSubject subject) {
+    if (subject_ == ErrorSubject::none) subject_ = subject;
+  }
+  ErrorHint hint() const { return hint_; }
+  /// The same error, its report adding `hint`.
+  RunError withHint(ErrorHint hint) const {
+    RunError hinted = *this;
+    hinted.hint_ = hint;
+    return hinted;
+  }
   const char* what() const noexcept override { return "run error"; }
 
  private:
   ErrorNumber number_;
   ProgramLine line_;
+  int systemError_;
+  ErrorSubject subject_ = ErrorSubject::none;
+  ErrorHint hint_ = ErrorHint::none;
 };
 
 /// Runs a step under its program line: the line is marked while the scope lives, and the
@@ -99,6 +128,9 @@ decltype(auto) atLine(ProgramLine line, Step&& step) {
 
 /// Raises `number` at the current program line; never returns.
 [[noreturn]] void raiseError(ErrorNumber number);
+/// Raises `number` at the current program line for the system call that failed with
+/// errno `systemError`.
+[[noreturn]] void raiseSystemError(ErrorNumber number, int systemError);
 
 /// Raises again, on this thread, the error `failure` met earlier or on another thread under
 /// program line `line`, which is marked here as if the step had failed on this thread.

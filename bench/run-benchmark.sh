@@ -3,25 +3,29 @@
 # sample text, timed against the floor (two plain reads and one plain write with cat) and
 # against the peer cat -s | fold, once with all cores and once pinned to two (taskset -c 0,1);
 # the output is compared with peer.awk's (the program's own rules), and the echo of keys typed
-# at a question is timed.
+# at a question is timed. Then a 100 MB Greek and a 100 MB Chinese sample (UTF-8) against the
+# floor, all cores and two, with their memory.
 #
 # Usage: bench/run-benchmark.sh BUILD_DIR [--repeat N] [--sizes "100M 1G"] [--tmux]
+#                               [--writings "greek chinese"]
 #   BUILD_DIR   a build with VUZOVIRAZ_BENCH=ON (holds vuzoviraz and bench/)
 #   --repeat N  time every command N times and keep the best (default 5)
 #   --sizes S   the sample sizes, as make_text takes them (default "100M 1G")
 #   --tmux      also run the program in a real 80x25 tmux window on the first size
+#   --writings W  the UTF-8 samples, as make_text names them (default "greek chinese"; "" none)
 # Sample files are kept in $VUZOVIRAZ_BENCH_DIR (default /tmp/vuzoviraz-bench) between runs.
 set -euo pipefail
 
 bench_dir="$(cd "$(dirname "$0")" && pwd)"
 build="$(cd "${1:?usage: run-benchmark.sh BUILD_DIR [--repeat N] [--sizes SIZES] [--tmux]}" && pwd)"
 shift
-repeat=5 sizes="100M 1G" with_tmux=0
+repeat=5 sizes="100M 1G" with_tmux=0 writings="greek chinese"
 while (($#)); do
   case "$1" in
     --repeat) repeat="$2"; shift ;;
     --sizes) sizes="$2"; shift ;;
     --tmux) with_tmux=1 ;;
+    --writings) writings="$2"; shift ;;
     *) echo "unknown option: $1" >&2; exit 2 ;;
   esac
   shift
@@ -50,11 +54,12 @@ verdict() { awk -v v="$1" -v l="$2" 'BEGIN { print (v + 0 <= l + 0) ? "met" : "M
 # below VALUE LIMIT: "met" when VALUE < LIMIT.
 below() { awk -v v="$1" -v l="$2" 'BEGIN { print (v + 0 < l + 0) ? "met" : "MISSED" }'; }
 
-# sample NAME SIZE: makes the sample file NAME of SIZE bytes unless an up-to-date one is there.
+# sample NAME SIZE [WRITING]: makes the sample file NAME of SIZE bytes (in WRITING, English by
+# default) unless an up-to-date one is there.
 sample() {
   if [[ ! -f "$1" || "$tools/make_text" -nt "$1" ]]; then
-    echo "making $1 ($2)..." >&2
-    "$tools/make_text" "$1" "$2"
+    echo "making $1 ($2${3:+, $3})..." >&2
+    "$tools/make_text" "$1" "$2" ${3:+"$3"}
   fi
 }
 
@@ -137,6 +142,34 @@ for size in $sizes; do
   done
   row "peer.awk (two passes, same rules), one run" "$awk_time s"
   rm -f "$out" floor.out peer.out
+done
+
+# The UTF-8 samples: the same floor and targets, their memory flat against the English one's.
+for writing in $writings; do
+  file="${writing:0:1}100m.txt"
+  sample "$file" 100M "$writing"
+  cat "$file" >/dev/null
+  echo "$file ($writing, UTF-8): $(stat -c %s "$file") bytes, $(wc -l <"$file") lines"
+  for pin in "" "taskset -c 0,1"; do
+    cores=${pin:+"2 cores ($pin)"}
+    echo " ${cores:-all $(nproc) cores}:"
+    floor=$(best_time "$pin" "cat $file >/dev/null; cat $file >/dev/null; cat $file >floor.out")
+    drive "$pin" "$file"
+    processing=${fig[processing_seconds]}
+    floor_ratio=$(calc "$processing / $floor")
+    row "floor: cat read x2 + write x1" "$floor s"
+    row "vuzoviraz: confirmation to \"Files closed\"" "$processing s (whole run ${fig[total_seconds]} s)"
+    row "ratio vuzoviraz / floor" "$floor_ratio (target <= $max_floor_ratio: $(verdict "$floor_ratio" $max_floor_ratio))"
+    row "vuzoviraz CPU: user + system" "${fig[user_seconds]} s + ${fig[system_seconds]} s"
+    row "terminal bytes during processing" "${fig[terminal_bytes_processing]} (target < $max_terminal_bytes: $(below "${fig[terminal_bytes_processing]}" $max_terminal_bytes))"
+    row "peak memory" "${fig[peak_memory_kb]} KB (target < $max_memory_kb KB: $(below "${fig[peak_memory_kb]}" $max_memory_kb))"
+    if [[ -n "$first_memory" ]]; then
+      growth=$((fig[peak_memory_kb] - first_memory))
+      row "peak memory growth from the first English size" "$growth KB (target <= $max_memory_growth_kb KB: $(verdict "$growth" $max_memory_growth_kb))"
+    fi
+    row "exit status" "${fig[exit_status]}"
+  done
+  rm -f "${file%.*}.kvp" floor.out
 done
 
 if ((with_tmux)); then

@@ -5,9 +5,11 @@
 // keys typed at the first question (a character and Backspace in turn, 200 keys: the time
 // from writing a key to the first byte of the frame that shows it).
 //
-// Usage: run_in_pty [--timeout SECONDS] [--transcript FILE] PROGRAM SOURCE
+// Usage: run_in_pty [--timeout SECONDS] [--transcript FILE] [--yes] PROGRAM SOURCE
 // The program runs in the current directory; SOURCE is the file name typed at the source
-// question. Figures go to standard output as "name value" lines.
+// question. With --yes the program is started as `PROGRAM --yes -m 1 SOURCE` instead, nothing
+// is typed, and the whole run is timed (total_seconds). Figures go to standard output as
+// "name value" lines.
 
 #include <poll.h>
 #include <pty.h>
@@ -127,6 +129,7 @@ class StreamFilter {
 struct Options {
   double timeoutSeconds = 900;
   const char* transcript = nullptr;
+  bool yes = false;  ///< every answer on the command line: nothing typed
   const char* program = nullptr;
   std::string source;
 };
@@ -135,7 +138,10 @@ std::optional<Options> parseOptions(int argc, char** argv) {
   Options options;
   int i = 1;
   for (; i + 1 < argc && std::strncmp(argv[i], "--", 2) == 0; i += 2) {
-    if (std::strcmp(argv[i], "--timeout") == 0) {
+    if (std::strcmp(argv[i], "--yes") == 0) {
+      options.yes = true;
+      --i;  // takes no value
+    } else if (std::strcmp(argv[i], "--timeout") == 0) {
       options.timeoutSeconds = std::atof(argv[i + 1]);
     } else if (std::strcmp(argv[i], "--transcript") == 0) {
       options.transcript = argv[i + 1];
@@ -158,8 +164,9 @@ void writeAll(int fd, std::string_view bytes) {
   }
 }
 
-/// Starts `program` on a new 80x25 pseudo-terminal; returns the child's id and the master.
-std::pair<pid_t, int> startInTerminal(const char* program) {
+/// Starts `program` with `arguments` (at most three) on a new 80x25 pseudo-terminal; returns
+/// the child's id and the master.
+std::pair<pid_t, int> startInTerminal(const char* program, std::vector<const char*> arguments) {
   winsize size{};
   size.ws_row = 25;
   size.ws_col = 80;
@@ -175,7 +182,9 @@ std::pair<pid_t, int> startInTerminal(const char* program) {
     unsetenv("LC_ALL");
     unsetenv("COLUMNS");
     unsetenv("LINES");
-    execl(program, program, static_cast<char*>(nullptr));
+    arguments.insert(arguments.begin(), program);
+    arguments.push_back(nullptr);
+    execv(program, const_cast<char* const*>(arguments.data()));
     std::perror(program);
     _exit(127);
   }
@@ -333,14 +342,16 @@ void reportStall(const Run& run, const char* what) {
 int main(int argc, char** argv) {
   const std::optional<Options> options = parseOptions(argc, argv);
   if (!options) {
-    std::fprintf(stderr, "usage: %s [--timeout SECONDS] [--transcript FILE] PROGRAM SOURCE\n",
+    std::fprintf(stderr, "usage: %s [--timeout SECONDS] [--transcript FILE] [--yes] PROGRAM SOURCE\n",
                  argv[0]);
     return 2;
   }
   std::FILE* transcript = options->transcript ? std::fopen(options->transcript, "wb") : nullptr;
   const auto begun = Clock::now();
-  const auto [pid, master] = startInTerminal(options->program);
-  Run run(master, fileModeSteps(options->source));
+  std::vector<const char*> arguments;
+  if (options->yes) arguments = {"--yes", "-m", "1", options->source.c_str()};
+  const auto [pid, master] = startInTerminal(options->program, arguments);
+  Run run(master, options->yes ? std::vector<Step>{} : fileModeSteps(options->source));
   const bool inTime = pump(master, run, options->timeoutSeconds, transcript);
   if (!inTime) {
     reportStall(run, "time-out");

@@ -342,8 +342,10 @@ Text askAnswer(Console& console, std::string_view prompt) {
     if (outcome == AnswerEditor::Outcome::breakRequested) breakOff(console);
     std::string value;
     if (answerValue(editor.answer(), value) == AnswerValue::accepted) return Text(value);
+    constexpr std::string_view redo = "Redo from start";
     screen.endLine();
-    screen.writeText("Redo from start");
+    screen.writeText(redo);
     screen.endLine();
+    console.answerRefused(prompt, redo);
   }
 }

@@ -36,6 +36,13 @@ Key Console::waitKey() {
   return keys_.waitKey();
 }
 
+void Console::releaseForReport() {
+  if (released_) return;
+  flush();
+  display_.releaseForReport(screen_);
+  released_ = true;
+}
+
 void Console::handOverConsole() {
   screen_.setCursorShape(CursorShape::underline);
   display_.handOver(screen_);

@@ -35,7 +35,9 @@ class Console {
   void writeNumber(std::int16_t value) { screen_.writeNumber(value); }
   void endLine() { screen_.endLine(); }
   void advanceToColumn(int n) { screen_.advanceToColumn(n); }
-  void scrollUnseen(std::uint64_t rows) { screen_.scrollUnseen(rows); }
+  void scrollUnseen(std::uint64_t rows, std::string_view texts = {}) {
+    screen_.scrollUnseen(rows, texts);
+  }
 
   /// The next waiting key as a KeyEvent ("" when none); Ctrl-Break is dropped; never waits.
   KeyEvent pollKey() {
@@ -57,12 +59,19 @@ class Console {
   std::optional<std::vector<Key>> givenAnswer(std::string_view prompt) {
     return keys_.givenAnswer(prompt);
   }
+  /// Tells the keys that the question `prompt` refused its answer with `message`.
+  void answerRefused(std::string_view prompt, std::string_view message) {
+    keys_.answerRefused(prompt, message);
+  }
   /// Shows the cursor at the model's cursor for a child program that shares the console.
   void handOverConsole();
   /// Takes the cursor position the child left as the model's own and hides the cursor.
   void takeBackConsole();
   /// Brings the display fully up to date (before a report or the end).
   void flush() { display_.presentLast(screen_); }
+  /// The last frame, then the display prepared for plain text on standard output (the error
+  /// report, the key prompt); once: drawing again would move the cursor back over that text.
+  void releaseForReport();
 
   Screen& screen() { return screen_; }
   const Screen& screen() const { return screen_; }
@@ -89,4 +98,5 @@ class Console {
   int pollsPerLook_ = 1;
   int pollsSkipped_ = 0;
   Clock::time_point lastLook_{};
+  bool released_ = false;  ///< plain text follows the last frame
 };

@@ -2,8 +2,12 @@
 // What the console needs from the machine to show the screen: a terminal, a plain
 // transcript, or a test double.
 
-#include <optional>
+#include <unistd.h>
 
+#include <optional>
+#include <string_view>
+
+#include "base/write_all.h"
 #include "console/screen.h"
 
 /// How soon a frame must reach the person.
@@ -29,6 +33,11 @@ class Display {
   /// Prepares for plain text written to standard output after the model's last frame (the
   /// error report, the key prompt): drawn up to date, cursor at the model's cursor.
   virtual void releaseForReport(const Screen& screen) = 0;
+  /// Writes plain text that follows the model's last frame (the error report, the key
+  /// prompt) where the display's text goes: standard output, unless the display says else.
+  virtual void writeAfterLastFrame(std::string_view text) { writeAll(STDOUT_FILENO, text); }
+  /// Whether the report and the key prompt may follow as plain text on standard output.
+  virtual bool showsReports() const { return true; }
   /// Called just before the whole screen is cleared (a transcript keeps what would be lost).
   virtual void beforeClear(const Screen& /*screen*/) {}
   /// Where the rows that leave the screen go, or nullptr when the display needs them not.

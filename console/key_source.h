@@ -32,6 +32,9 @@ class KeySource {
   virtual std::optional<std::vector<Key>> givenAnswer(std::string_view /*prompt*/) {
     return std::nullopt;
   }
+  /// The question `prompt` refused the answer it was just given, showing `message`
+  /// ("Redo from start", ...), and asks again.
+  virtual void answerRefused(std::string_view /*prompt*/, std::string_view /*message*/) {}
   /// Whether the keys have run out for good (the script's input ended), so that the break
   /// that followed says nobody was left to answer.
   virtual bool answersRanOut() const { return false; }

@@ -231,6 +231,10 @@ std::size_t Screen::rowsOfUtf8(std::string_view text) {
   return rows;
 }
 
+std::string_view Screen::numberText(std::int16_t value, NumberRoom& room) {
+  return numberFormat(value, room);
+}
+
 void Screen::writeNumber(std::int16_t value) {
   NumberText text;
   writeText(numberFormat(value, text));

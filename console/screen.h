@@ -24,6 +24,13 @@ class RowSink {
   virtual void rowScrollingOff(const Screen& screen) = 0;
   /// Rows 1 to 24 of `screen` are about to be cleared by a control code (12).
   virtual void areaClearing(const Screen& screen) = 0;
+  /// Whether the sink keeps rows by their characters alone, so that a writer that skips
+  /// building rows may hand it their text instead (rowsScrolledUnseen).
+  virtual bool takesRowTexts() const { return false; }
+  /// Rows written from column 1 of row 24 that scrolled off before anybody saw them, never
+  /// built in the model: `rows` holds each row's codes followed by '\n' (no code acts on the
+  /// screen). Called before the scroll count moves on by their number.
+  virtual void rowsScrolledUnseen(const Screen& /*screen*/, std::string_view /*rows*/) {}
 };
 
 /// One character cell: a code page 437 character code and its colour. A cell that holds a
@@ -92,11 +99,20 @@ class Screen {
     return count == 0 ? 1 : (count + columns - 1) / columns;
   }
   /// Counts `rows` rows as written on row 24 and scrolled off before anybody saw them: only
-  /// the scroll count moves. For a writer that, before the model is shown again, writes 24
-  /// rows or more from row 24, which replace every row of rows 1 to 24.
-  void scrollUnseen(std::uint64_t rows) { scrollCount_ += rows; }
+  /// the scroll count moves, and a sink gets `texts`, their codes (see rowsScrolledUnseen).
+  /// For a writer that, before the model is shown again, writes 24 rows or more from row 24,
+  /// which replace every row of rows 1 to 24.
+  void scrollUnseen(std::uint64_t rows, std::string_view texts = {}) {
+    if (rowSink_ != nullptr) rowSink_->rowsScrolledUnseen(*this, texts);
+    scrollCount_ += rows;
+  }
   /// True when rows that leave the screen go to a sink (which must see every one of them).
   bool keepsRowsThatLeave() const { return rowSink_ != nullptr; }
+  /// True when rows may scroll off unseen: no sink keeps them, or the sink takes their text.
+  bool rowsMayPassUnseen() const { return rowSink_ == nullptr || rowSink_->takesRowTexts(); }
+  /// The number format of `value` (" 5 ", "-12 ") as writeNumber writes it, in `room`.
+  using NumberRoom = std::array<char, 7>;
+  static std::string_view numberText(std::int16_t value, NumberRoom& room);
   /// Takes a cursor position the terminal reported (start-up, after a child program) as the
   /// model's own, clamped to the screen; on row 25 the line is ended (scrolling rows 1 to 24).
   void adoptCursor(CellPosition position);

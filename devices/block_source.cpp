@@ -5,23 +5,35 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "base/run_error.h"
+#include "console/signals/signal_table.h"
 #include "devices/host_faults.h"
 
-BlockSource::BlockSource(int fd) : fd_(fd) {
+BlockSource::BlockSource(int fd, StopWatch stopWanted) : fd_(fd), stopWanted_(std::move(stopWanted)) {
   struct stat info {};
   readAhead_ = ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
+  // A descriptor not open for reading has no bytes to wait for: its read fails at once.
+  const int access = ::fcntl(fd_, F_GETFL) & O_ACCMODE;
+  waits_ = !readAhead_ && (access == O_RDONLY || access == O_RDWR);
   if (readAhead_) ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);  // a hint: no failure
 }
 
 bool BlockSource::readMore() {
   if (ended_) return false;
   ssize_t got = 0;
-  do {
+  while (true) {
+    // A FIFO opened without waiting reads as ended until its first writer comes.
+    if (waits_) waitForInput(fd_, stopWanted_);
     got = ::read(fd_, block_.data() + held_, block_.size() - held_);
-  } while (got < 0 && errno == EINTR);
-  if (got < 0) raiseError(hostFault(HostOperation::reading, errno));
+    if (got >= 0) break;
+    if (errno == EINTR) {
+      checkFileWaitEnded();
+      continue;
+    }
+    if (errno != EAGAIN || !waits_) raiseHostFault(HostOperation::reading, errno);
+  }
   held_ += static_cast<std::size_t>(got);
   ended_ = got == 0;
   return !ended_;
@@ -46,7 +58,7 @@ std::optional<ByteBlock> BlockSource::takeAhead() {
     ::lseek(fd_, filled.offset, SEEK_SET);
     return std::nullopt;
   }
-  if (filled.error != 0) raiseError(hostFault(HostOperation::reading, filled.error));
+  if (filled.error != 0) raiseHostFault(HostOperation::reading, filled.error);
   if (filled.bytes.empty()) {
     ahead_.reset();  // the thread has ended; so has the file, for good
     ended_ = true;

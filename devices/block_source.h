@@ -2,7 +2,8 @@
 // The bytes of a file open for reading, one block at a time: the only part of line reading
 // that calls the host. A regular file is read ahead on a thread of its own (pipes, terminals
 // and devices are read only when a block is asked for, so that nothing is taken from them
-// that the program does not use).
+// that the program does not use, and each read waits for bytes as long as the operator and
+// the signals let it: see input_wait.h).
 
 #include <array>
 #include <cstddef>
@@ -11,14 +12,17 @@
 #include <optional>
 
 #include "devices/block_size.h"
+#include "devices/input_wait.h"
 #include "devices/line_splitter.h"
 #include "devices/read_ahead.h"
 
 class BlockSource {
  public:
   /// Reads from host descriptor `fd`, which the source does not own and which must stay open
-  /// until the source is gone (its reading ahead stops with it).
-  explicit BlockSource(int fd);
+  /// until the source is gone (its reading ahead stops with it). A source that is no regular
+  /// file is waited for before each read, until `stopWanted` or a signal ends the wait; `fd`
+  /// may then be non-blocking (a FIFO opened so that its opening waits for no writer).
+  explicit BlockSource(int fd, StopWatch stopWanted = {});
   BlockSource(const BlockSource&) = delete;
   BlockSource& operator=(const BlockSource&) = delete;
 
@@ -44,6 +48,8 @@ class BlockSource {
   std::optional<ByteBlock> takeAhead();
 
   int fd_;
+  bool waits_ = false;  ///< no regular file: each read waits for bytes first
+  StopWatch stopWanted_;
   std::array<std::uint8_t, blockSize> block_{};
   std::size_t held_ = 0;  ///< bytes of the block read and not yet delivered
   bool peeked_ = false;   ///< the block holds the peeked first block

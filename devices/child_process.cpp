@@ -2,11 +2,18 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <thread>
+
+#include "console/signals/signal_table.h"
+#include "devices/input_wait.h"
+#include "devices/unique_fd.h"
 
 extern char** environ;
 
@@ -28,7 +35,12 @@ class SpawnSetup {
     sigemptyset(&noneBlocked);
     posix_spawnattr_setsigdefault(&attributes_, &defaults);
     posix_spawnattr_setsigmask(&attributes_, &noneBlocked);
-    posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+    if (streams.ownProcessGroup) {
+      posix_spawnattr_setpgroup(&attributes_, 0);  // a group named after the child
+      flags |= POSIX_SPAWN_SETPGROUP;
+    }
+    posix_spawnattr_setflags(&attributes_, flags);
     if (streams.input >= 0) posix_spawn_file_actions_adddup2(&actions_, streams.input, 0);
     if (streams.quietOutput) {
       posix_spawn_file_actions_addopen(&actions_, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
@@ -63,6 +75,41 @@ StartedChild startChild(const std::vector<std::string>& arguments, bool searchPa
   const int error = (searchPath ? posix_spawnp : posix_spawn)(
       &pid, argv[0], setup.actions(), setup.attributes(), argv.data(), environ);
   return error == 0 ? StartedChild{pid, 0} : StartedChild{-1, error};
+}
+
+namespace {
+/// Sends `signalNumber` to the process group `child` leads, or to `child` alone.
+void signalChild(pid_t child, int signalNumber) {
+  if (::kill(-child, signalNumber) != 0) ::kill(child, signalNumber);
+}
+}  // namespace
+
+int stopChild(pid_t child) {
+  signalChild(child, SIGTERM);
+  constexpr std::chrono::milliseconds step{10};
+  for (auto waited = std::chrono::milliseconds(0); waited < stopGrace; waited += step) {
+    int status = 0;
+    if (::waitpid(child, &status, WNOHANG) == child) return status;
+    std::this_thread::sleep_for(step);
+  }
+  signalChild(child, SIGKILL);
+  return waitForChild(child);
+}
+
+ChildEnd waitForChildUnlessEnded(pid_t child) {
+  // The child's descriptor is readable once it has ended: a sleep that a signal wakes.
+  const UniqueFd ended(static_cast<int>(::syscall(SYS_pidfd_open, child, 0)));
+  while (true) {
+    if (ended.valid()) sleepUntilReady(ended.get(), requestedTermination);
+    if (const int signalNumber = requestedTermination(); signalNumber != 0) {
+      return ChildEnd{stopChild(child), signalNumber};
+    }
+    int status = 0;
+    // Without the child's descriptor, a signal after the look ends the wait with EINTR.
+    const pid_t waited = ::waitpid(child, &status, ended.valid() ? WNOHANG : 0);
+    if (waited == child) return ChildEnd{status, 0};
+    if (waited < 0 && errno != EINTR) return ChildEnd{};
+  }
 }
 
 int waitForChild(pid_t child) {

@@ -4,23 +4,27 @@
 #include "devices/host_names.h"
 
 namespace {
-/// The identity of the file operator name `name` leads to now, or nullopt when it leads to
-/// none (a name the host cannot take included: its error belongs to its own opening).
-std::optional<FileIdentity> identityOfName(const Text& name) {
+/// Whether run file `name` is the printed file `printed`: the file it leads to now, or, for
+/// a printed file still to be made, the same name however spelled (the opening would make
+/// the file that the run's name then finds). A name the host cannot take leads nowhere: its
+/// error belongs to its own opening.
+bool isPrintedFile(const FileName& name, const PrintedFile& printed) {
   try {
-    return identityOfPath(mapOperatorName(name).path);
+    const HostName host = mapFileName(name);
+    if (printed.identity) return identityOfPath(host.path) == printed.identity;
+    return !printed.fullName.empty() && host.fullName == printed.fullName;
   } catch (const RunError&) {
-    return std::nullopt;
+    return false;
   }
 }
 }  // namespace
 
 void Devices::keepPrinterOffRunFiles(RunFileNames names) {
-  printer.refuseFiles([this, names = std::move(names)](const FileIdentity& printed) {
-    if (files.isOpenAnywhere(printed)) return true;
+  printer.refuseFiles([this, names = std::move(names)](const PrintedFile& printed) {
+    if (printed.identity && files.isOpenAnywhere(*printed.identity)) return true;
     // The source is known by its name before the survey opens it, the destination before
     // the pass does.
-    if (identityOfName(names.source) == printed) return true;
-    return names.destination && identityOfName(*names.destination) == printed;
+    if (isPrintedFile(names.source, printed)) return true;
+    return names.destination && isPrintedFile(*names.destination, printed);
   });
 }

@@ -3,14 +3,16 @@
 
 #include <optional>
 
+#include "base/run_error.h"
 #include "base/text.h"
 #include "devices/file_channels.h"
+#include "devices/host_names.h"
 #include "devices/printer.h"
 
-/// The files of one run as the operator named them.
+/// The files of one run as the run names them.
 struct RunFileNames {
-  Text source;
-  std::optional<Text> destination;  ///< nullopt when no destination file is written
+  FileName source;
+  std::optional<FileName> destination;  ///< nullopt when no destination file is written
 };
 
 struct Devices {
@@ -27,9 +29,23 @@ struct Devices {
     try {
       files.closeAll();
     } catch (...) {
-      printer.close();
+      closePrinter();
       throw;
     }
-    printer.close();
+    closePrinter();
+  }
+  /// Ends the run's print job (a spooler's whole printout); its error is the printer's.
+  void finishPrintJob() { asPrinter([this] { printer.finishJob(); }); }
+
+ private:
+  void closePrinter() { asPrinter([this] { printer.close(); }); }
+  template <typename Step>
+  static void asPrinter(Step step) {
+    try {
+      step();
+    } catch (RunError& error) {
+      error.about(ErrorSubject::printer);
+      throw;
+    }
   }
 };

@@ -1,11 +1,15 @@
 #include "devices/file_channels.h"
 
+#include <unistd.h>
+
 #include <optional>
 
+#include "base/line_end.h"
+#include "base/run_error.h"
+#include "devices/destination_rule.h"
 #include "devices/file_channel.h"
 #include "devices/host_names.h"
-#include "base/run_error.h"
-#include "base/line_end.h"
+#include "devices/standard_input_copy.h"
 
 FileChannels::FileChannels() = default;
 FileChannels::~FileChannels() = default;
@@ -41,21 +45,57 @@ bool FileChannels::isOpenAnywhere(const FileIdentity& identity) const {
   return false;
 }
 
-SourceForm FileChannels::openForReading(ChannelNumber channel, const Text& name,
+namespace {
+// The names the standard streams are told apart by from every file opened by name, which
+// are absolute.
+const HostName standardInput{"", "<standard input>"};
+const HostName standardOutput{"", "<standard output>"};
+}  // namespace
+
+void FileChannels::useStandardStreams(std::string standardInputSpelling) {
+  standardStreams_ = true;
+  standardInputSpelling_ = std::move(standardInputSpelling);
+  standardInput_ = std::make_unique<StandardInputCopy>();
+}
+
+SourceForm FileChannels::openForReading(ChannelNumber channel, const FileName& name,
                                         LineEndChoice choice, EncodingChoice encoding) {
   std::unique_ptr<FileChannel>& free = freeSlot(channel);
-  free = FileChannel::openForReading(mapOperatorName(name), choice, encoding);
+  if (standardStreams_ && name.spelling == standardInputSpelling_) {
+    free = FileChannel::readFromDescriptor(standardInput_->descriptor(), standardInput, choice,
+                                           encoding);
+  } else {
+    free = FileChannel::openForReading(mapFileName(name), choice, encoding, stopWanted_);
+  }
   return free->sourceForm();
 }
 
-void FileChannels::openForWriting(ChannelNumber channel, const Text& name, LineEndRule rule) {
+void FileChannels::openForWriting(ChannelNumber channel, const FileName& name, LineEndRule rule) {
   std::unique_ptr<FileChannel>& free = freeSlot(channel);
-  const HostName hostName = mapOperatorName(name);
+  if (standardStreams_ && channel == destinationChannel) {
+    std::unique_ptr<FileChannel> opened =
+        FileChannel::writeToDescriptor(STDOUT_FILENO, standardOutput, rule);
+    // Standard output that is the source itself (>> source) would be read as it grows.
+    if (isOpenAnywhere(opened->identity())) raiseError(errors::fileAlreadyOpen);
+    free = std::move(opened);
+    return;
+  }
+  const HostName hostName = mapFileName(name);
   if (isOpenAnywhere(hostName.fullName)) raiseError(errors::fileAlreadyOpen);
-  // Opening cuts nothing, so a file found open under another name or link is left untouched.
-  std::unique_ptr<FileChannel> opened = FileChannel::openForWriting(hostName, rule);
+  const bool mustBeNew = destinationRule_ != nullptr && destinationRule_->mustBeNew();
+  // Opening cuts nothing, so a file found open under another name or link, or refused by
+  // the destination rule, is left untouched.
+  std::unique_ptr<FileChannel> opened = FileChannel::openForWriting(hostName, rule, mustBeNew);
   if (isOpenAnywhere(opened->identity())) raiseError(errors::fileAlreadyOpen);
+  if (destinationRule_ != nullptr) {
+    destinationRule_->checkNotWrittenBefore(opened->identity());
+    destinationRule_->noteWritten(opened->identity());
+  }
   free = std::move(opened);
+}
+
+const FileVersion& FileChannels::version(ChannelNumber channel) {
+  return openChannel(channel).version();
 }
 
 bool FileChannels::atEndOfFile(ChannelNumber channel) {
@@ -91,7 +131,10 @@ void FileChannels::write(ChannelNumber channel, std::string_view text, bool endL
   BlockWriter& writer = open.writer();
   try {
     writer.write(text);
-    if (endLine) writer.write(lineEndOf(open.lineEnds()));
+    if (endLine) {
+      writer.write(lineEndOf(open.lineEnds()));
+      writer.endLine();
+    }
   } catch (const RunError& error) {
     if (error.number() == errors::diskFull) slot(channel).reset();  // closed and freed
     throw;
@@ -100,12 +143,14 @@ void FileChannels::write(ChannelNumber channel, std::string_view text, bool endL
 
 void FileChannels::closeAll() {
   std::optional<RunError> firstError;
-  for (auto& open : table_) {
-    if (!open) continue;
-    const std::unique_ptr<FileChannel> closing = std::move(open);
+  for (std::size_t channel = 0; channel < table_.size(); ++channel) {
+    if (!table_[channel]) continue;
+    const std::unique_ptr<FileChannel> closing = std::move(table_[channel]);
     try {
       closing->close();
-    } catch (const RunError& error) {
+    } catch (RunError& error) {
+      error.about(static_cast<int>(channel) == sourceChannel.value ? ErrorSubject::source
+                                                                   : ErrorSubject::destination);
       if (!firstError) firstError = error;
     }
   }

@@ -10,6 +10,8 @@
 #include "base/quantity.h"
 #include "base/text_encoding.h"
 #include "base/text.h"
+#include "devices/input_wait.h"
+#include "devices/host_names.h"
 
 /// A channel number, 1 to 255: 1 for the source, 2 for the destination.
 struct ChannelNumberTag {};
@@ -18,9 +20,12 @@ using ChannelNumber = Quantity<ChannelNumberTag>;
 inline constexpr ChannelNumber sourceChannel{1};
 inline constexpr ChannelNumber destinationChannel{2};
 
+class DestinationRule;
 class FileChannel;
+class StandardInputCopy;
 class LineReader;
 struct FileIdentity;
+struct FileVersion;
 
 class FileChannels {
  public:
@@ -29,18 +34,27 @@ class FileChannels {
   FileChannels(const FileChannels&) = delete;
   FileChannels& operator=(const FileChannels&) = delete;
 
-  /// Opens the existing file `name` (as typed by the operator) for reading on a free channel,
-  /// its lines ended by the rule `choice` gives, its encoding the one `encoding` gives (both
-  /// decided from its first block where they are automatic); answers that form. A UTF-8
-  /// source's byte-order mark is left out of its first line.
-  SourceForm openForReading(ChannelNumber channel, const Text& name,
+  /// Makes every wait of a source opened from now on end also when `stopWanted` says so.
+  void watchWaits(StopWatch stopWanted) { stopWanted_ = std::move(stopWanted); }
+  /// The filter mode: the source spelled `standardInputSpelling` is standard input, read
+  /// through one copy of it however often it is opened; the destination channel writes to
+  /// standard output, which is never cut.
+  void useStandardStreams(std::string standardInputSpelling);
+  /// Opens the existing file `name` for reading on a free channel, its lines ended by the
+  /// rule `choice` gives, its encoding the one `encoding` gives (both decided from its first
+  /// block where they are automatic); answers that form. A UTF-8 source's byte-order mark is
+  /// left out of its first line.
+  SourceForm openForReading(ChannelNumber channel, const FileName& name,
                             LineEndChoice choice = LineEndChoice::dos,
                             EncodingChoice encoding = EncodingChoice::cp437);
   /// Opens `name` for writing on a free channel, creating it, for lines ended by `rule`; its
   /// old contents are cut away at the first write-out or the close. Error 55 when that file
-  /// is open on any channel.
-  void openForWriting(ChannelNumber channel, const Text& name,
+  /// is open on any channel; error 58 when the destination rule refuses it.
+  void openForWriting(ChannelNumber channel, const FileName& name,
                       LineEndRule rule = LineEndRule::dos);
+  /// Makes every opening for writing follow `rule` (which outlives this table) and note
+  /// its file there.
+  void followDestinationRule(DestinationRule& rule) { destinationRule_ = &rule; }
   /// True when no byte is left to read on `channel`; consumes nothing.
   bool atEndOfFile(ChannelNumber channel);
   /// The next line of `channel`, without its line end.
@@ -57,6 +71,8 @@ class FileChannels {
   void writeLine(ChannelNumber channel, std::string_view text);
   /// Writes `text` alone to `channel` (a byte-order mark in front of the first line).
   void writeText(ChannelNumber channel, std::string_view text);
+  /// The state of the file open on `channel` when it was opened.
+  const FileVersion& version(ChannelNumber channel);
   /// True when the file of `identity` is open on any channel.
   bool isOpenAnywhere(const FileIdentity& identity) const;
   /// Writes out and closes every open channel and frees it; the first failure is raised
@@ -71,4 +87,9 @@ class FileChannels {
   /// Writes `text` to `channel`, then its line end when `endLine`; a full disk closes it.
   void write(ChannelNumber channel, std::string_view text, bool endLine);
   std::array<std::unique_ptr<FileChannel>, 256> table_;
+  DestinationRule* destinationRule_ = nullptr;
+  StopWatch stopWanted_;
+  bool standardStreams_ = false;
+  std::string standardInputSpelling_;
+  std::unique_ptr<StandardInputCopy> standardInput_;
 };

@@ -30,6 +30,7 @@ constexpr FaultRow openingFaults[] = {
 constexpr FaultRow creationFaults[] = {
     {ENOSPC, errors::tooManyFiles},
     {EDQUOT, errors::tooManyFiles},
+    {EEXIST, errors::fileAlreadyExists},  // a new file asked for, and the name is taken
 };
 
 constexpr FaultRow writeFaults[] = {
@@ -92,6 +93,10 @@ ErrorNumber hostFault(HostOperation operation, int err, bool directoryMissing) {
     }
   }
   return errors::deviceIoError;
+}
+
+void raiseHostFault(HostOperation operation, int err, bool directoryMissing) {
+  raiseSystemError(hostFault(operation, err, directoryMissing), err);
 }
 
 bool isDiskFull(int err) {

@@ -16,5 +16,8 @@ enum class HostOperation {
 /// the directory of the name does not exist (so a missing entry is a missing path).
 ErrorNumber hostFault(HostOperation operation, int err, bool directoryMissing = false);
 
+/// Raises the error of host failure `err` during `operation`, carrying `err` as the reason.
+[[noreturn]] void raiseHostFault(HostOperation operation, int err, bool directoryMissing = false);
+
 /// True when `err` on a write means the medium is full (the writer frees its channel).
 bool isDiskFull(int err);

@@ -74,6 +74,11 @@ struct DirCloser {
   void operator()(DIR* dir) const { ::closedir(dir); }
 };
 
+bool exists(const std::string& directory, std::string_view component) {
+  struct stat info {};
+  return ::fstatat(AT_FDCWD, join(directory, component).c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 /// The first entry of `directory`, in byte order, that equals `component` without regard
 /// to case; nullopt when none does or the directory cannot be listed.
 std::optional<std::string> firstCaseVariant(const std::string& directory,
@@ -89,28 +94,30 @@ std::optional<std::string> firstCaseVariant(const std::string& directory,
 }
 
 /// The host name of the entry `component` of `directory`: the exact spelling when it exists,
-/// else its first case variant, else (a file still to be made) the component in lower case.
+/// else the one in lower case (the form this program makes), else the first case variant in
+/// byte order, else (a file still to be made) the component in lower case.
 std::string lookUp(const std::string& directory, std::string_view component) {
   if (component == "." || component == "..") return std::string(component);
   const std::string searched = directory.empty() ? "." : directory;
-  struct stat info {};
-  if (::fstatat(AT_FDCWD, join(searched, component).c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
-    return std::string(component);
-  }
-  return firstCaseVariant(searched, component).value_or(lowerCase(component));
+  if (exists(searched, component)) return std::string(component);
+  std::string lower = lowerCase(component);
+  if (exists(searched, lower)) return lower;
+  return firstCaseVariant(searched, component).value_or(std::move(lower));
 }
 
-std::string mapPath(std::string_view spelling, const HostEncoding& host) {
+/// The host path of `spelling`; each component crosses from code page 437 to `host` first
+/// when `typed`.
+std::string mapPath(std::string_view spelling, const HostEncoding& host, bool typed) {
   const std::string_view rest = withoutDrive(spelling);
   std::string path = !rest.empty() && isSeparator(rest[0]) ? "/" : "";
   for (const std::string_view component : components(rest, operatorSeparators)) {
-    path = join(path, lookUp(path, host.fromCp437(component)));
+    path = join(path, lookUp(path, typed ? host.fromCp437(component) : std::string(component)));
   }
   return path.empty() ? "." : path;
 }
+}  // namespace
 
-/// `path` made absolute and rid of "." and ".." by its spelling alone, in capitals.
-std::string absoluteFullName(const std::string& path) {
+std::string hostFullName(const std::string& path) {
   std::error_code error;
   const std::string base = path[0] == '/' ? "" : std::filesystem::current_path(error).string();
   std::vector<std::string_view> kept;
@@ -130,7 +137,6 @@ std::string absoluteFullName(const std::string& path) {
   }
   return upperCase(full.empty() ? "/" : full);
 }
-}  // namespace
 
 bool equalIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -140,15 +146,22 @@ bool equalIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-HostName mapOperatorName(const Text& name, const HostEncoding& host) {
-  checkCharacters(name.view());
-  std::string path = mapPath(name.view(), host);
-  std::string fullName = absoluteFullName(path);
+HostName mapFileName(const FileName& name, const HostEncoding& host) {
+  if (name.form == FileName::Form::hostPath) {
+    if (name.spelling.empty()) raiseError(errors::badFileNameOrNumber);
+    return HostName{name.spelling, hostFullName(name.spelling)};
+  }
+  // A name made from a host's own name holds what the host allows.
+  const bool typed = name.form == FileName::Form::typed;
+  if (typed) checkCharacters(name.spelling);
+  if (name.spelling.empty()) raiseError(errors::badFileNameOrNumber);
+  std::string path = mapPath(name.spelling, host, typed);
+  std::string fullName = hostFullName(path);
   return HostName{std::move(path), std::move(fullName)};
 }
 
 std::string mapOperatorDirectory(std::string_view directory, const HostEncoding& host) {
-  return mapPath(directory, host);
+  return mapPath(directory, host, true);
 }
 
 std::string parentDirectory(const std::string& path) {

@@ -1,8 +1,10 @@
 #pragma once
 // File names as the operator types them (d:\path\name.ext), mapped onto the host's tree.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/host_encoding.h"
 #include "base/text.h"
@@ -13,15 +15,43 @@ struct HostName {
   std::string fullName;  ///< absolute and in capitals, for telling open files apart by name
 };
 
-/// Maps operator name `name` (code page 437, as typed): "\" and "/" separate directories,
-/// "X:" followed by a separator means the root and "X:" alone the working directory, every
-/// component is put in the host's character set `host` and matched without regard to the
-/// case of a to z (an exact match first), and a component found nowhere is taken in lower
-/// case. Error 52 for an empty name, 64 for a mask or a forbidden character.
-HostName mapOperatorName(const Text& name, const HostEncoding& host = HostEncoding::ofLocale());
+/// A file as a run names it, before it is looked up on the host.
+struct FileName {
+  enum class Form : std::uint8_t {
+    typed,     ///< code page 437, spelled as the operator typed it
+    host,      ///< the same kind of name, in the host's character set already
+    hostPath,  ///< a host path of an existing file, taken byte for byte
+  };
+  std::string spelling;
+  Form form = Form::typed;
 
-/// Maps the directory part of a mask (possibly empty: the working directory) the same way,
-/// without checking its characters. Answers a host path.
+  FileName() = default;
+  FileName(const Text& typed) : spelling(typed.str()) {}  // NOLINT: typed names are texts
+  FileName(const char* typed) : spelling(typed) {}        // NOLINT
+  FileName(std::string spelled, Form spelledIn) : spelling(std::move(spelled)), form(spelledIn) {}
+};
+
+/// Maps `name` onto the host. A typed name or one in the host's set: "\" and "/" separate
+/// directories, "X:" followed by a separator means the root and "X:" alone the working
+/// directory, every component (put in the host's character set `host` when typed) is matched
+/// without regard to the case of a to z: the entry spelled exactly so first, then the one in
+/// lower case, then the first in byte order; a component found nowhere is taken in lower
+/// case. Error 52 for an empty name; a typed one is error 64 for a mask or a forbidden
+/// character. A host path is taken as it is.
+HostName mapFileName(const FileName& name, const HostEncoding& host = HostEncoding::ofLocale());
+
+/// mapFileName of the typed name `name`.
+inline HostName mapOperatorName(const Text& name,
+                                const HostEncoding& host = HostEncoding::ofLocale()) {
+  return mapFileName(FileName(name), host);
+}
+
+/// Host path `path` made absolute and rid of "." and ".." by its spelling alone, in capitals:
+/// the same for every spelling of one name, as names are told apart.
+std::string hostFullName(const std::string& path);
+
+/// Maps the directory part of a typed mask (possibly empty: the working directory) the same
+/// way, without checking its characters. Answers a host path.
 std::string mapOperatorDirectory(std::string_view directory,
                                  const HostEncoding& host = HostEncoding::ofLocale());
 

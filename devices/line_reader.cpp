@@ -57,6 +57,17 @@ std::string_view LineReader::gatherInto(Text& room) {
 }
 
 void LineReader::gatherLine(Text& line) {
+  if (!hintsUnixRule_) return splitLine(line);
+  try {
+    splitLine(line);
+  } catch (const RunError& error) {
+    const bool heldFeeds = line.view().find(static_cast<char>(lineFeed)) != std::string_view::npos;
+    if (error.number() != errors::illegalFunctionCall || !heldFeeds) throw;
+    throw error.withHint(ErrorHint::readByLineFeeds);
+  }
+}
+
+void LineReader::splitLine(Text& line) {
   line.clear();
   splitter_.beginLine();
   while (true) {

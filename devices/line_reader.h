@@ -17,9 +17,14 @@
 
 class LineReader {
  public:
-  /// Reads the blocks of `source` as lines by `rule`.
-  LineReader(std::unique_ptr<BlockSource> source, LineEndRule rule)
-      : source_(std::move(source)), splitter_(rule), rule_(rule) {}
+  /// Reads the blocks of `source` as lines by `rule`. `ruleFound`: the rule was found from
+  /// the first block, not chosen; a line too long for the DOS rule that holds line feeds
+  /// then raises its error 5 with the hint that the Unix rule reads them.
+  LineReader(std::unique_ptr<BlockSource> source, LineEndRule rule, bool ruleFound = false)
+      : source_(std::move(source)),
+        splitter_(rule),
+        rule_(rule),
+        hintsUnixRule_(ruleFound && rule == LineEndRule::dos) {}
 
   /// Leaves the first `count` bytes of the file out of its first line (a byte-order mark);
   /// called before any line is read, with bytes the first block holds.
@@ -93,12 +98,15 @@ class LineReader {
   }
   /// The next line gathered into `line` by the splitter, across blocks where it goes on.
   void gatherLine(Text& line);
+  /// gatherLine without the hint of its error.
+  void splitLine(Text& line);
   /// gatherLine into `room`, and a view of it.
   std::string_view gatherInto(Text& room);
 
   std::unique_ptr<BlockSource> source_;
   LineSplitter splitter_;
   LineEndRule rule_;
+  bool hintsUnixRule_;
   ByteBlock block_;  ///< the current block, whole
   ByteBlock rest_;   ///< what is left of it; byte 26 stays at its front
   /// Where the bytes that end or break up a line under rule_ stand in block_ (line ends, zero

@@ -119,7 +119,14 @@ LineEndRule lineEndsOf(ByteBlock start) {
   const auto* data = start.data();
   const auto* end = static_cast<const std::uint8_t*>(std::memchr(data, endOfDataByte, start.size()));
   const std::size_t size = end == nullptr ? start.size() : static_cast<std::size_t>(end - data);
-  const bool feed = std::memchr(data, lineFeed, size) != nullptr;
-  const bool carriage = std::memchr(data, carriageReturn, size) != nullptr;
-  return feed && !carriage ? LineEndRule::unix : LineEndRule::dos;
+  const std::span<const std::uint8_t> bytes(data, size);
+  const auto carriages =
+      static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), carriageReturn));
+  std::size_t bareFeeds = 0;  // line feeds that no carriage return precedes
+  for (std::size_t i = 0; i < size; ++i) {
+    if (bytes[i] == lineFeed && (i == 0 || bytes[i - 1] != carriageReturn)) ++bareFeeds;
+  }
+  // A stray carriage return, or a few CR LF lines pasted into a Unix file, leave it one; a
+  // file whose carriage returns end a real share of its lines is read by them.
+  return bareFeeds > 0 && carriages * 4 < bareFeeds ? LineEndRule::unix : LineEndRule::dos;
 }

@@ -70,6 +70,7 @@ class LineSplitter {
 };
 
 /// The rule of a source whose first bytes are `start`: Unix when its data (what comes before
-/// any byte 26) holds at least one line feed and no carriage return, DOS otherwise (nothing
-/// at all included).
+/// any byte 26) holds at least one line feed that no carriage return precedes and fewer
+/// carriage returns than a quarter of those line feeds, DOS otherwise (nothing at all
+/// included).
 LineEndRule lineEndsOf(ByteBlock start);

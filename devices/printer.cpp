@@ -4,6 +4,7 @@
 
 #include "base/grapheme.h"
 #include "base/run_error.h"
+#include "devices/host_names.h"
 
 namespace {
 constexpr std::uint8_t printerWidth = 80;
@@ -83,6 +84,11 @@ void Printer::finishJob() {
   sink_->finishJob();
 }
 
+void Printer::stopJob() {
+  close();
+  sink_->stopJob();
+}
+
 void Printer::fitCheck(std::string_view text) {
   if (column_ > 0 &&
       (positionsOf(text) > std::size_t{printerWidth} - column_ || text.size() > longestPiece)) {
@@ -96,9 +102,14 @@ void Printer::endPrinterLine() {
 }
 
 void Printer::open() {
+  const std::optional<std::string> path = sink_->filePath();
+  const std::string fullName = path ? hostFullName(*path) : std::string();
+  if (path && refused_ && refused_(PrintedFile{identityOfPath(*path), fullName})) {
+    raiseError(errors::fileAlreadyOpen);
+  }
   sink_->open();
   const std::optional<FileIdentity> file = sink_->fileIdentity();
-  if (file && refused_ && refused_(*file)) {
+  if (file && refused_ && refused_(PrintedFile{file, fullName})) {
     sink_->close();
     raiseError(errors::fileAlreadyOpen);
   }

@@ -5,8 +5,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <string_view>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "base/quantity.h"
 #include "base/text.h"
@@ -26,16 +27,29 @@ class PrinterSink {
   /// Ends the print job of the run (a spooler is told the end of its input and waited for);
   /// error 68 when the job failed.
   virtual void finishJob() {}
+  /// Ends the print job at once, its printout lost (a spooler is stopped), when the run ends
+  /// by a signal.
+  virtual void stopJob() {}
   /// The identity of the file the open sink writes to, when it writes to a file of this host.
   virtual std::optional<FileIdentity> fileIdentity() const { return std::nullopt; }
+  /// The host path the sink opens, when it opens a device or file of this host.
+  virtual std::optional<std::string> filePath() const { return std::nullopt; }
 };
 
-/// Whether the file of an identity is one that the printer must not write to.
-using RefusedFile = std::function<bool(const FileIdentity&)>;
+/// A file the printer would write to, as a refusal looks at it.
+struct PrintedFile {
+  std::optional<FileIdentity> identity;  ///< nullopt while no such file exists
+  std::string fullName;                  ///< its path as hostFullName makes it; may be empty
+};
+
+/// Whether a file is one that the printer must not write to.
+using RefusedFile = std::function<bool(const PrintedFile&)>;
 
 /// The sink the environment names: LPT1 unset means /dev/lp0; a value starting with "|" is a
 /// spooler command fed on its standard input; any other value is a device or file to append to.
 std::unique_ptr<PrinterSink> printerSinkFromEnvironment();
+/// The printer as the environment names it: what LPT1 holds, else /dev/lp0.
+std::string printerAsNamed();
 
 class Printer {
  public:
@@ -54,13 +68,17 @@ class Printer {
   /// Sends `text` and ends the printer line.
   void printLine(std::string_view text);
   /// Makes every opening of the sink refuse, with error 55 and nothing written, a file for
-  /// which `refused` holds.
+  /// which `refused` holds: asked before the sink opens (so that a refused file is never
+  /// made) and again of the file it opened.
   void refuseFiles(RefusedFile refused) { refused_ = std::move(refused); }
   /// Closes the sink if open; the next printed byte opens it again.
   void close();
   /// Closes the sink and ends the run's print job; called when the processing closes its
   /// files (and by the destructor, where an error is dropped).
   void finishJob();
+  /// Closes the sink and ends the run's print job at once, its printout lost (the run ends by
+  /// a signal).
+  void stopJob();
 
  private:
   void open();

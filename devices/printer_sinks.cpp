@@ -14,6 +14,8 @@
 #include <utility>
 
 #include "base/run_error.h"
+#include "console/signals/signal_table.h"
+#include "console/signals/termination_request.h"
 #include "devices/child_process.h"
 #include "devices/host_faults.h"
 
@@ -24,8 +26,9 @@ constexpr unsigned parallelPrinterMajor = 6;  // the host's lp driver
 constexpr const char* shell = "/bin/sh";
 
 /// Writes one byte to `fd` with SIGPIPE held back, so that a reader that went away is a
-/// failed write (EPIPE) and not the end of the program. Answers the errno, or 0.
-int writeByteWithoutSigpipe(int fd, std::uint8_t byte) {
+/// failed write (EPIPE) and not the end of the program. Answers the errno, or 0; EINTR when
+/// a signal ended the wait of a printer that takes nothing.
+int writeByteOnce(int fd, std::uint8_t byte) {
   sigset_t pipeSignal;
   sigemptyset(&pipeSignal);
   sigaddset(&pipeSignal, SIGPIPE);
@@ -37,13 +40,20 @@ int writeByteWithoutSigpipe(int fd, std::uint8_t byte) {
   ssize_t put = 0;
   do {
     put = ::write(fd, &byte, 1);
-  } while (put < 0 && errno == EINTR);
+  } while (put < 0 && errno == EINTR && requestedTermination() == 0);
   const int err = put == 1 ? 0 : (put < 0 ? errno : EIO);
   if (err == EPIPE && !alreadyPending) {
     const timespec noWait{};
     sigtimedwait(&pipeSignal, nullptr, &noWait);  // the SIGPIPE this write raised
   }
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return err;
+}
+
+/// writeByteOnce, with the end of a wait that a signal asked for thrown as that end.
+int writeByteWithoutSigpipe(int fd, std::uint8_t byte) {
+  const int err = writeByteOnce(fd, byte);
+  if (err == EINTR) checkTermination();
   return err;
 }
 }  // namespace
@@ -55,9 +65,10 @@ void DeviceSink::open() {
   const int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | (createIfMissing_ ? O_CREAT : 0);
   int fd = -1;
   do {
-    fd = ::open(path_.c_str(), flags, 0666);
+    fd = ::open(path_.c_str(), flags, 0666);  // a FIFO waits here for its reader
+    if (fd < 0 && errno == EINTR) checkTermination();
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) raiseError(errors::deviceUnavailable);
+  if (fd < 0) raiseSystemError(errors::deviceUnavailable, errno);
   fd_ = UniqueFd(fd);
   struct stat info {};
   const bool described = ::fstat(fd, &info) == 0;
@@ -70,8 +81,9 @@ void DeviceSink::send(std::uint8_t byte) {
   const int err = writeByteWithoutSigpipe(fd_.get(), byte);
   if (err == 0) return;
   // Only a printer port tells paper, timeouts and faults apart.
-  raiseError(printerDevice_ ? hostFault(HostOperation::printingToDevice, err)
-                            : errors::deviceUnavailable);
+  raiseSystemError(printerDevice_ ? hostFault(HostOperation::printingToDevice, err)
+                                  : errors::deviceUnavailable,
+                   err);
 }
 
 void SpoolerSink::open() {
@@ -82,25 +94,44 @@ void SpoolerSink::open() {
   UniqueFd readEnd(ends[0]);
   UniqueFd writeEnd(ends[1]);
   const StartedChild started =
-      startChild({shell, "-c", command_}, false, ChildStreams{readEnd.get(), true});
+      startChild({shell, "-c", command_}, false, ChildStreams{readEnd.get(), true, true});
   if (started.pid < 0) raiseError(errors::deviceUnavailable);
   child_ = started.pid;
   input_ = std::move(writeEnd);
 }
 
 void SpoolerSink::send(std::uint8_t byte) {
-  if (writeByteWithoutSigpipe(input_.get(), byte) != 0) raiseError(errors::deviceUnavailable);
+  if (const int err = writeByteWithoutSigpipe(input_.get(), byte); err != 0) {
+    raiseSystemError(errors::deviceUnavailable, err);
+  }
 }
 
 void SpoolerSink::finishJob() {
-  if (!endJob()) raiseError(errors::deviceUnavailable);
+  if (endJob()) return;
+  // Stopped for a signal that ends the run: the program ends by it, the printout lost.
+  if (signalNumber_ != 0) throw TerminationRequest(std::exchange(signalNumber_, 0));
+  raiseError(errors::deviceUnavailable);
+}
+
+void SpoolerSink::stopJob() {
+  input_.reset();
+  if (child_ > 0) stopChild(std::exchange(child_, -1));
 }
 
 bool SpoolerSink::endJob() {
   input_.reset();
   if (child_ <= 0) return true;
-  const int status = waitForChild(std::exchange(child_, -1));
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  const ChildEnd end = waitForChildUnlessEnded(std::exchange(child_, -1));
+  if (end.endingSignal != 0) {
+    signalNumber_ = end.endingSignal;
+    return false;
+  }
+  return WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0;
+}
+
+std::string printerAsNamed() {
+  const char* named = std::getenv(printerVariable);
+  return named == nullptr || *named == '\0' ? defaultPrinterDevice : named;
 }
 
 std::unique_ptr<PrinterSink> printerSinkFromEnvironment() {

@@ -17,6 +17,7 @@ class DeviceSink : public PrinterSink {
   void send(std::uint8_t byte) override;
   void close() override { fd_.reset(); }
   std::optional<FileIdentity> fileIdentity() const override { return identity_; }
+  std::optional<std::string> filePath() const override { return path_; }
 
  private:
   std::string path_;
@@ -41,13 +42,18 @@ class SpoolerSink : public PrinterSink {
   void send(std::uint8_t byte) override;
   void close() override {}
   /// Ends the job; error 68 when the command failed or was killed: the printout is lost.
+  /// A signal that ends the run while the command is waited for stops the command, and
+  /// throws TerminationRequest.
   void finishJob() override;
+  void stopJob() override;
 
  private:
-  /// Closes the command's input and waits for it; false when it did not exit with status 0.
+  /// Closes the command's input and waits for it; false when it did not exit with status 0,
+  /// or when a signal that ends the run stopped it (signalNumber_ says which).
   bool endJob();
 
   std::string command_;
   UniqueFd input_;
   pid_t child_ = -1;
+  int signalNumber_ = 0;  ///< the signal that stopped the command, until finishJob throws it
 };

@@ -8,13 +8,12 @@
 #include <sys/stat.h>
 
 #include <array>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <thread>
 
+#include "base/slot_queue.h"
 #include "devices/block_size.h"
 #include "devices/line_splitter.h"
 
@@ -75,16 +74,8 @@ class ReadAhead {
 
   int fd_;
   off_t offset_;  ///< where the thread reads next
-  std::unique_ptr<std::array<Slot, depth>> slots_ = std::make_unique<std::array<Slot, depth>>();
-  std::mutex mutex_;
-  std::condition_variable filled_;  ///< a slot was filled (or the thread ended)
-  std::condition_variable freed_;   ///< a slot was given back (or stop was asked)
-  std::size_t produced_ = 0;        ///< slots filled, counted from the start
-  std::size_t released_ = 0;        ///< slots given back by the caller
-  std::size_t consumed_ = 0;        ///< slots taken by the caller
-  bool stop_ = false;
-  bool holding_ = false;  ///< the caller holds slot consumed_ - 1
-  bool over_ = false;     ///< the caller has taken the end or a failure
-  Filled last_;           ///< that end or failure
+  SlotQueue<Slot, depth> blocks_{depth / 2};
+  bool over_ = false;  ///< the caller has taken the end or a failure
+  Filled last_;        ///< that end or failure
   std::thread thread_;
 };

@@ -2,16 +2,19 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <string_view>
 #include <thread>
 
 #include "base/error_messages.h"
+#include "base/program_lines.h"
 #include "base/line_end.h"
-#include "base/write_all.h"
 #include "console/console.h"
 
 namespace {
@@ -24,19 +27,33 @@ constexpr std::string_view promptText = "Hit any key to return to system";
 // Long enough for keys still bouncing from the last answer to arrive and be discarded.
 constexpr auto promptPause = std::chrono::milliseconds(300);
 
-// The console whose last frame has gone out before plain text on standard output, from the
-// report until the key prompt ends the program. Drawing it again would move the cursor back
-// over that text.
-const Console* releasedConsole = nullptr;
-
-void releaseConsole(Console& console) {
-  if (releasedConsole == &console) return;
-  console.flush();
-  console.display().releaseForReport(console.screen());
-  releasedConsole = &console;
+/// Plain text after the last frame, where the console's display puts it (standard output,
+/// and a log).
+void writeOut(Console& console, std::string_view bytes) {
+  console.display().writeAfterLastFrame(bytes);
 }
 
-void writeOut(std::string_view bytes) { writeAll(STDOUT_FILENO, bytes); }
+struct LineSubject {
+  ProgramLine line;
+  ErrorSubject subject;
+};
+
+// The file each step works on; the closing steps, which close every file, leave it to the
+// file that failed to say.
+constexpr LineSubject lineSubjects[] = {
+    {lines::printerHeading, ErrorSubject::printer},
+    {lines::surveyOpen, ErrorSubject::source},
+    {lines::surveyRead, ErrorSubject::source},
+    {lines::surveyClose, ErrorSubject::source},
+    {lines::passOpen, ErrorSubject::source},
+    {lines::passRead, ErrorSubject::source},
+    {lines::echo, ErrorSubject::source},  // the layout of a source line
+    {lines::spaceBreak, ErrorSubject::source},
+    {lines::hardBreak, ErrorSubject::source},
+    {lines::destinationOpen, ErrorSubject::destination},
+    {lines::fileWrite, ErrorSubject::destination},
+    {lines::printing, ErrorSubject::printer},
+};
 
 std::string hex4(std::uint16_t value) {
   char digits[5];
@@ -58,20 +75,49 @@ std::string formatErrorReport(ErrorNumber number, ProgramLine line) {
   return report;
 }
 
+ErrorSubject subjectOf(const RunError& error) {
+  if (error.subject() != ErrorSubject::none) return error.subject();
+  const auto* found =
+      std::find_if(std::begin(lineSubjects), std::end(lineSubjects),
+                   [&error](const LineSubject& row) { return row.line == error.line(); });
+  return found == std::end(lineSubjects) ? ErrorSubject::none : found->subject;
+}
+
+std::string errorLine(const RunError& error, std::string_view name) {
+  std::string line = name.empty() ? std::string() : std::string(name) + ": ";
+  line += errorMessage(error.number());
+  line += " (error " + std::to_string(error.number().value) + " in line " +
+          std::to_string(error.line().value) + ")";
+  if (error.systemError() != 0) line += std::string(": ") + std::strerror(error.systemError());
+  return line;
+}
+
+std::string formatErrorHint(ErrorHint hint) {
+  switch (hint) {
+    case ErrorHint::readByLineFeeds:
+      return "The file holds line feeds: --line-ends=unix reads it by its line feeds" +
+             std::string(crlf);
+    case ErrorHint::none:
+      break;
+  }
+  return {};
+}
+
 void writeErrorReport(Console& console, const RunError& error) {
-  releaseConsole(console);
-  writeOut(formatErrorReport(error.number(), error.line()));
+  console.releaseForReport();
+  if (!console.display().showsReports()) return;
+  writeOut(console, formatErrorReport(error.number(), error.line()) + formatErrorHint(error.hint()));
 }
 
 void keyPrompt(Console& console, KeyWait wait) {
-  releaseConsole(console);
-  if (wait == KeyWait::atTerminal && ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)) {
-    writeOut(crlf);
-    writeOut(promptText);
+  console.releaseForReport();
+  if (wait == KeyWait::atTerminal && console.display().showsReports() &&
+      ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)) {
+    writeOut(console, crlf);
+    writeOut(console, promptText);
     std::this_thread::sleep_for(promptPause);
     console.discardKeysQuietly();
     console.waitKeyQuietly();
-    writeOut(crlf);
+    writeOut(console, crlf);
   }
-  releasedConsole = nullptr;
 }

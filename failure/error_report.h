@@ -12,8 +12,21 @@ class Console;
 /// The code location of program line N is the fixed base 0F3A and the offset N, in hexadecimal.
 std::string formatErrorReport(ErrorNumber number, ProgramLine line);
 
-/// Writes the report of `error` to standard output, after the console's last frame; the
-/// console is not drawn again.
+/// The line a report adds for `hint`, with its CR LF; empty for none.
+std::string formatErrorHint(ErrorHint hint);
+
+/// The file `error` is about: the one the failing step named, else the file the step of its
+/// program line works on (none for a step that works on no file).
+ErrorSubject subjectOf(const RunError& error);
+
+/// The report of `error` as one line for standard error, without the program's name and
+/// the line end: "NAME: MESSAGE (error N in line L)", then ": " and the host's reason where a
+/// system call failed. `name`: the file it is about, as the person gave it; empty leaves
+/// "NAME: " out.
+std::string errorLine(const RunError& error, std::string_view name);
+
+/// Writes the report of `error` to standard output, after the console's last frame, and the
+/// line of its hint; the console is not drawn again.
 void writeErrorReport(Console& console, const RunError& error);
 
 /// Whether the key prompt may wait: when standard input and output are a terminal, or never

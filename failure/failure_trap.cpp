@@ -23,7 +23,9 @@ RunError FailureTrap::handle(const RunError& error, Console& console, Devices& d
   try {
     devices.closeAllFiles();
   } catch (const RunError& closing) {
-    return RunError(closing.number(), lines::trapRoutine);
+    RunError reported(closing.number(), lines::trapRoutine, closing.systemError());
+    reported.about(closing.subject());
+    return reported;
   }
   showBanner(console);
   disarmTrap();

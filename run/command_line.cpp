@@ -1,12 +1,15 @@
 #include "run/command_line.h"
 
 #include <getopt.h>
+#include <sys/stat.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cstddef>
 #include <iterator>
+#include <optional>
+#include <span>
 
+#include "base/ascii.h"
 #include "base/questions.h"
 #include "run/exit_status.h"
 
@@ -20,14 +23,61 @@ constexpr std::string_view programName = "vuzoviraz";
 /// What an option that is a setting does with its value; false refuses the value.
 using ApplySetting = bool (*)(CommandLine& commandLine, std::string_view value);
 
+/// What a value means for the rules between options ("y", "t", "0", ...), or nullopt when
+/// the option refuses it.
+using ValueMeaning = std::optional<std::string> (*)(std::string_view value);
+
 struct OptionRow {
   const char* longName;
   char shortName;             ///< '\0': the long form only
   const char* valueName;      ///< nullptr: the option takes no value
   std::string_view question;  ///< the question its value answers; empty for a setting
   ApplySetting apply;         ///< a setting's effect; nullptr for an answer
+  ValueMeaning meaning;       ///< an answer's check; nullptr takes any text
   const char* help;
 };
+
+/// A whole number from `low` to `high`, digits only; its meaning is its decimal form.
+template <int low, int high>
+std::optional<std::string> wholeNumber(std::string_view value) {
+  if (value.empty()) return std::nullopt;
+  int number = 0;
+  for (const char digit : value) {
+    if (digit < '0' || digit > '9') return std::nullopt;
+    number = number * 10 + (digit - '0');
+    if (number > high) return std::nullopt;  // before it could outgrow an int
+  }
+  if (number < low) return std::nullopt;
+  return std::to_string(number);
+}
+
+struct Word {
+  std::string_view word;
+  std::string_view meaning;
+};
+
+/// The meaning of `value` among `words`, in any case of its letters.
+std::optional<std::string> wordAmong(std::span<const Word> words, std::string_view value) {
+  for (const Word& known : words) {
+    if (known.word.size() != value.size()) continue;
+    if (std::equal(value.begin(), value.end(), known.word.begin(),
+                   [](char a, char b) { return ascii::lower(a) == b; })) {
+      return std::string(known.meaning);
+    }
+  }
+  return std::nullopt;
+}
+
+constexpr Word yesNoWords[] = {{"y", "y"}, {"yes", "y"}, {"n", "n"}, {"no", "n"}};
+constexpr Word printWords[] = {{"y", "y"},  {"yes", "y"}, {"n", "n"},
+                               {"no", "n"}, {"t", "t"},   {"test", "t"}};
+
+std::optional<std::string> yesOrNo(std::string_view value) {
+  return wordAmong(yesNoWords, value);
+}
+std::optional<std::string> printChoice(std::string_view value) {
+  return wordAmong(printWords, value);
+}
 
 bool answerEverything(CommandLine& commandLine, std::string_view) {
   commandLine.settings.answerEverything = true;
@@ -51,6 +101,15 @@ bool pickNamed(const NamedChoice<Choice> (&table)[count], std::string_view value
   return false;
 }
 
+bool writeToStandardOutput(CommandLine& commandLine, std::string_view) {
+  commandLine.settings.filter = true;
+  commandLine.settings.answerEverything = true;
+  return true;
+}
+bool refuseExistingDestinations(CommandLine& commandLine, std::string_view) {
+  commandLine.settings.noClobber = true;
+  return true;
+}
 bool chooseLineEnds(CommandLine& commandLine, std::string_view value) {
   static constexpr NamedChoice<LineEndChoice> choices[] = {
       {"auto", LineEndChoice::automatic},
@@ -68,12 +127,17 @@ bool chooseEncoding(CommandLine& commandLine, std::string_view value) {
   return pickNamed(choices, value, commandLine.settings.encoding);
 }
 bool chooseTabStops(CommandLine& commandLine, std::string_view value) {
-  constexpr int widest = 16;
-  int stops = 0;
-  const auto [end, failure] = std::from_chars(value.data(), value.data() + value.size(), stops);
-  if (failure != std::errc{} || end != value.data() + value.size()) return false;
-  if (stops < 1 || stops > widest) return false;
-  commandLine.settings.tabStops = Columns{stops};
+  const std::optional<std::string> stops = wholeNumber<1, 16>(value);
+  if (!stops) return false;
+  commandLine.settings.tabStops = Columns{std::stoi(*stops)};
+  return true;
+}
+bool keepLog(CommandLine& commandLine, std::string_view value) {
+  commandLine.settings.logFile = value;
+  return !value.empty();
+}
+bool beQuiet(CommandLine& commandLine, std::string_view) {
+  commandLine.settings.quiet = true;
   return true;
 }
 bool askForHelp(CommandLine& commandLine, std::string_view) {
@@ -85,40 +149,61 @@ bool askForVersion(CommandLine& commandLine, std::string_view) {
   return true;
 }
 
-// Each option once; an answer's text is taken exactly as if typed at its question.
+// Each option once; an answer's text is taken exactly as if typed at its question, once its
+// check has let it through.
 constexpr OptionRow optionTable[] = {
-    {"blank-lines", 'b', "N", questions::blankLines, nullptr,
-     "blank lines kept in a row (default 2; <0 quits)"},
-    {"double-spacing", 'd', "X", questions::doubleSpacing, nullptr,
+    {"blank-lines", 'b', "N", questions::blankLines, nullptr, wholeNumber<0, 32767>,
+     "blank lines kept in a row, 0 to 32767 (default 2)"},
+    {"double-spacing", 'd', "X", questions::doubleSpacing, nullptr, yesOrNo,
      "y drops double spacing's blank lines (default n)"},
-    {"print", 'p', "X", questions::print, nullptr,
+    {"print", 'p', "X", questions::print, nullptr, printChoice,
      "y prints, t tests on the screen only (default n)"},
-    {"destination-file", 'f', "X", questions::destinationFile, nullptr,
+    {"destination-file", 'f', "X", questions::destinationFile, nullptr, yesOrNo,
      "y: the .KVP file too when printing (default n)"},
-    {"to", 'o', "PATH", questions::destinationPath, nullptr,
-     "directory, ending in \\ or : (default: source's)"},
-    {"margin", 'm', "N", questions::margin, nullptr, "left margin (default 1, at most 20)"},
+    {"to", 'o', "PATH", questions::destinationPath, nullptr, nullptr,
+     "directory: one that exists, or ends in \\ / or :"},
+    {"margin", 'm', "N", questions::margin, nullptr, wholeNumber<1, 20>,
+     "left margin, 1 to 20 (default 1)"},
     {"yes",
      'y',
      nullptr,
      {},
      answerEverything,
+     nullptr,
      "the rest get their defaults, Continue gets y"},
+    {"stdout",
+     'c',
+     nullptr,
+     {},
+     writeToStandardOutput,
+     nullptr,
+     "the cleaned text to standard output, as --yes"},
+    {"no-clobber",
+     'n',
+     nullptr,
+     {},
+     refuseExistingDestinations,
+     nullptr,
+     "an existing destination is refused (error 58)"},
     {"line-ends",
      '\0',
      "RULE",
      {},
      chooseLineEnds,
+     nullptr,
      "source line ends: auto (default), dos or unix"},
     {"encoding",
      '\0',
      "ENC",
      {},
      chooseEncoding,
+     nullptr,
      "source text: auto (default), cp437 or utf-8"},
-    {"tabs", '\0', "N", {}, chooseTabStops, "tab stops every N columns (1 to 16)"},
-    {"help", 'h', nullptr, {}, askForHelp, "show this help and exit"},
-    {"version", '\0', nullptr, {}, askForVersion, "show the name and version and exit"},
+    {"tabs", '\0', "N", {}, chooseTabStops, nullptr, "tab stops every N columns (1 to 16)"},
+    {"log", '\0', "FILE", {}, keepLog, nullptr, "the plain transcript to FILE too, terminal or not"},
+    {"quiet", 'q', nullptr, {}, beQuiet, nullptr, "no transcript on standard output"},
+    {"help", 'h', nullptr, {}, askForHelp, nullptr, "show this help and exit"},
+    {"version", '\0', nullptr, {}, askForVersion, nullptr, "show the name and version and exit"},
 };
 constexpr std::size_t optionCount = std::size(optionTable);
 
@@ -193,6 +278,10 @@ std::string complaint(int code, std::string_view word) {
 
 }  // namespace
 
+std::string diagnostic(std::string_view message) {
+  return std::string(programName) + ": " + std::string(message) + "\n";
+}
+
 std::string usageHint() {
   return "Try '" + std::string(programName) + " --help'\n";
 }
@@ -214,7 +303,111 @@ std::string optionColumn(const OptionRow& row) {
 }
 }  // namespace
 
-CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
+namespace {
+/// An option as given: its name as the command line wrote it, its value and that value's
+/// meaning.
+struct GivenOption {
+  bool given = false;
+  std::string name;
+  std::string value;
+  std::string meaning;
+};
+
+/// One option of a clash, by its short letter; an empty meaning stands for any value.
+struct ClashPart {
+  char option = '\0';
+  std::string_view meaning;
+};
+
+/// Options that cannot go together: the first is refused when the others are given so.
+struct Clash {
+  ClashPart refused;
+  ClashPart with[2];
+  std::string_view reason;
+};
+
+constexpr std::string_view neverAsked = "its question is never asked";
+
+// The options whose question the others make sure is never asked, and the filter mode's
+// own: it writes no destination file, and test mode would leave it nothing to write.
+constexpr Clash clashes[] = {
+    {{'f', {}}, {{'p', "n"}}, neverAsked},
+    {{'f', {}}, {{'p', "t"}}, neverAsked},
+    {{'o', {}}, {{'p', "t"}}, neverAsked},
+    {{'o', {}}, {{'p', "y"}, {'f', "n"}}, neverAsked},
+    {{'d', {}}, {{'b', "0"}}, neverAsked},
+    {{'f', {}}, {{'c', {}}}, "no destination file is written"},
+    {{'o', {}}, {{'c', {}}}, "no destination file is written"},
+    {{'n', {}}, {{'c', {}}}, "no destination file is written"},
+    {{'p', "t"}, {{'c', {}}}, "test mode writes no text"},
+};
+
+std::size_t rowOfLetter(char letter) {
+  for (std::size_t index = 0; index < optionCount; ++index) {
+    if (optionTable[index].shortName == letter) return index;
+  }
+  return optionCount;
+}
+
+/// The option of `part` when it was given as the part says.
+const GivenOption* matching(const GivenOption (&given)[optionCount], ClashPart part) {
+  if (part.option == '\0') return nullptr;
+  const GivenOption& option = given[rowOfLetter(part.option)];
+  if (!option.given || (!part.meaning.empty() && option.meaning != part.meaning)) return nullptr;
+  return &option;
+}
+
+/// "'-p n'": the option as given, with its value when it has one.
+std::string shownAsGiven(const GivenOption& option) {
+  return "'" + option.name + (option.value.empty() ? "" : " " + option.value) + "'";
+}
+
+/// The message of the first clash among the options `given`, or nullopt.
+std::optional<std::string> firstClash(const GivenOption (&given)[optionCount]) {
+  for (const Clash& clash : clashes) {
+    const GivenOption* refused = matching(given, clash.refused);
+    if (refused == nullptr) continue;
+    std::string others;
+    bool all = true;
+    for (const ClashPart part : clash.with) {
+      if (part.option == '\0') continue;
+      const GivenOption* other = matching(given, part);
+      if (other == nullptr) all = false;
+      if (other != nullptr) others += (others.empty() ? "" : " and ") + shownAsGiven(*other);
+    }
+    if (!all) continue;
+    return shownAsGiven(*refused) + " cannot go with " + others + ": " +
+           std::string(clash.reason);
+  }
+  return std::nullopt;
+}
+
+/// The sources, standard input's among them: "-", or none with -c when standard input is
+/// no terminal. nullopt with `problem` set when they cannot be read so.
+std::optional<std::vector<std::string>> sourcesOf(std::vector<std::string> sources,
+                                                  const RunSettings& settings,
+                                                  bool inputIsTerminal, std::string& problem) {
+  const auto standardInputs = std::count(sources.begin(), sources.end(), standardInputSource);
+  if (standardInputs > 0 && !settings.filter) {
+    problem = "standard input as a SOURCE ('-') needs '--stdout'";
+    return std::nullopt;
+  }
+  if (standardInputs > 1) {
+    problem = "standard input ('-') given as a SOURCE twice";
+    return std::nullopt;
+  }
+  if (settings.filter && sources.empty()) {
+    if (inputIsTerminal) {
+      problem = "'--stdout' needs a SOURCE when standard input is a terminal";
+      return std::nullopt;
+    }
+    sources.emplace_back(standardInputSource);
+  }
+  return sources;
+}
+}  // namespace
+
+CommandLine parseCommandLine(const std::vector<std::string>& arguments, bool inputIsTerminal) {
   std::vector<std::string> words{std::string(programName)};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
@@ -225,7 +418,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   const std::string shortTable = shortOptions();
 
   CommandLine commandLine;
-  bool seen[optionCount] = {};
+  GivenOption given[optionCount] = {};
   opterr = 0;  // the complaints are ours, one line each
   optind = 0;  // a fresh scan, also when called again
   for (;;) {
@@ -239,23 +432,59 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
       return usageError(complaint(code, word));
     const OptionRow& row = optionTable[index];
     const std::string name = longIndex >= 0 ? longName(row) : nameAsGiven(row, "");
-    if (seen[index]) return usageError("option '" + name + "' given twice");
-    seen[index] = true;
+    if (given[index].given) return usageError("option '" + name + "' given twice");
     const std::string_view value = optarg != nullptr ? optarg : "";
-    if (row.apply == nullptr) {
-      commandLine.answers.push_back(GivenAnswer{row.question, std::string(value)});
-    } else if (!row.apply(commandLine, value)) {
-      return usageError("invalid value '" + std::string(value) + "' for '" + name + "'");
+    const std::string refusal = "invalid value '" + std::string(value) + "' for '" + name + "'";
+    given[index] = GivenOption{true, name, std::string(value), std::string(value)};
+    if (row.apply != nullptr) {
+      if (!row.apply(commandLine, value)) return usageError(refusal);
+      continue;
     }
+    if (row.meaning != nullptr) {
+      const std::optional<std::string> meaning = row.meaning(value);
+      if (!meaning) return usageError(refusal);
+      given[index].meaning = *meaning;
+    }
+    commandLine.answers.push_back(
+        GivenAnswer{row.question, std::string(value), "'" + name + "'"});
   }
-  commandLine.sources.assign(argv.begin() + optind, argv.begin() + argc);
+  if (commandLine.request != Request::runs) return commandLine;
+  if (const std::optional<std::string> clash = firstClash(given)) return usageError(*clash);
+  std::string problem;
+  std::optional<std::vector<std::string>> sources =
+      sourcesOf(std::vector<std::string>(argv.begin() + optind, argv.begin() + argc),
+                commandLine.settings, inputIsTerminal, problem);
+  if (!sources) return usageError(problem);
+  commandLine.sources = std::move(*sources);
   return commandLine;
+}
+
+namespace {
+/// The destination path `path` as its question takes it: a directory that exists takes a
+/// separator at its end, which the question asks for.
+std::string asDestinationPath(std::string path) {
+  struct stat info {};
+  const bool separated =
+      !path.empty() && std::string_view("\\/:").find(path.back()) != std::string_view::npos;
+  if (!separated && !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    path += '/';
+  }
+  return path;
+}
+}  // namespace
+
+std::vector<GivenAnswer> optionAnswers(const CommandLine& commandLine) {
+  std::vector<GivenAnswer> answers = commandLine.answers;
+  for (GivenAnswer& answer : answers) {
+    if (answer.question == questions::destinationPath) answer.text = asDestinationPath(answer.text);
+  }
+  return answers;
 }
 
 std::vector<GivenAnswer> answersForSource(const CommandLine& commandLine,
                                           const std::string& source) {
-  std::vector<GivenAnswer> answers = commandLine.answers;
-  answers.push_back(GivenAnswer{questions::source, source});
+  std::vector<GivenAnswer> answers = optionAnswers(commandLine);
+  answers.push_back(GivenAnswer{questions::source, source, "SOURCE"});
   return answers;
 }
 

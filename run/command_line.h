@@ -15,6 +15,9 @@
 struct GivenAnswer {
   std::string_view question;
   std::string text;
+  /// Who gave it, for a message about it: "'--to'" as the command line named the option,
+  /// or "SOURCE".
+  std::string givenBy = {};
 };
 
 /// How every run of this start goes, beyond the answers.
@@ -29,7 +32,19 @@ struct RunSettings {
   EncodingChoice encoding = EncodingChoice::automatic;
   /// --tabs: tab stops every so many columns, 1 to 16; 0 when not given.
   Columns tabStops{0};
+  /// --no-clobber: a destination that exists already is refused (error 58).
+  bool noClobber = false;
+  /// --log: the file that gets the plain transcript too, whatever the display; empty: none.
+  std::string logFile;
+  /// --quiet: no transcript on standard output.
+  bool quiet = false;
+  /// -c, --stdout: the cleaned text goes to standard output and nothing is drawn; every
+  /// question is answered as under --yes, and no destination question is asked.
+  bool filter = false;
 };
+
+/// The source that stands for standard input.
+inline constexpr std::string_view standardInputSource = "-";
 
 /// What the command line asks for.
 enum class Request { runs, help, version, usageError };
@@ -42,8 +57,16 @@ struct CommandLine {
   std::string usageMessage;          ///< the one-line message of a usage error
 };
 
-/// Reads `arguments` (those after the program name) with getopt_long.
-CommandLine parseCommandLine(const std::vector<std::string>& arguments);
+/// Reads `arguments` (those after the program name) with getopt_long. Every value is
+/// checked here: a value its question could not take, or an option whose question the
+/// other options make sure is never asked, is a usage error. `inputIsTerminal`: whether
+/// standard input is a terminal, which -c without a SOURCE cannot read from.
+CommandLine parseCommandLine(const std::vector<std::string>& arguments,
+                             bool inputIsTerminal = false);
+
+/// The options' answers as a run takes them: a destination path naming a directory that
+/// exists gets a "/" at its end.
+std::vector<GivenAnswer> optionAnswers(const CommandLine& commandLine);
 
 /// The given answers of the run on `source`: the options' answers and the source's.
 std::vector<GivenAnswer> answersForSource(const CommandLine& commandLine,
@@ -51,6 +74,9 @@ std::vector<GivenAnswer> answersForSource(const CommandLine& commandLine,
 
 /// The --help text: the synopsis, one line per option, and the exit statuses.
 std::string usageText();
+
+/// `message` as a line for standard error, after the program's name: "vuzoviraz: message\n".
+std::string diagnostic(std::string_view message);
 
 /// The line that follows a usage error's message: where the usage is told.
 std::string usageHint();

@@ -1,6 +1,7 @@
 #include "run/exit_status.h"
 
 #include <algorithm>
+#include <csignal>
 #include <iterator>
 
 namespace {
@@ -16,11 +17,15 @@ struct StatusRow {
 
 constexpr StatusRow statusTable[] = {
     {RunEnd::finished, 0, "0", "normal end, quit from a question, or processing aborted by Esc"},
-    {RunEnd::typedBreak, 0, "0", "a break (Ctrl-C) typed at a question"},
     {RunEnd::answersRanOut, 1, "1", "standard input ended while a question waited"},
     {RunEnd::usageError, 2, "2", "the command line could not be read"},
+    {RunEnd::givenRefused, 2, "2", "a question refused an answer given on the command line"},
     {RunEnd::errorReport, errorNumberStatus, "N",
      "the error number N after an error report (5, 6, 53, 61, 68, ...)"},
+    {RunEnd::errorReport, errorNumberStatus, "58",
+     "File already exists: a destination that exists (-n), or an earlier source wrote"},
+    {RunEnd::typedBreak, 128 + SIGINT, "130",
+     "a break (Ctrl-C at a question, or SIGINT): ended by SIGINT"},
 };
 
 const StatusRow& rowOf(RunEnd end) {
@@ -41,12 +46,14 @@ int firstFailure(int statusSoFar, int nextStatus) {
 std::string exitStatusLines() {
   std::string lines;
   for (const StatusRow& row : statusTable) {
+    std::string shown = row.shown;
+    shown.resize(3, ' ');
     lines += "  ";
-    lines += row.shown;
+    lines += shown;
     lines += "  ";
     lines += row.meaning;
     lines += '\n';
   }
-  lines += "  A signal that ends a process (SIGTERM, SIGHUP, ...) ends it by that signal.\n";
+  lines += "  Another signal that ends a process (SIGTERM, SIGHUP, ...) ends it by that signal.\n";
   return lines;
 }

@@ -33,15 +33,25 @@ Key GivenAnswerKeys::waitKey() {
 std::optional<std::vector<Key>> GivenAnswerKeys::givenAnswer(std::string_view prompt) {
   // Ctrl-C at a terminal that the run does not read comes as SIGINT: it breaks off the next
   // question, given or not, as it would a typed one.
-  if (takeInterrupts() > 0) return std::vector<Key>{Key::ctrlBreak()};
+  if (takeInterrupts() > 0 || !refusal_.empty()) return std::vector<Key>{Key::ctrlBreak()};
+  lastQuestion_ = prompt;
+  lastGiven_.reset();
   const auto given =
       std::find_if(answers_.begin(), answers_.end(),
                    [prompt](const GivenAnswer& answer) { return answer.question == prompt; });
   if (given != answers_.end()) {
     std::vector<Key> keys = keysOfAnswerLine(given->text, host_);
+    lastGiven_ = *given;
     answers_.erase(given);  // used once: a question asked again is asked as usual
     return keys;
   }
   if (answerEverything_) return keysOfAnswerLine(goOnAnswer(prompt), host_);
   return std::nullopt;
+}
+
+void GivenAnswerKeys::answerRefused(std::string_view prompt, std::string_view message) {
+  if (!lastGiven_ || lastGiven_->question != prompt) return;
+  refusal_ = "invalid value '" + lastGiven_->text + "' for " + lastGiven_->givenBy + ": " +
+             std::string(message);
+  lastGiven_.reset();
 }

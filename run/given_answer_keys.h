@@ -2,6 +2,9 @@
 // Answers given on the command line as one more source of answers: the question they answer
 // takes them as if they were typed; every other key comes from the keys of the host.
 
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/host_encoding.h"
@@ -26,12 +29,22 @@ class GivenAnswerKeys : public KeySource {
   void discardKeys() override { typed_.discardKeys(); }
   bool answersRanOut() const override { return typed_.answersRanOut(); }
   /// The given answer to `prompt`, taken away; under --yes the default answer of `prompt`;
-  /// Ctrl-Break after a SIGINT.
+  /// Ctrl-Break after a SIGINT, and after a given answer was refused.
   std::optional<std::vector<Key>> givenAnswer(std::string_view prompt) override;
+  /// When `prompt` had its answer from the command line, the run is to end: the next
+  /// question breaks off, and refusal() tells why.
+  void answerRefused(std::string_view prompt, std::string_view message) override;
+  /// The line about a refused given answer ("invalid value 'x' for '--to': ..."), or empty.
+  const std::string& refusal() const { return refusal_; }
+  /// The question that asked last: the one that waited when the answers ran out.
+  std::string_view lastQuestion() const { return lastQuestion_; }
 
  private:
   KeySource& typed_;
   std::vector<GivenAnswer> answers_;
   bool answerEverything_;
   HostEncoding host_;  ///< the locale's character set, that the command line is written in
+  std::optional<GivenAnswer> lastGiven_;  ///< the answer last taken, while its question decides
+  std::string refusal_;
+  std::string lastQuestion_;
 };

@@ -63,6 +63,10 @@ void askOutputs(Console& console, RunOptions& options) {
     return;
   }
   options.printMode = "Y";
+  if (options.filter) {
+    options.writeFile = "Y";  // the text goes to standard output all the same
+    return;
+  }
   const Text destination = askLetter(console, questions::destinationFile);
   console.endLine();
   options.writeFile = destination == Text("Y") ? "Y" : "N";

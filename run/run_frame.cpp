@@ -6,12 +6,15 @@
 #include "base/questions.h"
 #include "console/answer_line.h"
 #include "console/console.h"
+#include "base/host_encoding.h"
 #include "devices/devices.h"
+#include "devices/host_names.h"
 #include "failure/failure_trap.h"
 #include "run/command_line.h"
 #include "run/file_naming.h"
 #include "run/option_dialog.h"
 #include "run/run_options.h"
+#include "text/abort_key.h"
 #include "text/cleaning_pass.h"
 #include "text/margin_survey.h"
 
@@ -92,13 +95,14 @@ void printHeading(Devices& devices, const Text& sourceSpec) {
 bool processFiles(Console& console, Devices& devices, PassSettings settings,
                   const SurveyReading& reading) {
   if (settings.printLines) printHeading(devices, settings.sourceSpec);
-  const SurveyResult survey = surveyMargin(console, devices, settings.sourceSpec, reading);
+  const SurveyResult survey = surveyMargin(console, devices, settings.sourceFile, reading);
   if (survey.aborted) return true;
   const std::int16_t leftMargin = askMargin(console, survey.minimumIndent);
   // The survey decided the line ends and the encoding; the pass keeps them.
   settings.lineEnds = survey.lineEnds;
   settings.rules = TextRules{survey.encoding, reading.tabStops};
   settings.byteOrderMark = survey.byteOrderMark;
+  settings.sourceRead = survey.sourceRead;
   return runCleaningPass(console, devices, settings, survey.minimumIndent, leftMargin);
 }
 
@@ -106,9 +110,11 @@ bool processFiles(Console& console, Devices& devices, PassSettings settings,
 bool runProcessing(Console& console, Devices& devices, FailureTrap& trap,
                    const RunOptions& options) {
   const PassSettings settings = passSettings(options);
-  devices.keepPrinterOffRunFiles({settings.sourceSpec, settings.writeFile
-                                                           ? std::optional(settings.outputName)
+  devices.keepPrinterOffRunFiles({settings.sourceFile, settings.writeFile
+                                                           ? std::optional(settings.outputFile)
                                                            : std::nullopt});
+  // A source that gives nothing yet is waited for until a signal, or Esc where keys are read.
+  devices.files.watchWaits([&console] { return isAbortKey(console.pollKey()); });
   trap.armTrap();
   try {
     const bool aborted = processFiles(console, devices, settings,
@@ -117,7 +123,7 @@ bool runProcessing(Console& console, Devices& devices, FailureTrap& trap,
     {
       const LineScope step(lines::closing);
       devices.closeAllFiles();
-      devices.printer.finishJob();  // a printout is whole only once its spooler ended well
+      devices.finishPrintJob();  // a printout is whole only once its spooler ended well
     }
     trap.disarmTrap();
     return aborted;
@@ -151,20 +157,45 @@ void normalEnd(Console& console) {
   console.clearScreen();
   console.setColour(colours::lightGrey);
 }
+
+/// `name` as the host's character set spells it.
+std::string spelledForHost(const FileName& name, const HostEncoding& host) {
+  return name.form == FileName::Form::typed ? host.fromCp437(name.spelling) : name.spelling;
+}
+
+/// The names the person knows the files of `options` by.
+RunFilesShown filesShown(const RunOptions& options) {
+  const HostEncoding host = HostEncoding::ofLocale();
+  RunFilesShown shown{spelledForHost(options.sourceFile, host), {}};
+  if (options.filter) {
+    shown.destination = "standard output";
+  } else if (options.writeFile == Text("Y")) {
+    try {
+      shown.destination = mapFileName(options.outputFile, host).path;
+    } catch (const RunError&) {
+      shown.destination = spelledForHost(options.outputFile, host);  // its opening will fail
+    }
+  }
+  return shown;
+}
 }  // namespace
 
-void runFrame(Console& console, Devices& devices, FailureTrap& trap, const RunSettings& settings) {
+void runFrame(Console& console, Devices& devices, FailureTrap& trap, const RunSettings& settings,
+              RunFilesShown& shown, const std::optional<std::string>& sourceOperand) {
   console.startConsole();
   showTitle(console);
   RunOptions options;
   options.lineEnds = settings.lineEnds;
   options.encoding = settings.encoding;
   options.tabStops = settings.tabStops;
+  options.filter = settings.filter;
   if (runOptionDialog(console, options) == StageResult::quit ||
-      runFileNaming(console, options) == StageResult::quit || !confirmed(console, options)) {
+      runFileNaming(console, options, sourceOperand) == StageResult::quit ||
+      !confirmed(console, options)) {
     normalEnd(console);
     return;
   }
+  shown = filesShown(options);
   showProcessingScreen(console);
   const bool aborted = runProcessing(console, devices, trap, options);
   showClosing(console, aborted);

@@ -7,6 +7,7 @@
 #include "base/quantity.h"
 #include "base/text_encoding.h"
 #include "base/text.h"
+#include "devices/host_names.h"
 #include "text/pass_settings.h"
 
 struct RunOptions {
@@ -16,9 +17,12 @@ struct RunOptions {
   Text writeFile;               ///< "Y", "N", or empty in test mode
   Text sourceSpec;              ///< the source name as typed, in capitals
   Text outputName;              ///< destination directory + base name + ".KVP", when written
+  FileName sourceFile;          ///< the source as the run opens it: spelled as given
+  FileName outputFile;          ///< the destination as the run opens it, when written
   LineEndChoice lineEnds = LineEndChoice::automatic;  ///< how the source's line ends are found
   EncodingChoice encoding = EncodingChoice::automatic;  ///< how the source's encoding is found
   Columns tabStops{0};  ///< tab stops every so many columns; 0: none
+  bool filter = false;  ///< the cleaned text goes to standard output; no destination question
 };
 
 /// What the cleaning pass reads of `options`.
@@ -29,6 +33,7 @@ inline PassSettings passSettings(const RunOptions& options) {
   settings.writeFile = options.writeFile == Text("Y");
   settings.printLines = options.printMode == Text("Y");
   settings.sourceSpec = options.sourceSpec;
-  settings.outputName = options.outputName;
+  settings.sourceFile = options.sourceFile;
+  settings.outputFile = options.outputFile;
   return settings;
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "base/program_lines.h"
@@ -11,6 +12,7 @@
 #include "text/line_preparer.h"
 #include "text/line_report.h"
 #include "text/pass_settings.h"
+#include "text/shown_rows.h"
 #include "text/source_lines.h"
 
 namespace {
@@ -62,17 +64,19 @@ class CleaningPass {
     if (console_.pollsBeforeLook() <= 0 || &line == &batch.lines.back()) showWaiting(batch);
   }
 
-  /// True when lines may wait: nothing keeps the rows that leave the screen, and the cursor
-  /// stands where each plain line leaves it, at column 1 of row 24.
+  /// True when lines may wait: the rows that leave the screen may pass unseen (nothing keeps
+  /// them, or what keeps them takes their text), and the cursor stands where each plain line
+  /// leaves it, at column 1 of row 24.
   bool canWait() const {
     if (!waiting_.empty()) return true;
     const Screen& screen = console_.screen();
-    return !screen.keepsRowsThatLeave() && screen.row() == Row(Screen::scrollRows) &&
+    return screen.rowsMayPassUnseen() && screen.row() == Row(Screen::scrollRows) &&
            screen.column() == Column(1);
   }
 
   /// Shows the waiting lines: those whose rows would scroll off under the rows of the lines
-  /// behind them only count as scrolled; the rest are shown.
+  /// behind them only count as scrolled (their rows, built once as text, go to what keeps
+  /// them); the rest are shown.
   void showWaiting(const PreparedBatch& batch) {
     std::size_t shownFrom = waiting_.size();
     std::size_t rowsBehind = 0;
@@ -80,8 +84,13 @@ class CleaningPass {
       rowsBehind += waiting_[--shownFrom]->rows;
     }
     std::uint64_t unseen = 0;
-    for (std::size_t i = 0; i < shownFrom; ++i) unseen += waiting_[i]->rows;
-    if (unseen > 0) console_.scrollUnseen(unseen);
+    const bool kept = console_.screen().keepsRowsThatLeave();
+    unseenRows_.clear();
+    for (std::size_t i = 0; i < shownFrom; ++i) {
+      unseen += waiting_[i]->rows;
+      if (kept) appendShownRows(*waiting_[i], batch, unseenRows_);
+    }
+    if (unseen > 0) console_.scrollUnseen(unseen, unseenRows_);
     for (std::size_t i = shownFrom; i < waiting_.size(); ++i) showOnScreen(batch, *waiting_[i]);
     waiting_.clear();
   }
@@ -122,11 +131,10 @@ class CleaningPass {
   Devices& devices_;
   bool writeFile_;
   bool printLines_;
-  // The preparer changes at every line, on the thread that prepares lines ahead while that
-  // runs: it lives on cache lines of its own, away from what this thread reads at every line.
-  alignas(cacheLine) LinePreparer preparer_;
-  alignas(cacheLine) Text line_;  ///< the room of a line that cannot be viewed where it lies
+  LinePreparer preparer_;
+  Text line_;  ///< the room of a line that cannot be viewed where it lies
   std::vector<const PreparedLine*> waiting_;  ///< lines sent, not yet shown, of this batch
+  std::string unseenRows_;  ///< the text of the rows that scroll off unseen, for what keeps them
 };
 }  // namespace
 
@@ -135,15 +143,20 @@ bool runCleaningPass(Console& console, Devices& devices, const PassSettings& set
   {
     const LineScope step(lines::passOpen);
     // The survey decided the line ends and the encoding; the second read keeps them.
-    devices.files.openForReading(sourceChannel, settings.sourceSpec,
+    devices.files.openForReading(sourceChannel, settings.sourceFile,
                                  fixedChoice(settings.lineEnds),
                                  fixedChoice(settings.rules.encoding));
+    // A source replaced or changed since the survey read it would be cleaned by a margin
+    // measured on other lines: nothing is written.
+    if (settings.sourceRead && !(devices.files.version(sourceChannel) == *settings.sourceRead)) {
+      raiseError(errors::pathFileAccessError);
+    }
   }
   console.endLine();
   devices.printer.setRules(settings.rules.encoding, settings.rules.tabStops);
   if (settings.writeFile) {
     const LineScope step(lines::destinationOpen);
-    devices.files.openForWriting(destinationChannel, settings.outputName, settings.lineEnds);
+    devices.files.openForWriting(destinationChannel, settings.outputFile, settings.lineEnds);
     // The source's byte-order mark belongs to no line: it opens the destination as it did
     // the source.
     if (settings.byteOrderMark) devices.files.writeText(destinationChannel, byteOrderMark);

@@ -110,6 +110,11 @@ LineMeasure measureLine(std::string_view echo, std::int16_t leftMargin, const Te
     placeBytewise(echo, leftMargin, measure);
     return measure;
   }
+  if (!tabs) {
+    // Nor wider than its bound, which most lines of letters stay below without a walk.
+    measure.endColumn = widthBound(echo).value + leftMargin;
+    if (measure.endColumn < layout::wrapColumn) return measure;
+  }
   int column = leftMargin;  // where the next unit begins
   std::size_t at = 0;
   std::size_t hardUnit = 0;  // where the last unit of the hard break's first part begins
@@ -130,7 +135,10 @@ LineMeasure measureLine(std::string_view echo, std::int16_t leftMargin, const Te
     column += unit.width.value;
     at += unit.bytes;
     // Past the wrap column with a soft break found, the rest changes nothing.
-    if (column >= layout::wrapColumn && measure.softBreak != std::string::npos) break;
+    if (column >= layout::wrapColumn && measure.softBreak != std::string::npos) {
+      measure.cutShort = at < echo.size();
+      break;
+    }
   }
   measure.endColumn = column;
   if (rules.encoding == TextEncoding::utf8 && measure.hardBreak < echo.size() &&

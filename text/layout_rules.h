@@ -47,7 +47,11 @@ std::size_t composeOutput(std::string_view echo, std::int16_t leftMargin, std::s
 /// A line's measure under rules that are not one byte one column (UTF-8 clusters, tab
 /// stops): its end column, and where it may be broken, as offsets into the echo.
 struct LineMeasure {
-  int endColumn = 0;  ///< the echo's columns plus the left margin
+  /// The echo's columns plus the left margin; for a line that cannot reach the wrap column
+  /// a bound no smaller (its bytes, or widthBound, plus the margin), and for one cut short
+  /// only as far as counted.
+  int endColumn = 0;
+  bool cutShort = false;  ///< counted only until the breaks were settled
   /// The break unit (a space, or a tab under tab stops) that the soft break follows: the first
   /// at column 70 or more, margin included; npos when there is none.
   std::size_t softBreak = std::string::npos;

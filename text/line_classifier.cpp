@@ -26,10 +26,10 @@ std::string_view prunedLine(std::string_view line, LineClass lineClass) {
 }
 
 LineClass classifyLine(std::string_view line, const TextRules& rules) {
-  if (rules.bytewise() || line.empty()) return classifyLine(line);
-  // A line that starts with a visible ASCII character is classified as its bytes are.
+  if (line.empty()) return LineClass{.blank = true};
+  // A line that starts with a visible ASCII character has nothing to prune.
   const auto first = static_cast<unsigned char>(line.front());
-  if (first > characters::space && first < 0x80) return classifyLine(line);
+  if (first > characters::space && first < 0x80) return LineClass{};
   const Grapheme firstUnitOfLine = unitAt(line, 0, 1, rules);
   if (!isVisible(firstUnitOfLine.kind) && hasFewerUnits(line, shortLine, rules)) {
     return LineClass{.blank = true};
@@ -40,7 +40,6 @@ LineClass classifyLine(std::string_view line, const TextRules& rules) {
 }
 
 PrunedLine prunedLine(std::string_view line, LineClass lineClass, const TextRules& rules) {
-  if (rules.bytewise()) return {prunedLine(line, lineClass), lineClass.controlCount};
   std::size_t at = 0;
   int column = 1;
   for (int unit = 0; unit < lineClass.controlCount && at < line.size(); ++unit) {

@@ -21,10 +21,10 @@ LineClass classifyLine(std::string_view line);
 /// The part of a non-blank `line` that is kept: without its first `controlCount` bytes.
 std::string_view prunedLine(std::string_view line, LineClass lineClass);
 
-/// classifyLine under `rules`: units in place of bytes (UTF-8 clusters, where C1 controls
-/// count as control characters and spaces and ignorable ones as neither; under tab stops a
-/// tab is a space). A line of code page 437 without tab stops is classified by its bytes.
-LineClass classifyLine(std::string_view line, const TextRules& rules);
+/// classifyLine under `rules` other than one byte one column: units in place of bytes (UTF-8
+/// clusters, where C1 controls count as control characters and spaces and ignorable ones as
+/// neither; under tab stops a tab is a space).
+[[gnu::noinline]] LineClass classifyLine(std::string_view line, const TextRules& rules);
 
 /// What pruning leaves of a line: the kept part, and the columns the pruned units took.
 struct PrunedLine {
@@ -32,7 +32,8 @@ struct PrunedLine {
   std::int16_t columns;
 };
 
-/// prunedLine under `rules`: the first `controlCount` whole units gone.
+/// prunedLine under `rules` other than one byte one column: the first `controlCount` whole
+/// units gone.
 PrunedLine prunedLine(std::string_view line, LineClass lineClass, const TextRules& rules);
 
 /// The blank-line rule across the lines of one pass: counts the blank lines since the last

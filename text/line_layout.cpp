@@ -17,14 +17,15 @@ std::uint16_t LineLayout::prepare(std::string_view line, const LayoutRequest& re
   try {
     atLine(lines::echo, [&] {
       LineMeasure measure;
-      bool controls = false;
       BatchText echoKept;
       std::string_view echo;
-      if (rules_.bytewise()) {
+      std::size_t echoRows = 0;
+      if (bytewise_) {
         const std::size_t drop = indentDrop(request.minimumIndent, request.prunedCount);
         // Most lines hold no byte below the space: no form feed to turn into a space, no code
         // acting on the screen. The copy into the batch tells.
         const std::string_view kept = line.substr(std::min(drop, line.size()));
+        bool controls = false;
         echoKept = batch.keepNotingControls(kept, controls);
         echo = kept;
         if (controls) {
@@ -32,20 +33,13 @@ std::uint16_t LineLayout::prepare(std::string_view line, const LayoutRequest& re
           if (echo.data() != kept.data()) batch.rewrite(echoKept, echo);  // form feeds as spaces
         }
         measure.endColumn = endColumn(echo, request.leftMargin);
+        echoRows = controls ? Screen::rowsOf(echo) : Screen::rowsOfGlyphs(echo.size());
       } else {
-        echo = echoOfUnits(line, request, batch, echoKept, measure, controls);
+        echo = echoOfUnits(line, request, batch, echoKept, measure, echoRows, prepared);
       }
       // The line's fields are only written here, never read back (see LinePreparer).
       const bool wrapped = measure.endColumn >= layout::wrapColumn;
       prepared.wrapped = wrapped;
-      const bool utf8Echo = rules_.encoding == TextEncoding::utf8 && !isAscii(echo);
-      prepared.utf8Echo = utf8Echo;
-      std::size_t echoRows = 0;
-      if (utf8Echo) {
-        echoRows = Screen::rowsOfUtf8(echo);
-      } else {
-        echoRows = controls ? Screen::rowsOf(echo) : Screen::rowsOfGlyphs(echo.size());
-      }
       if (echoRows > 0) {
         rows = static_cast<std::uint16_t>(echoRows + (wrapped ? 1 : 0));  // and the report's
       }
@@ -56,7 +50,7 @@ std::uint16_t LineLayout::prepare(std::string_view line, const LayoutRequest& re
         prepared.output = echoKept;
         return;
       }
-      const std::size_t joint = rules_.bytewise()
+      const std::size_t joint = bytewise_
                                     ? composeOutput(echo, request.leftMargin, output_)
                                     : composeOutput(echo, request.leftMargin, measure, output_);
       BatchText printed;
@@ -80,11 +74,23 @@ std::uint16_t LineLayout::prepare(std::string_view line, const LayoutRequest& re
 
 std::string_view LineLayout::echoOfUnits(std::string_view line, const LayoutRequest& request,
                                          PreparedBatch& batch, BatchText& kept,
-                                         LineMeasure& measure, bool& controls) {
+                                         LineMeasure& measure, std::size_t& rows,
+                                         PreparedLine& prepared) {
   const Columns drop{static_cast<int>(indentDrop(request.minimumIndent, request.prunedCount))};
   const std::string_view echo = echoText(line, drop, rules_, echo_);
+  bool controls = false;
   kept = batch.keepNotingControls(echo, controls);
   measure = measureLine(echo, request.leftMargin, rules_);
+  const bool utf8Echo = rules_.encoding == TextEncoding::utf8 && !isAscii(echo);
+  prepared.utf8Echo = utf8Echo;
+  if (!utf8Echo) {
+    rows = controls ? Screen::rowsOf(echo) : Screen::rowsOfGlyphs(echo.size());
+    return echo;
+  }
+  // Never wider than its measure: a line that fits one row needs no count of its own.
+  const bool oneRow = !controls && !measure.cutShort &&
+                      measure.endColumn - request.leftMargin <= Screen::columns;
+  rows = oneRow ? 1 : Screen::rowsOfUtf8(echo);
   return echo;
 }
 

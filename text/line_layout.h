@@ -33,7 +33,8 @@ struct LayoutTargets {
 class LineLayout {
  public:
   /// A layout of lines read under `rules`.
-  explicit LineLayout(const TextRules& rules = {}) : rules_(rules) {}
+  explicit LineLayout(const TextRules& rules = {})
+      : rules_(rules), bytewise_(rules.bytewise()) {}
 
   /// Works out the echo, the wrap and the output texts of `line` into `prepared`, its texts
   /// kept in `batch`. Error 5 (line 600, or 603 and 606 for a break) is kept as the batch's
@@ -50,13 +51,18 @@ class LineLayout {
   const Text& layOut(Console& console, std::string_view line, const LayoutRequest& request);
 
  private:
-  /// The echo of `line` under rules other than one byte one column, kept in `batch`; its
-  /// measure into `measure`, whether it holds control characters into `controls`.
-  std::string_view echoOfUnits(std::string_view line, const LayoutRequest& request,
-                               PreparedBatch& batch, BatchText& kept, LineMeasure& measure,
-                               bool& controls);
+  /// The echo of `line` under rules other than one byte one column, kept in `batch` at
+  /// `kept`; its measure into `measure`, the rows it takes on the screen into `rows`, whether
+  /// it is shown as UTF-8 into `prepared`. Out of line, so that the way of code page 437
+  /// stays as short as it was.
+  [[gnu::noinline]] std::string_view echoOfUnits(std::string_view line,
+                                                 const LayoutRequest& request,
+                                                 PreparedBatch& batch, BatchText& kept,
+                                                 LineMeasure& measure, std::size_t& rows,
+                                                 PreparedLine& prepared);
 
   TextRules rules_;
+  bool bytewise_;  ///< one byte one column: the way of code page 437 without tab stops
   std::string echo_;
   std::string output_;
   PreparedBatch batch_;  ///< layOut's one line

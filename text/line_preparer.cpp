@@ -10,6 +10,7 @@ LinePreparer::LinePreparer(const PassSettings& settings, std::int16_t minimumInd
       leftMargin_(leftMargin),
       blankRule_(settings.blankLimit, settings.removeDoubleSpacing),
       rules_(settings.rules),
+      bytewise_(settings.rules.bytewise()),
       layout_(settings.rules) {}
 
 void LinePreparer::prepare(std::string_view line, std::int16_t number, PreparedBatch& batch) {
@@ -18,7 +19,7 @@ void LinePreparer::prepare(std::string_view line, std::int16_t number, PreparedB
   // to come back to this core.
   PreparedLine& prepared = batch.lines.emplace_back();
   prepared.number = number;
-  const LineClass found = classifyLine(line, rules_);
+  const LineClass found = bytewise_ ? classifyLine(line) : classifyLine(line, rules_);
   const bool pruned = found.controlCount > 0;
   prepared.pruned = pruned;
   std::uint16_t rows = 1;  // a deleted line's report
@@ -26,8 +27,11 @@ void LinePreparer::prepare(std::string_view line, std::int16_t number, PreparedB
     prepared.deleted = true;
   } else {
     prepared.blank = found.blank;
-    const PrunedLine kept =
-        found.blank ? PrunedLine{blankMarker, 0} : prunedLine(line, found, rules_);
+    PrunedLine kept{blankMarker, 0};
+    if (!found.blank) {
+      kept = bytewise_ ? PrunedLine{prunedLine(line, found), found.controlCount}
+                               : prunedLine(line, found, rules_);
+    }
     const LayoutRequest request{leftMargin_, minimumIndent_, number, kept.columns};
     // The echo's rows; a blank line's report shares the row of its one-space echo.
     rows = layout_.prepare(kept.kept, request, targets_, prepared, batch);

@@ -26,5 +26,6 @@ class LinePreparer {
   std::int16_t leftMargin_;
   BlankRule blankRule_;
   TextRules rules_;
+  bool bytewise_;  ///< one byte one column: the way of code page 437 without tab stops
   LineLayout layout_;
 };

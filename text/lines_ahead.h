@@ -10,29 +10,21 @@
 // `void prepare(std::string_view line, std::int16_t number, LineBatch<Line>& batch)`, which
 // adds the line's record and ends the batch (`ended`) where no line may follow.
 
-#include <sched.h>
-
-#include <array>
-#include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include "base/quiet_thread.h"
 #include "base/run_error.h"
+#include "base/slot_queue.h"
 #include "base/text.h"
 #include "devices/line_reader.h"
 #include "text/characters.h"
 #include "text/line_batch.h"
-
-/// What one side changes as it goes must live apart from what the other side reads: a cache
-/// line shared by two cores that both use it passes back and forth at every change.
-inline constexpr std::size_t cacheLine = 64;
 
 template <typename Work>
 class LinesAhead {
@@ -48,8 +40,9 @@ class LinesAhead {
 
   /// Starts reading `reader` from where it stands, each line under program line `readStep`,
   /// and working its lines out with `work`, numbered on from `lastNumber`, on a thread that
-  /// blocks every signal; nullptr when no thread can be started. Nobody else may use the
-  /// reader or the work until the LinesAhead is gone.
+  /// blocks every signal; nullptr when no thread can be started. The thread keeps the work
+  /// while it runs and gives it back when the LinesAhead is gone; nobody else may use the
+  /// reader or the work until then.
   static std::unique_ptr<LinesAhead> start(LineReader& reader, Work& work, ProgramLine readStep,
                                            std::int16_t lastNumber) {
     std::unique_ptr<LinesAhead> ahead(new LinesAhead(reader, work, readStep, lastNumber));
@@ -58,61 +51,34 @@ class LinesAhead {
     ahead->thread_ = std::move(*thread);
     return ahead;
   }
-  /// Stops the thread and waits for it.
+  /// Stops the thread, waits for it and gives the work back.
   ~LinesAhead() {
-    {
-      const std::lock_guard lock(mutex_);
-      stop_ = true;
-    }
-    freed_.notify_one();
+    batches_.stop();
     if (thread_.joinable()) thread_.join();
+    owner_ = std::move(work_);
   }
   LinesAhead(const LinesAhead&) = delete;
   LinesAhead& operator=(const LinesAhead&) = delete;
 
-  /// How often a waiting side looks before it sleeps: some tens of microseconds' worth where
-  /// the calling thread may run on two processors or more; none on one, where looking only
-  /// keeps the other side from running.
-  static int looksBeforeSleep() {
-    cpu_set_t cpus;
-    CPU_ZERO(&cpus);
-    const bool several = ::sched_getaffinity(0, sizeof cpus, &cpus) != 0 || CPU_COUNT(&cpus) > 1;
-    return several ? 4096 : 0;
-  }
-
   /// The next batch in line order, waiting for it; valid until the next call, which gives its
   /// room back to the thread. The batch with `ended` set is the last.
-  const Batch& next() {
-    if (consumed_ > released_) {
-      {
-        const std::lock_guard lock(mutex_);
-        released_ = consumed_;  // the batch held until now goes back
-      }
-      freed_.notify_one();
-    }
-    await(filled_, [&] { return produced_ > consumed_; });
-    return slots_[consumed_++ % depth].batch;
-  }
+  const Batch& next() { return batches_.take(); }
 
  private:
   LinesAhead(LineReader& reader, Work& work, ProgramLine readStep, std::int16_t lastNumber)
-      : reader_(reader), work_(work), readStep_(readStep), number_(lastNumber) {}
-
-
+      : work_(std::move(work)),
+        reader_(reader),
+        owner_(work),
+        readStep_(readStep),
+        number_(lastNumber) {}
 
   /// The thread: fills batch after batch until one ends or stop is asked.
   void fillAll() {
-    while (true) {
-      await(freed_, [&] { return stop_ || produced_ - released_ < depth; });
-      if (stop_) return;
-      Batch& batch = slots_[produced_ % depth].batch;
-      fill(batch);
-      {
-        const std::lock_guard lock(mutex_);
-        ++produced_;
-      }
-      filled_.notify_one();
-      if (batch.ended) return;
+    while (Batch* batch = batches_.toFill()) {
+      fill(*batch);
+      const bool ended = batch->ended;
+      batches_.handOver();
+      if (ended) return;
     }
   }
 
@@ -141,39 +107,14 @@ class LinesAhead {
     }
   }
 
-  /// Waits until `ready()` holds: looks for a while, where the other side can run at the
-  /// same time, then sleeps on `changed` under mutex_.
-  template <typename Ready>
-  void await(std::condition_variable& changed, Ready ready) {
-    for (int i = 0; i < looks_; ++i) {
-      if (ready()) return;
-#if defined(__x86_64__) || defined(__i386__)
-      __builtin_ia32_pause();
-#endif
-    }
-    std::unique_lock lock(mutex_);
-    changed.wait(lock, ready);
-  }
-
-  struct alignas(cacheLine) Slot {
-    Batch batch;
-  };
-
+  SlotQueue<Batch, depth> batches_;
+  // The thread's own, on cache lines apart from what the caller reads as it takes lines: the
+  // work changes at every line.
+  alignas(cacheLine) Work work_;  ///< the work, while the thread has it
   LineReader& reader_;
-  Work& work_;
+  Work& owner_;  ///< where the work goes back to
   ProgramLine readStep_;
-  std::int16_t number_;  ///< the number of the last line read (the thread's own)
+  std::int16_t number_;  ///< the number of the last line read
   Text room_;            ///< the room of a line that cannot be viewed where it lies
-  std::array<Slot, depth> slots_;
-  std::mutex mutex_;
-  std::condition_variable filled_;  ///< a batch was filled
-  std::condition_variable freed_;   ///< a batch was given back (or stop was asked)
-  // Changed under mutex_; read without it too, by a side that looks for a while before it
-  // sleeps: waking a sleeping thread costs more than a batch takes to fill.
-  alignas(cacheLine) std::atomic<std::size_t> produced_ = 0;  ///< batches filled, from the start
-  alignas(cacheLine) std::atomic<std::size_t> released_ = 0;  ///< batches the caller gave back
-  std::atomic<bool> stop_ = false;
-  alignas(cacheLine) std::size_t consumed_ = 0;  ///< batches taken by the caller
   std::thread thread_;
-  const int looks_ = looksBeforeSleep();  ///< see looksBeforeSleep
 };

@@ -9,6 +9,7 @@
 #include "console/answer_line.h"
 #include "console/console.h"
 #include "devices/devices.h"
+#include "devices/input_wait.h"
 #include "text/characters.h"
 #include "text/indent_gauge.h"
 #include "text/source_lines.h"
@@ -81,13 +82,19 @@ SurveyResult measureLines(Console& console, FileChannels& files, const TextRules
 }
 }  // namespace
 
-SurveyResult surveyMargin(Console& console, Devices& devices, const Text& sourceSpec,
+SurveyResult surveyMargin(Console& console, Devices& devices, const FileName& source,
                           const SurveyReading& reading) {
   SourceForm form;
+  FileVersion sourceRead;
   {
     const LineScope step(lines::surveyOpen);
-    form = devices.files.openForReading(sourceChannel, sourceSpec, reading.lineEnds,
-                                        reading.encoding);
+    try {
+      form = devices.files.openForReading(sourceChannel, source, reading.lineEnds,
+                                          reading.encoding);
+    } catch (const InputWaitStopped&) {
+      return SurveyResult{.aborted = true};  // Esc while the first block was waited for
+    }
+    sourceRead = devices.files.version(sourceChannel);
   }
   console.endLine();
   console.writeText("Determining left margin: ");
@@ -96,6 +103,7 @@ SurveyResult surveyMargin(Console& console, Devices& devices, const Text& source
   result.lineEnds = form.lineEnds;
   result.encoding = form.encoding;
   result.byteOrderMark = form.byteOrderMark;
+  result.sourceRead = sourceRead;
   if (result.aborted) return result;  // the run frame closes the files on its way out
   const LineScope step(lines::surveyClose);
   devices.closeAllFiles();

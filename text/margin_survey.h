@@ -7,6 +7,8 @@
 #include "base/quantity.h"
 #include "base/text.h"
 #include "base/text_encoding.h"
+#include "devices/file_identity.h"
+#include "devices/host_names.h"
 
 class Console;
 struct Devices;
@@ -17,6 +19,7 @@ struct SurveyResult {
   LineEndRule lineEnds = LineEndRule::dos;  ///< how the source's lines end, for the whole run
   TextEncoding encoding = TextEncoding::cp437;  ///< the source's encoding, for the whole run
   bool byteOrderMark = false;                   ///< the source opens with a byte-order mark
+  FileVersion sourceRead{};                     ///< the source's state at the survey's opening
 };
 
 /// How the survey reads the source: the choices of its line ends and its encoding, and the
@@ -27,15 +30,15 @@ struct SurveyReading {
   Columns tabStops{0};
 };
 
-/// Reads `sourceSpec` once on channel 1, its lines ended by the rule and read in the encoding
+/// Reads `source` once on channel 1, its lines ended by the rule and read in the encoding
 /// that `reading` gives (for `automatic`, decided at its opening from its first block),
 /// reporting each new smallest indentation.
-SurveyResult surveyMargin(Console& console, Devices& devices, const Text& sourceSpec,
+SurveyResult surveyMargin(Console& console, Devices& devices, const FileName& source,
                           const SurveyReading& reading);
 /// surveyMargin of a code page 437 source without tab stops.
-inline SurveyResult surveyMargin(Console& console, Devices& devices, const Text& sourceSpec,
+inline SurveyResult surveyMargin(Console& console, Devices& devices, const FileName& source,
                                  LineEndChoice lineEnds) {
-  return surveyMargin(console, devices, sourceSpec,
+  return surveyMargin(console, devices, source,
                       SurveyReading{lineEnds, EncodingChoice::cp437, Columns{0}});
 }
 

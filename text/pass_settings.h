@@ -2,9 +2,12 @@
 // What the cleaning pass reads of the operator's choices, in the form it uses them.
 
 #include <cstdint>
+#include <optional>
 
 #include "base/line_end.h"
 #include "base/text.h"
+#include "devices/file_identity.h"
+#include "devices/host_names.h"
 #include "text/text_rules.h"
 
 struct PassSettings {
@@ -12,9 +15,12 @@ struct PassSettings {
   bool removeDoubleSpacing = false;  ///< the single blank lines of double spacing are dropped
   bool writeFile = false;            ///< kept lines go to the destination file
   bool printLines = false;           ///< kept lines go to the printer
-  Text sourceSpec;                   ///< the source name as typed, in capitals
-  Text outputName;                   ///< the destination's name, when written
+  Text sourceSpec;                   ///< the source name as shown, in capitals
+  FileName sourceFile;               ///< the source as the run opens it
+  FileName outputFile;               ///< the destination as the run opens it, when written
   LineEndRule lineEnds = LineEndRule::dos;  ///< how the source's lines end, and the destination's
   TextRules rules;                          ///< how the source's characters are read and measured
   bool byteOrderMark = false;  ///< the source opens with a byte-order mark; so does the destination
+  /// The source as the survey found it at its opening; the pass reads only that file.
+  std::optional<FileVersion> sourceRead;
 };

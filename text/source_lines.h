@@ -10,6 +10,7 @@
 #include "base/text.h"
 #include "console/console.h"
 #include "devices/file_channels.h"
+#include "devices/input_wait.h"
 #include "text/abort_key.h"
 #include "text/characters.h"
 #include "text/line_batch.h"
@@ -44,8 +45,13 @@ bool readSourceLines(Console& console, LineReader& reader, ProgramLine readStep,
                      std::int16_t lastNumber, Handle&& handle) {
   std::int16_t number = lastNumber;
   const auto nextLine = [&] {
-    if (reader.atEndOfData()) return LineStep::ended;
-    const std::string_view line = reader.readLineView(room);
+    std::string_view line;
+    try {
+      if (reader.atEndOfData()) return LineStep::ended;
+      line = reader.readLineView(room);
+    } catch (const InputWaitStopped&) {
+      return LineStep::aborted;  // Esc while the source had nothing to give
+    }
     number = nextLineNumber(number);
     return takeUnlessEsc(console, [&] { return handle(line, number); });
   };

@@ -18,11 +18,16 @@ std::vector<Key> keysOfAnswerLine(std::string_view line, const HostEncoding& hos
 class LineScriptKeys : public KeySource {
  public:
   /// Reads answer lines from `fd` (standard input); the descriptor stays the caller's.
-  explicit LineScriptKeys(int fd) : fd_(fd), host_(HostEncoding::ofLocale()) {}
+  /// `batchedLooks`: nobody watches the frames between two questions either (no terminal),
+  /// so the console may look at the display and the keys now and then only.
+  explicit LineScriptKeys(int fd, bool batchedLooks = false)
+      : fd_(fd), host_(HostEncoding::ofLocale()), batchedLooks_(batchedLooks) {}
 
   /// Never a key: typed-ahead keys do not exist in a script. Throws TerminationRequest
   /// after SIGTERM or SIGHUP.
   std::optional<Key> pollKey() override;
+  /// No key ever comes between two questions: as the console was told.
+  bool pollsMayBeBatched() const override { return batchedLooks_; }
   /// The next key of the current answer line (see keysOfAnswerLine), Enter at its end;
   /// Ctrl-Break when the input has ended, which breaks off the question.
   Key waitKey() override;
@@ -36,4 +41,5 @@ class LineScriptKeys : public KeySource {
   HostEncoding host_;  ///< the locale's character set, that answer lines are written in
   std::deque<Key> pending_;
   bool ended_ = false;
+  bool batchedLooks_;
 };

@@ -1,25 +1,99 @@
 #include "console/plain/transcript_display.h"
 
-#include <unistd.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
+#include <cerrno>
+#include <csignal>
+#include <optional>
 
 #include "base/cp437.h"
 #include "base/write_all.h"
+#include "console/signals/termination_request.h"
 
 namespace {
-/// The row's characters without trailing blanks.
-std::string_view rowCodes(const Screen& screen, int row, std::array<char, Screen::columns>& codes) {
-  const std::string_view text = screen.rowCodes(Row(row), codes);
-  return text.substr(0, text.find_last_not_of(' ') + 1);
+static_assert(Screen::columns % 8 == 0, "a row is whole words of eight codes");
+
+/// The length of `codes` (a whole row) without its trailing blanks, eight codes at a time.
+std::size_t lengthWithoutTrailingBlanks(std::string_view codes) {
+  constexpr std::uint64_t blanks = 0x2020202020202020ULL;
+  for (std::size_t end = codes.size(); end > 0; end -= 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, codes.data() + end - 8, 8);
+    const std::uint64_t differs = word ^ blanks;
+    if (differs == 0) continue;
+    // The last code that is no blank: the highest byte that differs, in memory order.
+    if constexpr (std::endian::native == std::endian::little) {
+      return end - static_cast<std::size_t>(std::countl_zero(differs)) / 8;
+    } else {
+      return end - static_cast<std::size_t>(std::countr_zero(differs)) / 8;
+    }
+  }
+  return 0;
+}
+
+/// True when every one of a whole row's codes is a printable ASCII character, which code
+/// page 437 and UTF-8 write alike (space to tilde); eight codes at a time.
+bool plainAscii(const std::array<char, Screen::columns>& codes) {
+  constexpr std::uint64_t ones = 0x0101010101010101ULL;
+  constexpr std::uint64_t highBits = 0x8080808080808080ULL;
+  std::uint64_t outside = 0;
+  for (std::size_t at = 0; at < codes.size(); at += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, codes.data() + at, 8);
+    // A high bit for a byte below the space (a borrow runs only from such a byte), and for a
+    // byte at or above 127 (a carry runs only from 255, itself such a byte).
+    outside |= ((word - 0x20 * ones) & ~word) | ((word + ones) | word);
+  }
+  return (outside & highBits) == 0;
+}
+
+/// A row as the transcript writes it: its codes without trailing blanks, and whether they
+/// are all plain ASCII.
+struct RowText {
+  std::array<char, Screen::columns> codes;
+  std::size_t length;
+  bool plain;
+  std::string_view shown() const { return std::string_view(codes.data(), length); }
+};
+
+RowText rowText(const Screen& screen, int row) {
+  RowText text;
+  text.length = lengthWithoutTrailingBlanks(screen.rowCodes(Row(row), text.codes));
+  text.plain = plainAscii(text.codes);
+  return text;
+}
+
+/// Appends the row's text in UTF-8: a row of plain ASCII copied whole, any other code by code.
+void appendText(const RowText& text, std::string& out) {
+  if (text.plain) {
+    out.append(text.shown());
+    return;
+  }
+  for (const char code : text.shown()) out.append(cp437ToUtf8(static_cast<std::uint8_t>(code)));
+}
+
+/// Appends `codes` (a row of at most 80) without its trailing blanks, in UTF-8.
+void appendTextRow(std::string_view codes, std::string& out) {
+  RowText text;
+  text.codes.fill(' ');
+  std::copy(codes.begin(), codes.end(), text.codes.begin());
+  text.length = lengthWithoutTrailingBlanks(std::string_view(text.codes.data(), text.codes.size()));
+  text.plain = plainAscii(text.codes);
+  appendText(text, out);
 }
 
 /// appendRow for a row where cells hold UTF-8 clusters: each glyph's picture, each cluster's
 /// text once, at its first column.
 void appendClusterRow(const Screen& screen, int row, std::string& out) {
   std::array<char, Screen::columns> codes{};
-  const std::string_view text = rowCodes(screen, row, codes);  // a cluster's cells are no blank
+  const std::string_view whole = screen.rowCodes(Row(row), codes);
+  // A cluster's cells are no blank.
+  const std::string_view text = whole.substr(0, lengthWithoutTrailingBlanks(whole));
   for (std::size_t c = 0; c < text.size(); ++c) {
     const Column column(static_cast<int>(c) + 1);
     if (screen.part(Row(row), column) == CellPart::glyph) {
@@ -33,23 +107,38 @@ void appendClusterRow(const Screen& screen, int row, std::string& out) {
 /// Appends the row's text without trailing blanks, in UTF-8.
 void appendRow(const Screen& screen, int row, std::string& out) {
   if (screen.rowHasClusters(Row(row))) return appendClusterRow(screen, row, out);
-  std::array<char, Screen::columns> codes{};
-  for (const char code : rowCodes(screen, row, codes))
-    out.append(cp437ToUtf8(static_cast<std::uint8_t>(code)));
+  appendText(rowText(screen, row), out);
 }
 
 bool holdsText(const Screen& screen, int row) {
   std::array<char, Screen::columns> codes{};
-  return !rowCodes(screen, row, codes).empty();
+  return lengthWithoutTrailingBlanks(screen.rowCodes(Row(row), codes)) > 0;
 }
 }  // namespace
+
+TranscriptDisplay::TranscriptDisplay(std::vector<TranscriptOutput> outputs)
+    : outputs_(std::move(outputs)), lastWrite_(Clock::now()) {
+  // A pipe holds 64 KiB: the reader takes each write before the next can go, and the two
+  // programs take turns. A larger pipe, where the host allows it, lets both run at once.
+  for (const TranscriptOutput& output : outputs_) {
+    struct stat info {};
+    if (::fstat(output.fd, &info) == 0 && S_ISFIFO(info.st_mode)) {
+      ::fcntl(output.fd, F_SETPIPE_SZ, pipeSize);
+    }
+  }
+}
 
 std::uint64_t TranscriptDisplay::sequenceOf(const Screen& screen, int row) const {
   return base_ + screen.scrollCount() + static_cast<std::uint64_t>(row);
 }
 
-void TranscriptDisplay::present(const Screen& screen, Urgency /*urgency*/) {
+void TranscriptDisplay::present(const Screen& screen, Urgency urgency) {
+  if (outputs_.empty()) return pending_.clear();
   takeStatusRow(screen);
+  if (urgency == Urgency::whenDue && pending_.size() < writeSize &&
+      (pending_.empty() || Clock::now() - lastWrite_ < writeInterval)) {
+    return;
+  }
   writePending();
 }
 
@@ -65,15 +154,35 @@ void TranscriptDisplay::releaseForReport(const Screen& screen) {
   writePending();
 }
 
+void TranscriptDisplay::writeAfterLastFrame(std::string_view text) {
+  pending_ += text;
+  writePending();
+}
+
 void TranscriptDisplay::beforeClear(const Screen& screen) {
   areaClearing(screen);
   takeStatusRow(screen);
   writePending();
   status_.clear();
+  statusCodes_.clear();
 }
 
 void TranscriptDisplay::rowScrollingOff(const Screen& screen) {
   takeRowsBefore(screen, sequenceOf(screen, 2));
+}
+
+void TranscriptDisplay::rowsScrolledUnseen(const Screen& screen, std::string_view rows) {
+  // The rows above the cursor's row leave first; the first unseen row took the cursor's.
+  const std::uint64_t first = sequenceOf(screen, Screen::scrollRows);
+  takeRowsBefore(screen, first);
+  std::uint64_t count = 0;
+  for (std::size_t at = 0; at < rows.size(); ++count) {
+    const std::size_t end = rows.find('\n', at);
+    appendTextRow(rows.substr(at, end - at), pending_);
+    pending_ += '\n';
+    at = end + 1;
+  }
+  nextRow_ = first + count;
 }
 
 void TranscriptDisplay::areaClearing(const Screen& screen) {
@@ -105,14 +214,34 @@ void TranscriptDisplay::takeShownRows(const Screen& screen) {
 }
 
 void TranscriptDisplay::takeStatusRow(const Screen& screen) {
+  // The codes first: while they stay as they were, nothing needs encoding.
+  const RowText text = rowText(screen, Screen::rows);
+  if (text.shown() == statusCodes_) return;
+  statusCodes_ = text.shown();
   std::string status;
-  appendRow(screen, Screen::rows, status);
+  appendText(text, status);
   if (status == status_) return;
   status_ = status;
   if (!status.empty()) pending_ += status + '\n';
 }
 
 void TranscriptDisplay::writePending() {
-  writeAll(fd_, pending_);
+  lastWrite_ = Clock::now();
+  std::optional<TerminationRequest> end;
+  for (auto output = outputs_.begin(); output != outputs_.end();) {
+    const int err = writeAll(output->fd, pending_);
+    if (err == 0) {
+      ++output;
+      continue;
+    }
+    // The first failure ends the run; the other outputs keep every row until then.
+    if (!end && err == EPIPE) end.emplace(SIGPIPE);
+    if (!end) {
+      const WriteFailure failure = describeWriteFailure(output->name, err);
+      end.emplace(failure.number.value, failure.message);
+    }
+    output = outputs_.erase(output);
+  }
   pending_.clear();
+  if (end) throw *end;
 }

@@ -149,10 +149,14 @@ void install(int signalNumber, Action action) {
     handling.sa_flags = SA_RESETHAND | SA_NODEFER;
   } else {
     handling.sa_mask = jobControlSignals();
-    // SA_RESTART: other reads and waits of the program go on; poll() is never restarted,
-    // so a key wait still sees the signal. Not after a stop: a terminal read that stopped
-    // the program in the background would wait again for bytes the shell may have taken.
-    handling.sa_flags = action == Action::stop ? 0 : SA_RESTART;
+    // SA_RESTART only where the signal asks for no end: a redraw or a resume lets a read or
+    // a wait go on. A signal that ends or breaks the run makes the call fail with EINTR, so
+    // that a wait for a device that never answers (a FIFO without a writer, a stuck printer,
+    // a spooler that does not end) looks at the signal. Not after a stop either: a terminal
+    // read that stopped the program in the background would wait again for bytes the shell
+    // may have taken.
+    const bool goesOn = action == Action::redraw || action == Action::resume;
+    handling.sa_flags = goesOn ? SA_RESTART : 0;
   }
   sigaction(signalNumber, &handling, nullptr);
 }
@@ -192,11 +196,44 @@ bool takeRedraw() {
   return r;
 }
 
+int requestedTermination() {
+  return terminationSignal;
+}
+
+int signalEndingFileWait() {
+  if (terminationSignal != 0) return terminationSignal;
+  return interrupts != 0 ? SIGINT : 0;
+}
+
+void checkFileWaitEnded() {
+  if (const int signalNumber = signalEndingFileWait(); signalNumber != 0) {
+    throw TerminationRequest(signalNumber);
+  }
+}
+
+sigset_t waitEndingSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  forEachSignal([&set](int number, Action action) {
+    if (action == Action::end || action == Action::interrupt) sigaddset(&set, number);
+  });
+  return set;
+}
+
 void runDeferredStop() {
   const int signalNumber = deferredStop;
   if (signalNumber == 0) return;
   deferredStop = 0;
   raise(signalNumber);
+}
+
+bool suspendKeyStops(int terminalFd) {
+  // A SIGTSTP ignored now was ignored at the start: the table never handles one found so.
+  return !isIgnored(SIGTSTP) && ::tcgetpgrp(terminalFd) == ::getpgrp();
+}
+
+void stopBySuspendKey() {
+  ::kill(0, SIGTSTP);
 }
 
 void endBySignal(int signalNumber) {

@@ -1,7 +1,10 @@
 #pragma once
 // Every signal the program handles, in one table with what each does. Handlers take only
-// async-signal-safe steps: flags that the key reads look at (a blocked poll() ends with
-// EINTR), the terminal's hooks before a stop or a crash, and the stop itself.
+// async-signal-safe steps: flags that the key reads and the waits for devices look at (a
+// blocked call ends with EINTR: no call is restarted after a signal that ends the run or
+// breaks it), the terminal's hooks before a stop or a crash, and the stop itself.
+
+#include <signal.h>
 
 /// What the program does on a signal. The table leaves alone those that cannot be caught
 /// (SIGKILL, SIGSTOP) and those whose default action does not end the process (SIGCHLD,
@@ -37,11 +40,31 @@ void restoreDefaultSignals();
 void checkTermination();
 /// The number of SIGINTs since the last call.
 int takeInterrupts();
+/// The signal that asked for the end of the run (SIGTERM, SIGHUP, ...), or 0.
+int requestedTermination();
+/// The signal that ends a wait for a file of the run (a FIFO without a writer or a reader, a
+/// writer that says nothing, a reader that takes nothing): one that ends the run, else SIGINT
+/// when one came, since the processing cannot go on to a question where a break would be
+/// taken; 0 when none came.
+int signalEndingFileWait();
+/// Throws TerminationRequest for signalEndingFileWait(), when there is one.
+void checkFileWaitEnded();
+/// The signals that end a run or break it, for a wait that unblocks them only while it
+/// sleeps (ppoll), so that none slips in between the look and the sleep.
+sigset_t waitEndingSignals();
 /// Whether the screen must be drawn afresh (a new window size, or continued after a stop)
 /// since the last call.
 bool takeRedraw();
 /// A stop that came while the terminal was being written: stops now, after that write.
 void runDeferredStop();
+
+/// Whether Ctrl-Z read from the terminal `terminalFd` in raw mode stops the program, as the
+/// terminal's own suspend character would: SIGTSTP was not ignored when the program started
+/// (it was started with job control), and its process group is the terminal's foreground.
+bool suspendKeyStops(int terminalFd);
+/// Stops the program's process group by SIGTSTP, as the terminal's suspend character does;
+/// returns once it is continued.
+void stopBySuspendKey();
 
 /// Ends the process as `signalNumber`'s default action does (exit status and core dump as
 /// the signal makes them); when that action does not end it, exits with 128 + the number.

@@ -78,8 +78,12 @@ void Renderer::release(const Screen& screen, std::string& out) {
   cursorRow_ = 0;
 }
 
+bool Renderer::windowFits() const {
+  return size_.rows >= Screen::rows && size_.columns >= Screen::columns;
+}
+
 bool Renderer::tooSmall(std::string& out) {
-  if (size_.rows >= Screen::rows && size_.columns >= Screen::columns) return false;
+  if (windowFits()) return false;
   if (tooSmallShown_) return true;
   std::string message = "Please enlarge the window to 80 x 25 (now " + number(size_.columns) +
                         " x " + number(size_.rows) + ").";

@@ -41,6 +41,8 @@ class Renderer {
 
   /// The window has a new size (the terminal's content is forgotten with forget).
   void resize(TerminalSize size);
+  /// Whether the window holds the whole screen (else it shows the message that asks for more).
+  bool windowFits() const;
   /// The model is about to be cleared: the next frame starts by clearing the terminal.
   void clearComing() { clearPending_ = true; }
   /// Forgets what the terminal shows; the cursor, its shape, the colour and the scroll region

@@ -42,6 +42,8 @@ SequenceFilter::Step SequenceFilter::add(char byte) {
       return addToLinuxKey(byte);
     case Kind::ss3:
       return addToSs3(byte);
+    case Kind::mouseReport:
+      return addToMouseReport();
   }
   return Step::broken;
 }
@@ -95,6 +97,11 @@ SequenceFilter::Step SequenceFilter::addToSs3(char byte) {
   return Step::broken;
 }
 
+SequenceFilter::Step SequenceFilter::addToMouseReport() {
+  // Any byte, a control or ESC included, is part of the report; the whole is dropped.
+  return --mouseBytesLeft_ == 0 ? Step::unknown : Step::more;
+}
+
 void SequenceFilter::addParameterByte(char byte) {
   const auto c = static_cast<unsigned char>(byte);
   if (c == ';') {
@@ -119,6 +126,17 @@ void SequenceFilter::addParameterByte(char byte) {
 
 SequenceFilter::Step SequenceFilter::finish(char final) {
   if (faulty_) return Step::unknown;
+  // CSI M with fewer than three parameters: a mouse report of the old form, which the
+  // library completes with the next three bytes, reading past its buffer when they are
+  // short. No report is ever asked for: the report and its bytes are dropped whole, and a
+  // report cut short by the wait goes with the faulty.
+  if (final == 'M') {
+    if (parameters_ >= 3) return Step::unknown;
+    kind_ = Kind::mouseReport;
+    mouseBytesLeft_ = mouseReportBytes;
+    faulty_ = true;
+    return Step::more;
+  }
   // CSI code u (a key by its character) and CSI 27 ; modifiers ; code ~ (xterm's other keys
   // with modifiers): the library reads the character's parameter even when it is absent.
   if (final == 'u' && firstParameter_ < 0) return Step::unknown;

@@ -2,7 +2,8 @@
 // Follows one escape sequence from the terminal byte by byte and says when it ends and
 // whether the key library may be given it. libtermkey reads some shapes out of bounds: an
 // intermediate byte or a private marker before a cursor key's final byte, a number too long
-// for a long, more parameters than it has room for, a character parameter left out.
+// for a long, more parameters than it has room for, a character parameter left out, and a
+// mouse report in the old form (CSI M and three raw bytes) cut short or made of zero bytes.
 
 #include <cstddef>
 
@@ -18,6 +19,8 @@ class SequenceFilter {
 
   /// The longest sequence passed on; a longer one is unknown.
   static constexpr std::size_t maxLength = 32;
+  /// The raw bytes that follow CSI M in a mouse report of the old form (button, column, row).
+  static constexpr int mouseReportBytes = 3;
   /// The most digits in one parameter, and the most parameters, of a sequence passed on.
   static constexpr int maxDigits = 5;
   static constexpr int maxParameters = 8;
@@ -35,11 +38,12 @@ class SequenceFilter {
   bool faulty() const { return faulty_; }
 
  private:
-  enum class Kind { escape, csi, linuxKey, ss3 };
+  enum class Kind { escape, csi, linuxKey, ss3, mouseReport };
   Step addToEscape(char byte);
   Step addToCsi(char byte);
   Step addToLinuxKey(char byte);
   Step addToSs3(char byte);
+  Step addToMouseReport();
   void addParameterByte(char byte);
   Step finish(char final);
 
@@ -50,5 +54,6 @@ class SequenceFilter {
   int digits_ = 0;              ///< digits of the current parameter
   long firstParameter_ = -1;    ///< -1 while absent
   bool thirdPresent_ = false;
+  int mouseBytesLeft_ = 0;      ///< raw bytes of a mouse report still to come
   bool faulty_ = false;
 };

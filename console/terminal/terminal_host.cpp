@@ -45,12 +45,12 @@ int millisecondsUntil(std::optional<TerminalHost::Clock::time_point> until) {
 TerminalHost::TerminalHost(int fd, bool ownsFd)
     : fd_(fd),
       ownsFd_(ownsFd),
-      raw_(fd),
+      owner_(fd),
       decoder_(std::getenv("TERM"), localeCodeset()),
       renderer_(colourModeFromEnvironment(), localeIsUtf8() ? GlyphSet::utf8 : GlyphSet::ascii,
                 HostEncoding::ofLocale()) {
-  installSignalTable(rawModeHooks());
-  raw_.enter();
+  installSignalTable(terminalOwnerHooks());
+  owner_.handle(TerminalEvent::takeOver);
   applyWindowSize();
 }
 
@@ -65,7 +65,10 @@ void TerminalHost::applyWindowSize() {
 
 void TerminalHost::serviceSignals() {
   checkTermination();
-  for (int n = takeInterrupts(); n > 0 && !handedOver_; --n) keys_.push_back(Key::ctrlBreak());
+  for (int n = takeInterrupts(); n > 0 && owner_.holder() != Holder::lent; --n) {
+    keys_.push_back(Key::ctrlBreak());
+  }
+  if (std::exchange(suspendTyped_, false)) stopBySuspendKey();  // continued: drawn afresh
   serviceRedraw();
 }
 
@@ -73,18 +76,18 @@ void TerminalHost::serviceRedraw() {
   if (takeRedraw()) redrawPending_ = true;
   if (!redrawPending_) return;
   resumeTerminal();  // continued in the background, now in the foreground
-  if (terminalSuspended()) return;
+  if (owner_.suspended()) return;
   redrawPending_ = false;
   renderer_.resize(windowSize(fd_));
-  if (!lastScreen_ || released_) return;
+  if (!lastScreen_ || owner_.holder() == Holder::report) return;
   renderer_.forget(*lastScreen_, TerminalShows::unknown);
-  if (!handedOver_) draw(*lastScreen_, 0);
+  if (owner_.holder() == Holder::program) draw(*lastScreen_, 0);
 }
 
 void TerminalHost::present(const Screen& screen, Urgency urgency) {
-  if (handedOver_ || released_ || restored_) return;
+  if (owner_.holder() != Holder::program && owner_.holder() != Holder::suspended) return;
   serviceRedraw();  // no end request from here: the last frames of an ending run are drawn
-  if (terminalSuspended()) {
+  if (owner_.suspended()) {
     lastScreen_ = screen;  // the terminal is the shell's until the program is in the foreground
     return;
   }
@@ -105,13 +108,7 @@ void TerminalHost::draw(const Screen& screen, int bells) {
 }
 
 void TerminalHost::writeAll(std::string_view bytes) {
-  const TerminalWrite marking;  // a stop meanwhile waits for the last byte
-  while (!bytes.empty()) {
-    const ssize_t done = ::write(fd_, bytes.data(), bytes.size());
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return;  // the terminal is gone; the next key read will tell
-    bytes.remove_prefix(static_cast<std::size_t>(done));
-  }
+  owner_.write(bytes);
 }
 
 bool TerminalHost::readAvailable() {
@@ -130,12 +127,18 @@ bool TerminalHost::readAvailable() {
   }
   lastRead_ = Clock::now();
   collect();
-  return whole;
+  return whole && !suspendTyped_;
 }
 
 void TerminalHost::collect() {
   while (auto input = decoder_.next(Clock::now())) {
     if (const Key* key = std::get_if<Key>(&*input)) {
+      // Ctrl-Z suspends as it would in the terminal's own mode, where the program has job
+      // control; the keys after it wait until it goes on.
+      if (*key == Key::character(keycodes::ctrl('Z')) && suspendKeyStops(fd_)) {
+        suspendTyped_ = true;
+        continue;
+      }
       keys_.push_back(*key);
     } else {
       reportedPosition_ = std::get<CellPosition>(*input);
@@ -161,7 +164,8 @@ std::optional<Key> TerminalHost::pollKey() {
     collect();  // an Esc whose wait has run out
   }
   if (keys_.empty()) settleHeldEscape();
-  if (keys_.empty()) return std::nullopt;
+  // Keys typed while the window is too small wait until the screen can be seen.
+  if (keys_.empty() || !renderer_.windowFits()) return std::nullopt;
   const Key key = keys_.front();
   keys_.pop_front();
   return key;
@@ -186,7 +190,8 @@ Key TerminalHost::waitKey() {
     serviceSignals();
     // A signal during the read (a stop in the background, then fg) is looked at first.
     if (!readAvailable()) continue;
-    if (!keys_.empty()) break;
+    // While the window is too small nobody sees the question: its keys wait for a new size.
+    if (!keys_.empty() && renderer_.windowFits()) break;
     waitReadable(decoder_.deadline());
   }
   readNext_ = true;
@@ -224,27 +229,23 @@ std::optional<CellPosition> TerminalHost::cursorPosition() {
 
 void TerminalHost::handOver(const Screen& screen) {
   present(screen, Urgency::now);
-  writeAll("\x1b[0m");  // SGR: the child writes in the terminal's own colours
-  raw_.lend();
-  handedOver_ = true;
+  owner_.handle(TerminalEvent::lend);
 }
 
 void TerminalHost::takeBack() {
-  if (!handedOver_) return;
-  raw_.enter();
-  handedOver_ = false;
+  if (owner_.holder() != Holder::lent) return;
+  owner_.handle(TerminalEvent::takeBack);
   takeInterrupts();  // a Ctrl-C typed for the child was the child's
   if (lastScreen_) renderer_.forget(*lastScreen_, TerminalShows::childOutput);
   readNext_ = true;
 }
 
 void TerminalHost::releaseForReport(const Screen& screen) {
-  if (released_ || restored_) return;
+  if (owner_.holder() != Holder::program && owner_.holder() != Holder::suspended) return;
   present(screen, Urgency::now);
   std::string out;
   renderer_.release(screen, out);
-  writeAll(out);
-  released_ = true;
+  owner_.handle(TerminalEvent::releaseForReport, out);
 }
 
 void TerminalHost::beforeClear(const Screen& /*screen*/) {
@@ -252,15 +253,10 @@ void TerminalHost::beforeClear(const Screen& /*screen*/) {
 }
 
 void TerminalHost::restore() {
-  if (restored_) return;
-  restored_ = true;
+  if (owner_.holder() == Holder::shell) return;
   std::string out;
-  if (!terminalSuspended()) {  // else a stop gave the terminal back as found already
-    if (lastScreen_ && !released_ && !handedOver_) renderer_.release(*lastScreen_, out);
-    out += terminalRestoreSequence;
-    writeAll(out);
-  }
-  raw_.leave();
+  if (lastScreen_ && owner_.holder() == Holder::program) renderer_.release(*lastScreen_, out);
+  owner_.handle(TerminalEvent::end, out);
   restoreDefaultSignals();
   if (ownsFd_) ::close(fd_);
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The real terminal as the console's display and key source: raw mode, the renderer, the
+// The real terminal as the console's display and key source: its owner, the renderer, the
 // key decoder and the signals, on one terminal file descriptor.
 
 #include <chrono>
@@ -11,8 +11,8 @@
 #include "console/display.h"
 #include "console/key_source.h"
 #include "console/terminal/key_decoder.h"
-#include "console/terminal/raw_mode.h"
 #include "console/terminal/renderer.h"
+#include "console/terminal/terminal_owner.h"
 #include "console/signals/termination_request.h"
 
 class TerminalHost : public Display, public KeySource {
@@ -52,12 +52,13 @@ class TerminalHost : public Display, public KeySource {
   /// The next typed-ahead key without waiting. Reads the terminal at most once a
   /// millisecond, and always on the first call after a wait or an urgent frame. A lone Esc
   /// still in its escape wait is waited out (once per Esc): an Esc typed before the call is
-  /// its key. SIGINT gives Ctrl-Break. Throws TerminationRequest after a signal that ends
-  /// the run.
+  /// its key. SIGINT gives Ctrl-Break. None while the window is too small to show the
+  /// screen: the keys typed wait for a window that shows what they answer. Throws
+  /// TerminationRequest after a signal that ends the run.
   std::optional<Key> pollKey() override;
-  /// The next key, waiting as long as it takes; redraws on a new window size and after a
-  /// stop. Throws TerminationRequest after a signal that ends the run, or when the terminal
-  /// is gone.
+  /// The next key, waiting as long as it takes, and while the window is too small until it
+  /// is big enough; redraws on a new window size and after a stop. Throws TerminationRequest
+  /// after a signal that ends the run, or when the terminal is gone.
   Key waitKey() override;
   bool pollsMayBeBatched() const override { return true; }
   /// Reads what the terminal has sent and drops it all, a started escape sequence included.
@@ -69,7 +70,7 @@ class TerminalHost : public Display, public KeySource {
   void restore();
 
  private:
-  /// At a key read: an end request, interrupts as Ctrl-Break, a redraw.
+  /// At a key read: an end request, interrupts as Ctrl-Break, a stop by Ctrl-Z, a redraw.
   void serviceSignals();
   /// At a frame and a key read: after a new window size or a stop, raw mode back (once in
   /// the foreground) and the whole screen drawn afresh from the model.
@@ -85,7 +86,7 @@ class TerminalHost : public Display, public KeySource {
 
   int fd_;
   bool ownsFd_;
-  RawMode raw_;
+  TerminalOwner owner_;
   KeyDecoder decoder_;
   Renderer renderer_;
   std::deque<Key> keys_;
@@ -97,9 +98,7 @@ class TerminalHost : public Display, public KeySource {
   bool redrawPending_ = false;
   std::optional<Clock::time_point> settledEscape_;  ///< the held Esc a poll has waited for
   std::uint64_t bellsShown_ = 0;  ///< the model's bell count at the last frame
-  bool handedOver_ = false;
-  bool released_ = false;
-  bool restored_ = false;
+  bool suspendTyped_ = false;  ///< Ctrl-Z read: the program stops at the next key read
 };
 
 /// The terminal host for this run: on standard output when it is a terminal open for

@@ -1,7 +1,9 @@
 #include "base/grapheme.h"
 
 #include <gtest/gtest.h>
+#include <utf8proc.h>
 
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -103,6 +105,73 @@ TEST(Grapheme, ClustersThatLeanOnThePreviousOne) {
   };
   for (const auto& [text, leans] : starts) {
     EXPECT_EQ(leansOnPrevious(text), leans) << testing::PrintToString(std::string(text));
+  }
+}
+}  // namespace
+
+namespace {
+std::string utf8Of(char32_t c) {
+  utf8proc_uint8_t bytes[4];
+  const auto length = utf8proc_encode_char(static_cast<utf8proc_int32_t>(c), bytes);
+  return std::string(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
+}
+
+// Every code point of the Basic Multilingual Plane before letters, marks, joiners, modifiers
+// and stray bytes: where the library puts a cluster break, the cluster is that one code point,
+// of the width and kind the library's properties give.
+TEST(Grapheme, EveryPlaneCodePointAgainstTheLibrary) {
+  const char32_t followers[] = {U'a', 0x301, 0xE9, 0x4E2D, 0x200D, 0xFE0F, 0x1F3FB, 0x600, 0x1160};
+  for (char32_t c = 0x80; c < 0x10000; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    const std::string base = utf8Of(c);
+    const utf8proc_property_t& p = *utf8proc_get_property(static_cast<utf8proc_int32_t>(c));
+    for (const char32_t next : followers) {
+      utf8proc_int32_t state = 0;
+      const bool breaks = utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(c),
+                                                           static_cast<utf8proc_int32_t>(next),
+                                                           &state);
+      const Grapheme g = firstGrapheme(base + utf8Of(next));
+      if (!breaks) {
+        ASSERT_GT(g.bytes, base.size()) << std::hex << static_cast<std::uint32_t>(c) << " " << static_cast<std::uint32_t>(next);
+        continue;
+      }
+      ASSERT_EQ(g.bytes, base.size()) << std::hex << static_cast<std::uint32_t>(c) << " " << static_cast<std::uint32_t>(next);
+      int width = utf8proc_charwidth(static_cast<utf8proc_int32_t>(c)) == 2 ? 2 : 1;
+      GraphemeKind kind = p.category == UTF8PROC_CATEGORY_ZS ? K::space : K::visible;
+      if (c <= 0x9F) {
+        width = 1;
+        kind = K::c1Control;
+      } else if (p.ignorable) {
+        width = 0;
+        kind = K::ignorable;
+      }
+      ASSERT_EQ(g.width, Columns{width}) << std::hex << static_cast<std::uint32_t>(c);
+      ASSERT_EQ(g.kind, kind) << std::hex << static_cast<std::uint32_t>(c);
+    }
+    const Grapheme stray = firstGrapheme(base + "\xFF");
+    ASSERT_EQ(stray.bytes, base.size()) << std::hex << static_cast<std::uint32_t>(c);
+  }
+}
+}  // namespace
+
+namespace {
+// The bound found byte by byte is never below the width, on texts of letters, marks, emoji,
+// stray and cut bytes alike, and it is the width itself for plain letters.
+TEST(Grapheme, WidthBoundIsNeverBelowTheWidth) {
+  const std::string pieces[] = {"a", " ", "\xC3\xA9", "\xCE\xB1", "\xE4\xB8\xAD",
+                                "\xF0\x9F\x98\x80", "\xCC\x81", "\xE2\x80\x8D", "\xEF\xB8\x8F",
+                                "\xF0\x9F\x87\xA9", "\x80", "\xBF", "\xC0", "\xE0", "\xE0\x80",
+                                "\xED\xA0", "\xF0\x9F", "\xF0\x9F\x98", "\xF4\x90", "\xFF", "\t"};
+  std::mt19937 random(437);
+  std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    for (int n = round % 12; n > 0; --n) text += pieces[piece(random)];
+    ASSERT_GE(widthBound(text), widthOf(text)) << testing::PrintToString(text);
+  }
+  for (const std::string_view plain : {"plain ASCII", "\xCE\xB1\xCE\xB2 \xCE\xB3",
+                                       "\xE4\xB8\xAD\xE6\x96\x87 x", "\xD0\x96\xD0\xB8"}) {
+    EXPECT_EQ(widthBound(plain), widthOf(plain)) << testing::PrintToString(std::string(plain));
   }
 }
 }  // namespace

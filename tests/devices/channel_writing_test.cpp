@@ -13,6 +13,7 @@
 
 #include "device_fixture.h"
 #include "devices/block_size.h"
+#include "devices/destination_rule.h"
 #include "devices/file_channels.h"
 
 namespace {
@@ -58,6 +59,20 @@ TEST_F(ChannelWriting, OldContentsStayUntilTheFirstWriteOut) {
   files.closeAll();
 }
 
+TEST_F(ChannelWriting, ADestinationAnotherRunWritesIsRefusedUntilItIsClosed) {
+  writeFile("memo.kvp", "the other run's lines");
+  FileChannels writing;  // the other run
+  writing.openForWriting(destinationChannel, "MEMO.KVP");
+  FileChannels second;
+  EXPECT_EQ(raisedError([&] { second.openForWriting(destinationChannel, "MEMO.KVP"); }), 70);
+  EXPECT_EQ(readFile("memo.kvp"), "the other run's lines") << "the refusal changed the file";
+  writing.closeAll();
+  second.openForWriting(destinationChannel, "MEMO.KVP");
+  second.writeLine(destinationChannel, "mine");
+  second.closeAll();
+  EXPECT_EQ(readFile("memo.kvp"), "mine\r\n");
+}
+
 TEST_F(ChannelWriting, NewFileIsCreatedInLowerCase) {
   FileChannels files;
   files.openForWriting(destinationChannel, "NEW.KVP");
@@ -85,18 +100,85 @@ TEST_F(ChannelWriting, DiskFullClosesAndFreesTheChannel) {
   EXPECT_EQ(raisedError([&] { files.closeAll(); }), 0) << "the channel was freed";
 }
 
-TEST_F(ChannelWriting, FileSizeLimitIsDiskFull) {
-  const int number = raisedErrorInChild([] {
-    std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{1024, 1024};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
+// A file that cannot grow any more is disk full, and keeps the whole lines that reached it:
+// the part of a line the last write-out left is cut away.
+TEST_F(ChannelWriting, FileSizeLimitIsDiskFullAndLeavesWholeLines) {
+  const struct {
+    const char* name;
+    rlim_t limit;
+    std::size_t lineBytes;  ///< with the line end
+    std::size_t lines;
+    std::size_t kept;  ///< bytes left in the file
+  } cases[] = {
+      {"in the last block, at the close", 1024, 200, 10, 1000},
+      {"in a full block", 1024, 200, 400, 1000},
+      {"the second block, none of its lines whole", blockSize + 100, 1000, 100, 65000},
+      {"the second block, some of its lines whole", blockSize + 2500, 1000, 100, 68000},
+      {"in the first line", 100, 200, 400, 0},
+      {"at a line end", 1000, 200, 10, 1000},
+  };
+  for (const auto& c : cases) {
+    const int number = raisedErrorInChild([&] {
+      std::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{c.limit, c.limit};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      FileChannels files;
+      files.openForWriting(destinationChannel, "BIG.KVP");
+      for (std::size_t i = 0; i < c.lines; ++i) {
+        files.writeLine(destinationChannel, std::string(c.lineBytes - 3, 'b') + "\n");
+      }
+      files.closeAll();
+    });
+    EXPECT_EQ(number, 61) << c.name;
+    const std::string kept = readFile("big.kvp");
+    EXPECT_EQ(kept.size(), c.kept) << c.name;
+    std::string line(c.lineBytes - 3, 'b');
+    line += "\n\r\n";  // a line feed inside the line is no line end of the file
+    EXPECT_TRUE(kept.empty() || kept.substr(kept.size() - line.size()) == line) << c.name;
+  }
+}
+
+// Under no-clobber only a new file may be the destination, and no destination may be one that
+// an earlier run wrote, under any name: the refused file is left as it was.
+TEST_F(ChannelWriting, TheDestinationRuleRefusesAFileThatExistsOrWasWritten) {
+  writeFile("old.kvp", "old\r\n");
+  ASSERT_EQ(::link("old.kvp", "hard.kvp"), 0);
+  const struct {
+    const char* name;
+    bool noClobber;
+    const char* written;  ///< written by an earlier run, or nullptr
+    const char* opened;
+    int error;
+  } cases[] = {
+      {"no-clobber, an existing file", true, nullptr, "OLD.KVP", 58},
+      {"no-clobber, a link to one", true, nullptr, "HARD.KVP", 58},
+      {"no-clobber, a new file", true, nullptr, "NEW.KVP", 0},
+      {"written by an earlier run", false, "NEW.KVP", "new.kvp", 58},
+      {"written earlier under another name", false, "OLD.KVP", "HARD.KVP", 58},
+      {"an existing file nobody wrote", false, nullptr, "OLD.KVP", 0},
+  };
+  for (const auto& c : cases) {
+    ::unlink("new.kvp");
+    writeFile("old.kvp", "old\r\n");
+    DestinationRule rule(c.noClobber);
+    if (c.written != nullptr) {
+      FileChannels earlier;
+      earlier.followDestinationRule(rule);
+      earlier.openForWriting(destinationChannel, c.written);
+      earlier.writeLine(destinationChannel, "earlier");
+      earlier.closeAll();
+    }
+    const std::string hostPath = mapOperatorName(c.opened).path;
+    const std::string before = readFile(hostPath);
     FileChannels files;
-    files.openForWriting(destinationChannel, "BIG.KVP");
-    for (int i = 0; i < 10; ++i) files.writeLine(destinationChannel, std::string(198, 'b'));
+    files.followDestinationRule(rule);
+    EXPECT_EQ(raisedError([&] { files.openForWriting(destinationChannel, c.opened); }), c.error)
+        << c.name;
     files.closeAll();
-  });
-  EXPECT_EQ(number, 61);
-  EXPECT_EQ(readFile("big.kvp").size(), 1024u);
+    if (c.error != 0) {
+      EXPECT_EQ(readFile(hostPath), before) << c.name;
+    }
+  }
 }
 
 TEST_F(ChannelWriting, NoHandleLeftIsTooManyFiles) {

@@ -23,6 +23,8 @@ class HostNames : public DeviceFixture {
     writeFile("Ab.txt", "");
     writeFile("EXACT.TXT", "");
     writeFile("exact.txt", "");
+    ASSERT_EQ(::mkdir("DATA", 0755), 0);
+    ASSERT_EQ(::mkdir("data", 0755), 0);
   }
 };
 
@@ -52,7 +54,9 @@ TEST_F(HostNames, TypedNamesMapOntoTheTree) {
       {"ab.TXT", "ab.TXT"},  // an exact match wins
       {"EXACT.TXT", "EXACT.TXT"},
       {"exact.txt", "exact.txt"},
-      {"Exact.Txt", "EXACT.TXT"},
+      {"Exact.Txt", "exact.txt"},  // no exact match: the lower case the program makes
+      {"Data/X", "data/x"},        // every part the same way: the directory in lower case first
+      {"DATA/X", "DATA/x"},
   };
   for (const MappingCase& c : cases) {
     EXPECT_EQ(mapOperatorName(Text(c.typed)).path, c.path) << c.typed;

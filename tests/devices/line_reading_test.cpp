@@ -242,6 +242,41 @@ TEST_F(LineReading, LongestLineAndOneByteMore) {
   }
 }
 
+// A line too long under the DOS rule that the first block chose, and that holds line feeds,
+// tells of the Unix rule; a rule given, or a long line without line feeds, does not.
+TEST_F(LineReading, ALongLineOfLineFeedsUnderTheFoundDosRuleHintsAtTheUnixRule) {
+  std::string feeds;
+  while (feeds.size() <= 32768) feeds += "word\n";
+  const std::string carriages(3000, '\r');  // enough carriage returns for the DOS rule
+  const struct {
+    const char* name;
+    std::string bytes;
+    LineEndChoice choice;
+    ErrorHint hint;
+  } cases[] = {
+      {"found DOS, line feeds", carriages + feeds + "\r\n", LineEndChoice::automatic,
+       ErrorHint::readByLineFeeds},
+      {"given DOS, line feeds", carriages + feeds + "\r\n", LineEndChoice::dos, ErrorHint::none},
+      {"found DOS, no line feed", std::string(32768, 'x') + "\r\n", LineEndChoice::automatic,
+       ErrorHint::none},
+      {"found Unix", "\n" + std::string(32768, 'x') + "\n", LineEndChoice::automatic,
+       ErrorHint::none},
+  };
+  for (const auto& c : cases) {
+    writeFile("long.txt", c.bytes);
+    FileChannels files;
+    files.openForReading(sourceChannel, "LONG.TXT", c.choice);
+    try {
+      while (!files.atEndOfFile(sourceChannel)) files.readLine(sourceChannel);
+      ADD_FAILURE() << c.name << ": no error";
+    } catch (const RunError& error) {
+      EXPECT_EQ(error.number(), errors::illegalFunctionCall) << c.name;
+      EXPECT_EQ(error.hint(), c.hint) << c.name;
+    }
+    files.closeAll();
+  }
+}
+
 // A line that needs nothing but cutting out is a view into the block; one that needs more is
 // gathered into the room lent.
 TEST_F(LineReading, PlainLinesAreNotCopied) {

@@ -105,6 +105,13 @@ TEST(LineSplitter, LongestLineUnderBothRules) {
   }
 }
 
+/// `count` lines "x" each ended by `lineEnd`.
+std::string repeated(std::size_t count, std::string_view lineEnd) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) text += "x" + std::string(lineEnd);
+  return text;
+}
+
 TEST(LineSplitter, RuleOfTheFirstBytes) {
   const struct {
     const char* name;
@@ -117,7 +124,18 @@ TEST(LineSplitter, RuleOfTheFirstBytes) {
       {"CR LF lines", "a\r\nb\r\n", LineEndRule::dos},
       {"CR lines", "a\rb\r", LineEndRule::dos},
       {"no line end at all", "abc", LineEndRule::dos},
-      {"a stray CR among LF lines", "a\nb\rc\n", LineEndRule::dos},
+      // Carriage returns against the line feeds no carriage return precedes: Unix while they
+      // are fewer than a quarter of those.
+      {"one CR, two bare LFs", "a\nb\rc\n", LineEndRule::dos},
+      {"one CR, four bare LFs", "a\rb\nc\nd\ne\n", LineEndRule::dos},
+      {"one CR, five bare LFs", "a\rb\nc\nd\ne\nf\n", LineEndRule::unix},
+      {"a stray CR before 2,000 LF lines", "x\r y\n" + repeated(2000, "\n"), LineEndRule::unix},
+      {"a few CR LF lines pasted in", repeated(3, "\r\n") + repeated(100, "\n"), LineEndRule::unix},
+      {"CR LF lines with a few LF lines", repeated(100, "\r\n") + repeated(3, "\n"),
+       LineEndRule::dos},
+      {"CR LF lines holding LFs as data", repeated(50, "\r\n") + "a\nb\nc\r\n", LineEndRule::dos},
+      {"LF CR runs", repeated(50, "\n\r"), LineEndRule::dos},
+      {"CR lines with LFs as data", "a\rb\nc\rd\ne\r", LineEndRule::dos},
       {"a CR behind byte 26 is no data", "a\nb\n\x1a\r\n", LineEndRule::unix},
       {"an LF behind byte 26 is no data", "a\x1a\n", LineEndRule::dos},
       {"zero bytes and LF", std::string("\0a\n", 3), LineEndRule::unix},

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -39,7 +40,11 @@ TEST_F(RunFiles, ThePrinterRefusesTheSourceAndTheDestination) {
   } cases[] = {
       {"the source by its name", "src.txt", {"SRC.TXT", std::nullopt}, "", 55},
       {"the source through a link", "link.txt", {"SRC.TXT", std::nullopt}, "", 55},
+      // A printer file still to be made is refused by its name, in any spelling, before the
+      // opening would make it.
       {"the destination by its name", "out.kvp", {"SRC.TXT", Text("OUT.KVP")}, "", 55},
+      {"the destination in capitals", "OUT.KVP", {"SRC.TXT", Text("out.kvp")}, "", 55},
+      {"the source in capitals", "SRC.TXT", {"src.txt", std::nullopt}, "", 55},
       {"a file open on a channel under another name",
        "hard.txt",
        {"NONE.TXT", std::nullopt},
@@ -60,7 +65,9 @@ TEST_F(RunFiles, ThePrinterRefusesTheSourceAndTheDestination) {
     EXPECT_EQ(printTo(path(c.printer), c.names, c.open), c.error);
     EXPECT_EQ(readFile("src.txt"), source);
     EXPECT_EQ(readFile("paper.txt"), c.error == 0 ? "printed\r\n" : "");
-    EXPECT_EQ(readFile("out.kvp"), "") << "nothing printed into the destination";
+    for (const char* made : {"out.kvp", "OUT.KVP", "SRC.TXT"}) {
+      EXPECT_FALSE(std::filesystem::exists(path(made))) << made << ": a refused file was made";
+    }
   }
 }
 

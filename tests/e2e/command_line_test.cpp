@@ -1,6 +1,7 @@
 // vuzoviraz with its command line: answers given as options, --yes, the exit statuses, usage
 // errors, runs whose screen goes to a file inside a terminal, and the printer spooler.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <fstream>
@@ -19,40 +20,6 @@ namespace {
 
 using namespace run;
 using namespace std::string_literals;
-
-/// `text` as one word of the shell.
-std::string shellWord(std::string_view text) {
-  std::string word = "'";
-  for (const char c : text) word += c == '\'' ? "'\\''"s : std::string(1, c);
-  return word + "'";
-}
-
-/// vuzoviraz in `dir` (as vuzovirazIn) started by the shell as `command`, in which "VZ"
-/// stands for the program: pipes and redirections inside the pseudo-terminal, which stays
-/// the controlling terminal.
-PtyOptions shellIn(const TempDir& dir, std::string_view command) {
-  PtyOptions options = vuzovirazIn(dir);
-  std::string line(command);
-  line.replace(line.find("VZ"), 2, shellWord(vuzovirazBinary()));
-  options.program = "/bin/sh";
-  options.arguments = {"-c", line};
-  return options;
-}
-
-/// vuzoviraz in `dir` with `arguments`.
-PtyOptions withArguments(const TempDir& dir, std::vector<std::string> arguments) {
-  PtyOptions options = vuzovirazIn(dir);
-  options.arguments = std::move(arguments);
-  return options;
-}
-
-/// A directory that holds the sample memo as memo.txt.
-struct MemoDir : TempDir {
-  MemoDir() {
-    std::ifstream sample(sourceFile("examples/memo.txt"), std::ios::binary);
-    write("memo.txt", std::string(std::istreambuf_iterator<char>(sample), {}));
-  }
-};
 
 /// The screens of a run while it waits for the confirmation and for the quit question.
 struct RunScreens {
@@ -79,16 +46,13 @@ RunScreens answerAndQuit(PtySession& s,
 }
 
 TEST(CommandLine, GivenAnswersShowAndWorkAsTheSameAnswersTyped) {
-  // The first answer and the destination are refused once: the given answer is used once,
-  // and the question asked again waits for the person.
+  // Values as typed: a word in capitals, a number with a leading zero.
   MemoDir typedDir;
   PtySession typed(vuzovirazIn(typedDir));
-  const RunScreens typedScreens = answerAndQuit(typed, {{blankQuestion, "a,b"},
-                                                        {blankQuestion, "3"},
-                                                        {doubleQuestion, "y"},
+  const RunScreens typedScreens = answerAndQuit(typed, {{blankQuestion, "03"},
+                                                        {doubleQuestion, "YES"},
                                                         {printQuestion, "n"},
                                                         {sourceQuestion, "memo.txt"},
-                                                        {destinationQuestion, "x"},
                                                         {destinationQuestion, ""},
                                                         {confirmQuestion, "y"},
                                                         {marginQuestion, "2"}});
@@ -96,14 +60,13 @@ TEST(CommandLine, GivenAnswersShowAndWorkAsTheSameAnswersTyped) {
 
   MemoDir givenDir;
   PtySession given(withArguments(
-      givenDir, {"-b", "a,b", "--double-spacing=y", "-p", "n", "--to=x", "-m", "2", "memo.txt"}));
-  const RunScreens givenScreens = answerAndQuit(
-      given, {{blankQuestion, "3"}, {destinationQuestion, ""}, {confirmQuestion, "y"}});
+      givenDir, {"-b", "03", "--double-spacing=YES", "-p", "n", "-m", "2", "memo.txt"}));
+  const RunScreens givenScreens =
+      answerAndQuit(given, {{destinationQuestion, ""}, {confirmQuestion, "y"}});
   EXPECT_EQ(given.waitForExit(), 0);
 
   EXPECT_EQ(givenScreens.atConfirmation, typedScreens.atConfirmation);
   EXPECT_EQ(givenScreens.atQuit, typedScreens.atQuit);
-  EXPECT_NE(givenScreens.atConfirmation.find("Redo from start"), std::string::npos);
   const std::string written = typedDir.read("memo.kvp");
   EXPECT_FALSE(written.empty());
   EXPECT_TRUE(givenDir.read("memo.kvp") == written);
@@ -138,8 +101,8 @@ TEST(CommandLine, TheExitStatusTellsHowTheRunsEnded) {
     bool written;                          // whether memo.kvp was written
   } cases[] = {
       {"normal end", "exec VZ --yes memo.txt", 0, {}, true},
-      {"quit at the first question", "exec VZ -b -1", 0, {}, false},
-      {"break typed at a question", "exec VZ", 0,
+      {"quit at the first question", "echo -1 | exec VZ", 0, {}, false},
+      {"break typed at a question: ended by SIGINT", "exec VZ", 128 + SIGINT,
        [](PtySession& s) {
          waitForQuestion(s, blankQuestion);
          s.type(keys::ctrlC);
@@ -147,11 +110,12 @@ TEST(CommandLine, TheExitStatusTellsHowTheRunsEnded) {
        },
        false},
       {"answers ran out", "printf '2\\nn\\n' | exec VZ", 1, {}, false},
-      {"error report in the dialog", "exec VZ --yes -b 32768", 6, {}, false},
+      {"error report in the dialog", "exec VZ --yes -b 32767 -d y", 6, {}, false},
       {"error report in processing", "exec VZ --yes absent.txt", 53, {}, false},
-      {"error report after the key prompt", "exec VZ -b 32768", 6,
+      {"error report after the key prompt", "exec VZ -b 32767 -d y", 6,
        [](PtySession& s) { dismissKeyPrompt(s); }, false},
       {"usage error", "exec VZ --blank-lines", 2, {}, false},
+      {"a given answer refused", "exec VZ --yes --to=out memo.txt", 2, {}, false},
       {"the first failed run of several, the rest still run",
        "exec VZ --yes absent.txt memo.txt",
        53,
@@ -275,7 +239,8 @@ TEST(CommandLine, CtrlCBreaksOffARunWithEveryAnswerGivenAtItsNextQuestion) {
   std::string source;
   for (int line = 1; line <= 10000; ++line) source += "line " + std::to_string(line) + "\r\n";
   dir.write("big.txt", source);
-  PtyOptions options = shellIn(dir, "exec VZ --yes --print=y big.txt > log.txt");
+  dir.write("memo.txt", "a later source\r\n");
+  PtyOptions options = shellIn(dir, "exec VZ --yes --print=y big.txt memo.txt > log.txt");
   options.environment["LPT1"] =
       "|trap '' INT; echo started > started; sleep 1; exec cat >/dev/null";
   PtySession s(options);
@@ -285,11 +250,130 @@ TEST(CommandLine, CtrlCBreaksOffARunWithEveryAnswerGivenAtItsNextQuestion) {
   }
   ASSERT_EQ(dir.read("started"), "started\n");
   s.type(keys::ctrlC);
-  EXPECT_EQ(s.waitForExit(), 0);  // a break a person typed
+  EXPECT_EQ(s.waitForExit(), 128 + SIGINT);  // a break, as Ctrl-C ends a command
   const std::string log = dir.read("log.txt");
   EXPECT_TRUE(log.ends_with("? *Break*\n"))
       << log.substr(log.size() - std::min<std::size_t>(log.size(), 300));
   EXPECT_EQ(log.find("Hit any key"), std::string::npos);
+  EXPECT_EQ(dir.read("memo.kvp"), "") << "the source after the break was run";
+}
+
+}  // namespace
+}  // namespace e2e
+
+namespace e2e {
+namespace {
+
+/// The screen log of `command` (with VZ for the program) run in a fresh directory with the
+/// memo and nobody at the terminal: its standard output, kept in a file.
+std::string plainTranscript(const std::string& command) {
+  MemoDir dir;
+  PtySession s(shellIn(dir, command + " > plain.txt"));
+  EXPECT_EQ(s.waitForExit(), 0);
+  return dir.read("plain.txt");
+}
+
+TEST(CommandLine, TheLogHoldsThePlainTranscriptWhateverIsShownAndQuietWritesNone) {
+  const std::string plain = plainTranscript("exec VZ --yes memo.txt");
+  ASSERT_NE(plain.find("\nFiles closed\n"), std::string::npos) << plain;
+  const struct {
+    const char* command;
+    bool drawn;          // whether the terminal shows the run
+    const char* output;  // what standard output (out.txt) gets: the transcript, or nothing
+  } cases[] = {
+      {"exec VZ --yes --log=log.txt memo.txt", true, nullptr},
+      {"exec VZ --yes -q --log=log.txt memo.txt", false, nullptr},
+      {"exec VZ --yes --log=log.txt memo.txt > out.txt", false, "transcript"},
+      {"exec VZ --yes --quiet memo.txt > out.txt", false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    runCase([&] {
+      MemoDir dir;
+      PtySession s(shellIn(dir, c.command));
+      EXPECT_EQ(s.waitForExit(), 0);
+      EXPECT_EQ(s.terminalMode(), s.initialMode());
+      EXPECT_EQ(s.bytesWritten() > 0, c.drawn) << s.output();
+      if (std::string_view(c.command).find("--log") != std::string_view::npos) {
+        EXPECT_TRUE(dir.read("log.txt") == plain) << dir.read("log.txt");
+      }
+      if (c.output != nullptr) {
+        EXPECT_TRUE(dir.read("out.txt") == (*c.output != '\0' ? plain : "")) << dir.read("out.txt");
+      }
+      EXPECT_FALSE(dir.read("memo.kvp").empty());
+    });
+  }
+}
+
+TEST(CommandLine, AQuietRunTellsItsErrorByItsStatusAndALogThatCannotBeOpenedStopsAll) {
+  const struct {
+    const char* command;
+    int status;
+    const char* errors;  // standard error, kept in a file
+  } cases[] = {
+      {"exec VZ --yes -q absent.txt > out.txt 2>err", 53, nullptr},
+      {"exec VZ --yes --log=missing/log.txt memo.txt > out.txt 2>err", 76,
+       "vuzoviraz: missing/log.txt: Path not found (error 76): No such file or directory\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    runCase([&] {
+      MemoDir dir;
+      PtySession s(shellIn(dir, c.command));
+      EXPECT_EQ(s.waitForExit(), c.status);
+      EXPECT_EQ(s.bytesWritten(), 0u) << s.output();
+      EXPECT_EQ(dir.read("out.txt"), "");
+      if (c.errors != nullptr) {
+        EXPECT_EQ(dir.read("err"), c.errors);
+      }
+      EXPECT_EQ(dir.read("memo.kvp"), "");
+    });
+  }
+}
+
+// ---- A transcript or a help that cannot be written ----
+
+TEST(CommandLine, AFailedWriteOfTheTranscriptOrTheHelpEndsTheProgramAndSaysWhy) {
+  const std::string full = "vuzoviraz: standard output: Disk full (error 61): No space left on device\n";
+  const struct {
+    const char* command;
+    int status;
+    std::string errors;
+  } cases[] = {
+      {"exec VZ --yes memo.txt > /dev/full 2>err", 61, full},
+      {"exec VZ --help > /dev/full 2>err", 61, full},
+      {"exec VZ --version > /dev/full 2>err", 61, full},
+      {"exec VZ --yes -q memo.txt > /dev/full 2>err", 0, ""},  // nothing is written there
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    runCase([&] {
+      MemoDir dir;
+      PtySession s(shellIn(dir, c.command));
+      EXPECT_EQ(s.waitForExit(), c.status);
+      EXPECT_EQ(s.terminalMode(), s.initialMode());
+      EXPECT_EQ(s.bytesWritten(), 0u) << s.output();
+      EXPECT_EQ(dir.read("err"), c.errors);
+    });
+  }
+}
+
+TEST(CommandLine, AReaderOfTheTranscriptThatLeavesEndsTheRunAsSigpipeWithWholeLines) {
+  // `| head -1`: the reader takes the first row and goes; the run ends by SIGPIPE, as the
+  // rest of a pipeline expects, with the destination's lines whole and the run cut short.
+  TempDir dir;
+  std::string source;
+  for (int line = 1; line <= 200000; ++line) source += "line " + std::to_string(line) + "\r\n";
+  dir.write("big.txt", source);
+  PtySession s(shellIn(dir, "{ VZ --yes big.txt 2>err; echo $? > status; } | head -1 > first"));
+  EXPECT_EQ(s.waitForExit(), 0);
+  EXPECT_EQ(dir.read("status"), std::to_string(128 + SIGPIPE) + "\n");
+  EXPECT_EQ(dir.read("err"), "");
+  EXPECT_EQ(dir.read("first"), std::string(20, ' ') + "-----===== V U Z O V I R A Z =====-----\n");
+  const std::string written = dir.read("big.kvp");
+  EXPECT_LT(written.size(), source.size()) << "the run was not stopped";
+  EXPECT_TRUE(source.starts_with(written));
+  EXPECT_TRUE(written.empty() || written.ends_with("\r\n")) << "cut inside a line";
 }
 
 }  // namespace

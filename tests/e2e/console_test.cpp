@@ -1,6 +1,7 @@
 // The text console and the answer line on a real terminal: the title screen of vuzoviraz,
 // questions and answers, the pending wrap, the break, and the terminal left as it was found.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <string>
 #include <string_view>
@@ -114,7 +115,7 @@ TEST_P(OnEveryTerminal, BreakAtAQuestionEndsWithTheKeyPromptAndRestoresTheTermin
   std::this_thread::sleep_for(afterThePause);
   EXPECT_TRUE(s.running());
   s.type("x");
-  EXPECT_EQ(s.waitForExit(), 0);
+  EXPECT_EQ(s.waitForExit(), 128 + SIGINT);  // ended by SIGINT, as Ctrl-C ends a command
   EXPECT_EQ(s.rowText(9), "Hit any key to return to system");  // the key is not echoed
   EXPECT_EQ(s.rowText(10), "");
   EXPECT_EQ(s.cursor().row, 10);

@@ -424,8 +424,10 @@ TEST_P(SinkFails, TheReportEndsTheRunAndTheDestinationKeepsWhatWasWritten) {
       EXPECT_TRUE(written == cleanedLines(handled)) << "written " << written.size() << " bytes";
       EXPECT_TRUE(dir.read("printed").starts_with("Filespec:  LARGE.TXT\r\n \r\nLarge source"));
     } else {
-      // Every block the limit let through, and nothing after them.
-      EXPECT_TRUE(written == full.substr(0, 4096)) << "written " << written.size() << " bytes";
+      // The whole lines of what the limit let through, and nothing after them.
+      std::size_t whole = 0;
+      while (cleanedLines(whole + 1).size() <= 4096) ++whole;
+      EXPECT_TRUE(written == cleanedLines(whole)) << "written " << written.size() << " bytes";
     }
   }
 }
@@ -444,7 +446,7 @@ struct Ending {
   bool keyPrompt;
   /// Whether the destination has been written.
   bool written;
-  /// The exit status: 0, or the reported error's number.
+  /// The exit status: 0, the reported error's number, or that of SIGINT after a break.
   int status = 0;
 };
 void PrintTo(const Ending& e, std::ostream* out) {
@@ -475,7 +477,8 @@ INSTANTIATE_TEST_SUITE_P(
         Ending{
             "BreakAtTheMarginQuestion",
             cleaningRunUntil("memo.txt", {question::margin, "7" + std::string(keys::ctrlC), false}),
-            "What should the left margin be set to (default=1,max.=20) ? 7*Break*", true, false},
+            "What should the left margin be set to (default=1,max.=20) ? 7*Break*", true, false,
+            128 + SIGINT},
         Ending{"ErrorReportInTheDialog",
                {{question::blankLines, "32768"}},
                "Overflow in line 60 of module KORVA3H  at address 0F3A:003C",

@@ -421,6 +421,18 @@ void PtySession::timedOut(std::string_view what, milliseconds timeout,
   throw WaitTimeout(message.str());
 }
 
+void PtySession::resize(int rows, int columns) {
+  {
+    std::lock_guard lock(mutex_);
+    vterm_set_size(vterm_, rows, columns);
+    rows_ = rows;
+    columns_ = columns;
+  }
+  const winsize size{static_cast<unsigned short>(rows), static_cast<unsigned short>(columns), 0,
+                     0};
+  if (::ioctl(master_, TIOCSWINSZ, &size) != 0) fail("TIOCSWINSZ");
+}
+
 std::string PtySession::rowTextLocked(int row) const {
   std::string text;
   for (int column = 1; column <= columns_; ++column) {

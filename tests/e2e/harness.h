@@ -159,6 +159,9 @@ class PtySession {
                   std::source_location where = std::source_location::current());
   /// Whether the program still runs.
   bool running();
+  /// Gives the window `rows` by `columns`, as a person who drags its corner: the emulator
+  /// takes the size, then the pseudo-terminal, which sends SIGWINCH to the program.
+  void resize(int rows, int columns);
   /// The program's process number.
   pid_t pid() const { return child_; }
 

@@ -126,7 +126,7 @@ TEST(ListingNames, OutputNameComesFromTheSourceAndTheDestinationDirectory) {
       {"memo.txt", {"a:\\out", "sub", "a:"}, "memo.txt", "", "\"A:MEMO.KVP\"", "memo.kvp"},
       {"memo.txt", {"Sub\\"}, "memo.txt", "", "\"SUB\\MEMO.KVP\"", "sub/memo.kvp"},
       {"Sub/Memo.txt", {""}, "sub/memo.txt", "", "\"SUB/MEMO.KVP\"", "sub/memo.kvp"},
-      {"..\\notes.txt", {""}, "notes.txt", "work", "\".KVP\"", "work/.kvp"},
+      {"..\\notes.txt", {""}, "notes.txt", "work", "\"..\\NOTES.KVP\"", "notes.kvp"},
       {"{dir}\\report.txt", {""}, "report.txt", "work", "\"{dir}\\REPORT.KVP\"", "report.kvp"},
   };
   for (const auto& c : cases) {

@@ -3,10 +3,14 @@
 // screen, the destination file and the exit status checked.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
+#include <ctime>
 #include <filesystem>
 #include <thread>
 #include <optional>
@@ -65,11 +69,7 @@ TEST(ProcessingEsc, DuringThePassKeepsTheLinesWrittenSoFar) {
   EXPECT_EQ(s.rowText(25), escHint);
   expectColour(s, 25, 1, 12);
   EXPECT_EQ(quit(s), 0);
-  const std::string written = dir.read("memo.kvp");
-  EXPECT_GT(written.size(), 0u);
-  EXPECT_LT(written.size(), whole.size());
-  EXPECT_TRUE(whole.starts_with(written));
-  EXPECT_TRUE(written.ends_with("\r\n"));  // whole lines only
+  expectWholeLinesWritten(dir.read("memo.kvp"), whole);
 }
 
 TEST(ProcessingEsc, DuringTheSurveySkipsTheMarginQuestionAndThePass) {
@@ -108,8 +108,8 @@ TEST(ProcessingEsc, TypedInOneBurstWithTheMarginAnswerStopsThePassAtItsFirstLine
 }
 
 TEST(ProcessingEsc, TypedRightAfterTheDiscardStopsTheSurveyOfASlowSource) {
-  // The source is a pipe that gets its lines only after the Esc: the survey's first poll
-  // reads the Esc from the terminal only then, and must still take it.
+  // The source is a pipe that gets its lines only after the Esc: the survey takes the Esc
+  // while it waits for them, or at its first poll when they came first.
   TempDir dir;
   const std::filesystem::path pipe = dir.path() / "memo.txt";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
@@ -126,7 +126,16 @@ TEST(ProcessingEsc, TypedRightAfterTheDiscardStopsTheSurveyOfASlowSource) {
   ASSERT_GE(writer, 0) << "the survey did not open the source";
   s.typeAlone(keys::esc);
   const std::string lines = crlfLines({"   one", "   two", "   three"});
-  EXPECT_EQ(::write(writer, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+  // The survey may have closed the pipe already: the write then fails, without SIGPIPE.
+  sigset_t pipeSignal;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  ::pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+  const ssize_t written = ::write(writer, lines.data(), lines.size());
+  EXPECT_TRUE(written == static_cast<ssize_t>(lines.size()) || errno == EPIPE);
+  const timespec noWait{};
+  ::sigtimedwait(&pipeSignal, nullptr, &noWait);
+  ::pthread_sigmask(SIG_UNBLOCK, &pipeSignal, nullptr);
   ::close(writer);
   expectAbortedEnding(s);
   EXPECT_FALSE(s.screenContains(marginQuestion));
@@ -251,8 +260,9 @@ TEST(ProcessingErrors, TheTrapClosesTheFilesShowsTheBannerAndReports) {
       // The heading would append to the source while it is read: refused, nothing written.
       {"printer that is the source", "memo.txt", namingSource("memo.txt", "y"), "memo.txt",
        std::nullopt, "Files OPEN", "File already open in line 340" + module, std::nullopt, 55},
+      // Refused before the printer file is made: no empty destination is left behind.
       {"printer that is the destination", "memo.txt", printingAndWriting("memo.txt"), "memo.kvp",
-       std::nullopt, "Files OPEN", "File already open in line 340" + module, "", 55},
+       std::nullopt, "Files OPEN", "File already open in line 340" + module, std::nullopt, 55},
   };
   for (const TrappedError& e : cases) {
     SCOPED_TRACE(e.name);

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <source_location>
 #include <string>
@@ -157,15 +159,31 @@ inline PtyOptions printingSlowly(const TempDir& dir) {
   return options;
 }
 
-/// Answers a run that prints and writes memo.kvp up to the pass echoing its lines.
-inline void startPrintingPass(PtySession& s) {
+/// Answers a run that prints and writes memo.kvp, the margin answered `margin`.
+inline void answerPrintingRun(PtySession& s, std::string_view margin) {
   Dialog dialog;
   dialog.print = "y";
   dialog.destinationFile = "y";
   answerDialog(s, dialog);
   answer(s, confirmQuestion, "y");
-  answer(s, marginQuestion, "");
+  answer(s, marginQuestion, margin);
+}
+
+/// Answers a run that prints and writes memo.kvp up to the pass echoing its lines.
+inline void startPrintingPass(PtySession& s) {
+  answerPrintingRun(s, "");
   s.waitForText(" of a long file");  // the pass echoes its lines
+}
+
+/// Expects `written` to be some of the first whole lines of `whole`, not all of them: what a
+/// pass stopped by Esc leaves in the destination.
+inline void expectWholeLinesWritten(const std::string& written, const std::string& whole,
+                                    std::source_location where = std::source_location::current()) {
+  SCOPED_TRACE(testing::Message() << "called from line " << where.line());
+  EXPECT_GT(written.size(), 0u);
+  EXPECT_LT(written.size(), whole.size());
+  EXPECT_TRUE(whole.starts_with(written));
+  EXPECT_TRUE(written.ends_with("\r\n"));  // whole lines only
 }
 
 /// Waits for the key prompt of an error report, presses a key once the prompt takes keys (the
@@ -208,6 +226,40 @@ inline void expectColour(const PtySession& s, int row, int column, int cga,
   EXPECT_EQ(cell.background, (CellColour{CellColour::Kind::indexed, 0}))
       << "row " << row << ", column " << column << " (line " << where.line() << ")";
 }
+
+/// `text` as one word of the shell.
+inline std::string shellWord(std::string_view text) {
+  std::string word = "'";
+  for (const char c : text) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return word + "'";
+}
+
+/// vuzoviraz in `dir` (as vuzovirazIn) started by the shell as `command`, in which "VZ"
+/// stands for the program: pipes and redirections inside the pseudo-terminal, which stays
+/// the controlling terminal.
+inline PtyOptions shellIn(const TempDir& dir, std::string_view command) {
+  PtyOptions options = vuzovirazIn(dir);
+  std::string line(command);
+  line.replace(line.find("VZ"), 2, shellWord(vuzovirazBinary()));
+  options.program = "/bin/sh";
+  options.arguments = {"-c", line};
+  return options;
+}
+
+/// vuzoviraz in `dir` with `arguments`.
+inline PtyOptions withArguments(const TempDir& dir, std::vector<std::string> arguments) {
+  PtyOptions options = vuzovirazIn(dir);
+  options.arguments = std::move(arguments);
+  return options;
+}
+
+/// A directory that holds the sample memo as memo.txt.
+struct MemoDir : TempDir {
+  MemoDir() {
+    std::ifstream sample(sourceFile("examples/memo.txt"), std::ios::binary);
+    write("memo.txt", std::string(std::istreambuf_iterator<char>(sample), {}));
+  }
+};
 
 /// Runs one case of a table; a wait that runs out fails the case (under its SCOPED_TRACE)
 /// and lets the next case run.

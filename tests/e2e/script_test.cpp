@@ -249,11 +249,11 @@ class Script : public ::testing::Test {
   void SetUp() override { dir.write("memo.txt", memo); }
   void TearDown() override { EXPECT_TRUE(dir.read("memo.txt") == memo) << "the memo changed"; }
   /// Checks what every run without a terminal must give: its exit status, plain text only.
-  static void expectPlain(const PlainRun& run, int status = 0) {
+  static void expectPlain(const PlainRun& run, int status = 0, std::string_view errors = "") {
     EXPECT_EQ(run.status, status);
     EXPECT_EQ(run.output.find('\x1b'), std::string::npos) << "an escape sequence in:\n"
                                                           << run.output;
-    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.errors, errors);
   }
   TempDir dir;
 };
@@ -304,6 +304,8 @@ struct ScriptCase {
   std::optional<std::string> destination;
   /// The exit status: 1 when the answers ran out, the error number after a report.
   int status = 0;
+  /// What standard error is told.
+  std::string errors = "";
 };
 void PrintTo(const ScriptCase& c, std::ostream* out) {
   *out << c.name;
@@ -324,20 +326,26 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{
             "InputEndsInTheDialog", "2\nn\n",
             endingAt(typicalTranscript(), printQuestion, std::string(printQuestion) + " *Break*"),
-            "", std::nullopt, 1},
+            "", std::nullopt, 1,
+            "vuzoviraz: standard input ended while the question \"Is the file to be printed "
+            "(t/y/N=default - use `t' to test program )\" waited\n"},
         ScriptCase{"InputEndsAtTheMarginQuestion", "2\nn\nn\nmemo.txt\n\ny\n",
                    endingAt(typicalTranscript(), "What should",
                             "What should the left margin be set to (default=1,max.=20) ? *Break*"),
-                   "", std::nullopt, 1},
+                   "", std::nullopt, 1,
+                   "vuzoviraz: standard input ended while the question \"What should the left "
+                   "margin be set to (default=1,max.=20)\" waited\n"},
         ScriptCase{"MissingSource", "2\nn\nn\nabsent.txt\n\ny\n", missingSourceTranscript(),
                    "\r\nFile not found in line 350 of module KORVA3H  at address 0F3A:015E\r\n",
-                   std::nullopt, 53}),
+                   std::nullopt, 53,
+                   "vuzoviraz: absent.txt: File not found (error 53 in line 350): No such file "
+                   "or directory\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(Scripted, TheTranscriptShowsTheRunAndTheFilesAreAsExpected) {
   const ScriptCase& c = GetParam();
   const PlainRun run = runWithoutTerminal(dir.path(), c.input);
-  expectPlain(run, c.status);
+  expectPlain(run, c.status, c.errors);
   EXPECT_EQ(run.output, joinedLines(c.transcript) + c.report);
   std::vector<std::string> files;
   for (const auto& entry : fs::directory_iterator(dir.path())) {
@@ -410,6 +418,7 @@ struct ScreenfulCase {
   std::vector<std::string> processingRows;  ///< the rows from "Files OPEN" on
   std::string report;                       ///< what follows the transcript
   int status = 0;
+  std::string errors = "";  ///< what standard error is told
 };
 void PrintTo(const ScreenfulCase& c, std::ostream* out) {
   *out << c.name;
@@ -447,7 +456,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"***** ERROR detected ****", "Files closed"}}),
                       "\r\nIllegal function call in line 603 of module KORVA3H  at address "
                       "0F3A:025B\r\n",
-                      5},
+                      5, "vuzoviraz: screen.txt: Illegal function call (error 5 in line 603)\n"},
         // Byte 11 in the echo puts the cursor home: "cd" and every row after it write over
         // the rows from the top ("Files OPEN" among them), which show as the screen showed
         // them at the end; the rows below that were not written over follow in their places.
@@ -469,7 +478,7 @@ TEST_P(Screenful, ThePipelinesTranscriptHoldsEveryRowTheScreenShowed) {
   const std::string transcript = joinedLines(rows) + c.report;
 
   const PlainRun run = runWithoutTerminal(dir.path(), answers);
-  expectPlain(run, c.status);
+  expectPlain(run, c.status, c.errors);
   EXPECT_EQ(run.output, transcript);
 
   // The same pipeline inside a terminal that is its controlling terminal: the transcript
@@ -482,7 +491,8 @@ TEST_P(Screenful, ThePipelinesTranscriptHoldsEveryRowTheScreenShowed) {
   PtySession s(inTerminal);
   EXPECT_EQ(s.waitForExit(), c.status);
   EXPECT_EQ(dir.read("log.txt"), transcript);
-  EXPECT_EQ(s.screenText(), std::string(24, '\n'));
+  // Only standard error reaches the terminal.
+  EXPECT_EQ(s.screenText(), c.errors + std::string(c.errors.empty() ? 24 : 23, '\n'));
 }
 
 // ---- Answers from a pipe, the screen on a real terminal ----
@@ -515,6 +525,10 @@ TEST_F(Script, AnswersFromAPipeShowTheRunOnTheTerminalUntilTheInputEnds) {
   std::vector<std::string> rows{"Files OPEN"};
   rows.insert(rows.end(), memoProcessingRows.begin(), memoProcessingRows.end());
   rows.back() += " *Break*";
+  // Standard error, the terminal too, is told on the rows below.
+  const std::vector<std::string> told = echoRows(
+      "vuzoviraz: standard input ended while the question \"Press [ ENTER ] to quit\" waited");
+  rows.insert(rows.end(), told.begin(), told.end());
   rows.resize(24);
   rows.push_back("Press [ ESC ] to abort processing");
   std::string screen = joinedLines(rows);
@@ -554,7 +568,7 @@ TEST_P(SourceAsDestination, IsRefusedAsAlreadyOpenAndTheSourceKeepsItsBytes) {
   GetParam().makeDestination(dir.path());
   const PlainRun run =
       runWithoutTerminal(dir.path(), "2\nn\nn\n"s + GetParam().source + "\n\ny\n1\n\n");
-  expectPlain(run, 55);
+  expectPlain(run, 55, "vuzoviraz: memo.kvp: File already open (error 55 in line 470)\n");
   EXPECT_TRUE(run.output.ends_with(
       "\n***** ERROR detected ****\nFiles closed\n"
       "\r\nFile already open in line 470 of module KORVA3H  at address 0F3A:01D6\r\n"))
@@ -584,7 +598,7 @@ void PrintTo(const ForcedEnd& f, std::ostream* out) {
 
 class ForcedEnds : public Script, public ::testing::WithParamInterface<ForcedEnd> {};
 
-// A transcript whose reader goes away (SIGPIPE is ignored) leaves the run going on to its end.
+// A transcript whose reader goes away ends the run as SIGPIPE would, the files closed first.
 INSTANTIATE_TEST_SUITE_P(Script, ForcedEnds,
                          ::testing::Values(ForcedEnd{"SIGTERM",
                                                      [](pid_t pid) {
@@ -593,7 +607,7 @@ INSTANTIATE_TEST_SUITE_P(Script, ForcedEnds,
                                                      },
                                                      true},
                                            ForcedEnd{"TranscriptReaderGone",
-                                                     [](pid_t) { return true; }, false}),
+                                                     [](pid_t) { return true; }, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(ForcedEnds, TheDestinationHoldsWholeLinesOnly) {

@@ -48,9 +48,17 @@ std::string screenCells(const PtySession& s) {
   return all;
 }
 
-/// Stops the job with SIGTSTP and expects the terminal as the program found it.
-void stopAndExpectTheTerminalAsFound(PtySession& s, const TempDir& dir) {
-  ::kill(jobPid(dir), SIGTSTP);
+/// How the job is stopped: Ctrl-Z typed at the terminal, or SIGTSTP from outside.
+enum class StopBy { ctrlZ, signal };
+
+/// Stops the job and expects the terminal as the program found it.
+void stopAndExpectTheTerminalAsFound(PtySession& s, const TempDir& dir,
+                                     StopBy how = StopBy::signal) {
+  if (how == StopBy::ctrlZ) {
+    s.type(keys::ctrl('Z'));
+  } else {
+    ::kill(jobPid(dir), SIGTSTP);
+  }
   s.waitForText(stopped);
   EXPECT_EQ(s.terminalMode(), s.initialMode());
   EXPECT_TRUE(s.cursor().visible);
@@ -77,15 +85,13 @@ TEST_P(StoppedAtAQuestion, KeepsTheTypedAnswerAndTheScreenCellForCell) {
   dir.write("memo.txt", crlfLines({"  hello", "    world"}));
   PtySession s(asJob(vuzovirazIn(dir)));
   waitForQuestion(s, blankQuestion);
-  // Ctrl-Z typed is the control character 26 of the answer, no stop.
-  s.type(keys::ctrl('Z'));
-  s.waitForText(answeredRow(blankQuestion, "\u2192"));
-  s.type(std::string(keys::backspace) + "3");
+  s.type("3");
   s.waitForText(answeredRow(blankQuestion, "3"));
   s.waitForQuiet();
   const std::string before = screenCells(s);
 
-  stopAndExpectTheTerminalAsFound(s, dir);
+  // Ctrl-Z typed stops the job as it would in the terminal's own mode.
+  stopAndExpectTheTerminalAsFound(s, dir, StopBy::ctrlZ);
   if (GetParam().inTheBackgroundFirst) {
     s.type("bg\r");
     s.waitForQuiet(milliseconds{300});
@@ -144,22 +150,60 @@ TEST(Suspend, AnEndInTheBackgroundLeavesTheTerminalAsTheShellHasIt) {
 }
 
 TEST(Suspend, DuringASlowPassTheRunGoesOnAndWritesEveryLine) {
+  for (const StopBy how : {StopBy::signal, StopBy::ctrlZ}) {
+    SCOPED_TRACE(how == StopBy::ctrlZ ? "Ctrl-Z" : "SIGTSTP");
+    TempDir dir;
+    std::vector<std::string> lines;
+    for (int i = 1; i <= 20000; ++i) lines.push_back("line " + std::to_string(i) + " of a long file");
+    const std::string whole = crlfLines(lines);
+    dir.write("memo.txt", whole);
+    PtySession s(asJob(printingSlowly(dir)));
+    startPrintingPass(s);
+    stopAndExpectTheTerminalAsFound(s, dir, how);
+    s.type("fg\r");
+    waitForQuestion(s, quitQuestion, milliseconds{30000});
+    // Drawn whole again: the shell's words are gone, and rows 1 to 24 scroll under the hint.
+    EXPECT_FALSE(s.screenContains(stopped)) << s.screenText();
+    EXPECT_EQ(s.rowText(25), escHint);
+    EXPECT_EQ(quit(s), 0);
+    EXPECT_TRUE(dir.read("memo.kvp") == whole);
+    EXPECT_EQ(s.terminalMode(), s.initialMode());
+  }
+}
+
+TEST(Suspend, UnderAnInteractiveShellCtrlZAndFgKeepTheAnswerTypedSoFar) {
   TempDir dir;
-  std::vector<std::string> lines;
-  for (int i = 1; i <= 20000; ++i) lines.push_back("line " + std::to_string(i) + " of a long file");
-  const std::string whole = crlfLines(lines);
-  dir.write("memo.txt", whole);
-  PtySession s(asJob(printingSlowly(dir)));
-  startPrintingPass(s);
-  stopAndExpectTheTerminalAsFound(s, dir);
+  PtyOptions options = vuzovirazIn(dir);
+  options.program = "/bin/bash";
+  options.arguments = {"--norc", "--noprofile", "-i"};
+  options.environment["PS1"] = "[$?]> ";
+  PtySession s(options);
+  s.waitForText("[0]>");
+  s.type(shellWord(vuzovirazBinary()) + "\r");
+  waitForQuestion(s, blankQuestion);
+  s.type("3");
+  s.waitForText(answeredRow(blankQuestion, "3"));
+  s.waitForQuiet();
+  const std::string before = screenCells(s);
+  s.type(keys::ctrl('Z'));
+  s.waitForText("Stopped");  // the shell's own words on the terminal given back
   s.type("fg\r");
-  waitForQuestion(s, quitQuestion, milliseconds{30000});
-  // Drawn whole again: the shell's words are gone, and rows 1 to 24 scroll under the hint.
-  EXPECT_FALSE(s.screenContains(stopped)) << s.screenText();
-  EXPECT_EQ(s.rowText(25), escHint);
-  EXPECT_EQ(quit(s), 0);
-  EXPECT_TRUE(dir.read("memo.kvp") == whole);
-  EXPECT_EQ(s.terminalMode(), s.initialMode());
+  s.waitFor("the screen drawn again", [&] { return screenCells(s) == before; });
+  s.type("1\r");  // the answer typed before the stop goes on: 31
+  waitForQuestion(s, doubleQuestion);
+  EXPECT_TRUE(s.screenContains(std::string(answeredRow(blankQuestion, "31"))));
+}
+
+TEST(Suspend, WhereSigtstpWasIgnoredCtrlZIsCharacter26OfTheAnswer) {
+  TempDir dir;
+  PtyOptions options = vuzovirazIn(dir);
+  options.arguments = {"-c", "trap '' TSTP; exec \"$0\"", options.program};
+  options.program = "/bin/sh";
+  PtySession s(options);
+  waitForQuestion(s, blankQuestion);
+  s.type(keys::ctrl('Z'));
+  s.waitForText(answeredRow(blankQuestion, "\u2192"));
+  EXPECT_TRUE(s.running());
 }
 
 }  // namespace

@@ -152,3 +152,45 @@ TEST(KeyPrompt, DiscardsTypedAheadKeysAndWaitsForOneKeyWithoutDrawing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ErrorLine, NamesTheFileTheMessageTheNumberTheLineAndTheSystemsReason) {
+  RunError withReason(errors::fileNotFound, ProgramLine(350), ENOENT);
+  RunError ownError(errors::overflow, ProgramLine(60));
+  const struct {
+    const char* name;
+    const RunError& error;
+    std::string_view file;
+    std::string line;
+  } cases[] = {
+      {"a failed system call", withReason, "missing.txt",
+       "missing.txt: File not found (error 53 in line 350): No such file or directory"},
+      {"the program's own error, about no file", ownError, "",
+       "Overflow (error 6 in line 60)"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(errorLine(c.error, c.file), c.line) << c.name;
+  }
+}
+
+TEST(ErrorLine, TheFileIsTheOneTheStepNamedElseTheOneItsLineWorksOn) {
+  const auto at = [](int line, ErrorSubject named = ErrorSubject::none) {
+    RunError error(errors::diskFull, ProgramLine(line));
+    error.about(named);
+    return subjectOf(error);
+  };
+  EXPECT_EQ(at(350), ErrorSubject::source);       // opening for the survey
+  EXPECT_EQ(at(480), ErrorSubject::source);       // reading in the pass
+  EXPECT_EQ(at(603), ErrorSubject::source);       // breaking a source line
+  EXPECT_EQ(at(470), ErrorSubject::destination);  // opening the destination
+  EXPECT_EQ(at(610), ErrorSubject::destination);  // writing to it
+  EXPECT_EQ(at(340), ErrorSubject::printer);      // the printer heading
+  EXPECT_EQ(at(620), ErrorSubject::printer);      // printing a line
+  EXPECT_EQ(at(440), ErrorSubject::none);         // the margin answer
+  EXPECT_EQ(at(640), ErrorSubject::none);         // closing: the file that failed says
+  EXPECT_EQ(at(640, ErrorSubject::printer), ErrorSubject::printer);
+  EXPECT_EQ(at(610, ErrorSubject::printer), ErrorSubject::printer);  // named wins
+}
+
+}  // namespace

@@ -38,7 +38,8 @@ inline PassSettings optionsFrom(FuzzInput& in, std::int16_t& leftMargin) {
   leftMargin = static_cast<std::int16_t>(1 + (flags >> 1) % largestMargin);
   options.writeFile = true;
   options.sourceSpec = Text(scratch().file("source"));
-  options.outputName = Text(scratch().file("source.kvp"));
+  options.sourceFile = options.sourceSpec;
+  options.outputFile = Text(scratch().file("source.kvp"));
   return options;
 }
 
@@ -63,7 +64,7 @@ inline void checkCursor(const Screen& screen) {
 inline LineEndRule process(TestConsole& console, Devices& devices, PassSettings options,
                            std::int16_t leftMargin) {
   const SurveyResult survey =
-      surveyMargin(console.console, devices, options.sourceSpec, LineEndChoice::automatic);
+      surveyMargin(console.console, devices, options.sourceFile, LineEndChoice::automatic);
   options.lineEnds = survey.lineEnds;
   devices.closeAllFiles();
   require(!survey.aborted, "the survey aborted with no key pressed");
@@ -80,12 +81,12 @@ inline void run(std::string_view bytes) {
   std::int16_t leftMargin = 1;
   const PassSettings options = optionsFrom(in, leftMargin);
   writeBytes(options.sourceSpec.str(), in.rest());
-  writeBytes(options.outputName.str(), "old contents\r\n");
+  writeBytes(options.outputFile.spelling, "old contents\r\n");
   TestConsole console;
   Devices devices{{}, Printer(std::make_unique<UnusedPrinter>())};
   try {
     const LineEndRule rule = process(console, devices, options, leftMargin);
-    checkDestination(readBytes(options.outputName.str()), rule);
+    checkDestination(readBytes(options.outputFile.spelling), rule);
   } catch (const RunError&) {
     devices.closeAllFiles();
   }

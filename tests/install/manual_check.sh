@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The manual page: no complaint from mandoc, and every option that --help prints is in it.
+# The manual page: no complaint from mandoc, every option that --help prints is in it, and
+# its footer names the program and the version that --version prints.
 # Usage: manual_check.sh PROGRAM MANUAL
 source "$(dirname "$0")/common.sh"
 program="$1" manual="$2"
@@ -21,4 +22,9 @@ for option in "${options[@]}"; do
   grep -qwF -- "$option" <<<"$text" || missing+=("$option")
 done
 ((${#missing[@]} == 0)) || fail "options of --help missing from the manual: ${missing[*]}"
-echo "manual: lint clean; ${#options[@]} options of --help all in it: ${options[*]}"
+
+version="$(run_without_terminal "$program" --version)"
+footer="$(tail -n 1 <<<"$text")"
+[[ "$footer" =~ ^"$version"[[:space:]] && "$footer" =~ [[:space:]]"$version"$ ]] ||
+  fail "the manual's footer is not the program's name and version ($version): $footer"
+echo "manual: lint clean; ${#options[@]} options of --help all in it: ${options[*]}; footer: $version"

@@ -33,23 +33,28 @@ TEST(CommandLine, OptionsAnswerTheirQuestionsAndTheRestAreSources) {
   } cases[] = {
       {{}, {}, {}, false},
       {{"memo.txt"}, {}, {"memo.txt"}, false},
-      {{"-b", "3", "-d", "y", "-p", "t", "-f", "Y", "-o", "c:\\out\\", "-m", "4"},
+      {{"-b", "3", "-d", "y", "-p", "y", "-f", "Y", "-o", "c:\\out\\", "-m", "4"},
        {given(questions::blankLines, "3"), given(questions::doubleSpacing, "y"),
-        given(questions::print, "t"), given(questions::destinationFile, "Y"),
+        given(questions::print, "y"), given(questions::destinationFile, "Y"),
         given(questions::destinationPath, "c:\\out\\"), given(questions::margin, "4")},
        {},
        false},
-      {{"--blank-lines=0", "--double-spacing", "n", "--print=y", "--destination-file=yes",
-        "--to=a:", "--margin=-2"},
-       {given(questions::blankLines, "0"), given(questions::doubleSpacing, "n"),
-        given(questions::print, "y"), given(questions::destinationFile, "yes"),
-        given(questions::destinationPath, "a:"), given(questions::margin, "-2")},
+      {{"--blank-lines=32767", "--double-spacing", "No", "--print=YES", "--destination-file=yes",
+        "--to=a:", "--margin=20"},
+       {given(questions::blankLines, "32767"), given(questions::doubleSpacing, "No"),
+        given(questions::print, "YES"), given(questions::destinationFile, "yes"),
+        given(questions::destinationPath, "a:"), given(questions::margin, "20")},
        {},
        false},
-      // Texts are kept as typed: blanks, commas, quotes, the empty answer.
-      {{"-b", " a,b ", "--to=", "-m", "\"7\""},
-       {given(questions::blankLines, " a,b "), given(questions::destinationPath, ""),
-        given(questions::margin, "\"7\"")},
+      // Values are kept as typed: leading zeros, the case of a word, any path, the empty one.
+      {{"-b", "007", "-p", "Test", "-m", "01"},
+       {given(questions::blankLines, "007"), given(questions::print, "Test"),
+        given(questions::margin, "01")},
+       {},
+       false},
+      {{"--margin=0000020"}, {given(questions::margin, "0000020")}, {}, false},
+      {{"--to=", "-d", "YES"},
+       {given(questions::destinationPath, ""), given(questions::doubleSpacing, "YES")},
        {},
        false},
       // Options anywhere among the sources; "--" ends the options; short options join.
@@ -121,6 +126,30 @@ TEST(CommandLine, EncodingAndTabStops) {
             "vuzoviraz: invalid value '0' for '--tabs'");
 }
 
+TEST(CommandLine, TheLogAndQuietAreSettingsOfEveryRun) {
+  const struct {
+    Words arguments;
+    std::string logFile;
+    bool quiet;
+  } cases[] = {
+      {{}, "", false},
+      {{"--log=run.log", "memo.txt"}, "run.log", false},
+      {{"-q", "--log", "x.log"}, "x.log", true},
+      {{"--quiet"}, "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const CommandLine line = parseCommandLine(c.arguments);
+    EXPECT_EQ(line.request, Request::runs) << line.usageMessage;
+    EXPECT_EQ(line.settings.logFile, c.logFile);
+    EXPECT_EQ(line.settings.quiet, c.quiet);
+    EXPECT_TRUE(line.answers.empty());
+  }
+  EXPECT_EQ(parseCommandLine({"--log="}).usageMessage, "vuzoviraz: invalid value '' for '--log'");
+  EXPECT_EQ(parseCommandLine({"--quiet=yes"}).usageMessage,
+            "vuzoviraz: option '--quiet' takes no value");
+}
+
 TEST(CommandLine, HelpVersionAndUsageErrorsNameWhatTheyAreAbout) {
   const struct {
     Words arguments;
@@ -152,6 +181,91 @@ TEST(CommandLine, HelpVersionAndUsageErrorsNameWhatTheyAreAbout) {
   }
 }
 
+TEST(CommandLine, AValueItsQuestionCouldNotTakeIsAUsageError) {
+  const struct {
+    Words arguments;
+    std::string message;
+  } cases[] = {
+      {{"-b", "x"}, "vuzoviraz: invalid value 'x' for '-b'"},
+      {{"-b", "2,3"}, "vuzoviraz: invalid value '2,3' for '-b'"},
+      {{"-b", "-1"}, "vuzoviraz: invalid value '-1' for '-b'"},
+      {{"-b", "32768"}, "vuzoviraz: invalid value '32768' for '-b'"},
+      {{"-b", "99999999999"}, "vuzoviraz: invalid value '99999999999' for '-b'"},
+      {{"-b", "1e3"}, "vuzoviraz: invalid value '1e3' for '-b'"},
+      {{"--blank-lines="}, "vuzoviraz: invalid value '' for '--blank-lines'"},
+      {{"-b", " 2"}, "vuzoviraz: invalid value ' 2' for '-b'"},
+      {{"-m", "0"}, "vuzoviraz: invalid value '0' for '-m'"},
+      {{"-m", "21"}, "vuzoviraz: invalid value '21' for '-m'"},
+      {{"-m", "99"}, "vuzoviraz: invalid value '99' for '-m'"},
+      {{"-m", "-5"}, "vuzoviraz: invalid value '-5' for '-m'"},
+      {{"-m", "1.9"}, "vuzoviraz: invalid value '1.9' for '-m'"},
+      {{"--margin=abc"}, "vuzoviraz: invalid value 'abc' for '--margin'"},
+      {{"-d", "maybe"}, "vuzoviraz: invalid value 'maybe' for '-d'"},
+      {{"-d", "ye"}, "vuzoviraz: invalid value 'ye' for '-d'"},
+      {{"-f", ""}, "vuzoviraz: invalid value '' for '-f'"},
+      {{"-p", "maybe"}, "vuzoviraz: invalid value 'maybe' for '-p'"},
+      {{"-p", "tests"}, "vuzoviraz: invalid value 'tests' for '-p'"},
+      // An option whose question the others make sure is never asked.
+      {{"-p", "n", "-f", "y"}, "vuzoviraz: '-f y' cannot go with '-p n': its question is never asked"},
+      {{"-f", "y", "--print=No"},
+       "vuzoviraz: '-f y' cannot go with '--print No': its question is never asked"},
+      {{"-p", "t", "-f", "n"}, "vuzoviraz: '-f n' cannot go with '-p t': its question is never asked"},
+      {{"-p", "test", "-o", "x\\"},
+       "vuzoviraz: '-o x\\' cannot go with '-p test': its question is never asked"},
+      {{"-p", "y", "-f", "no", "-o", "x\\"},
+       "vuzoviraz: '-o x\\' cannot go with '-p y' and '-f no': its question is never asked"},
+      {{"-b", "00", "-d", "y"}, "vuzoviraz: '-d y' cannot go with '-b 00': its question is never asked"},
+      // The filter mode writes no file, and has nothing to write in test mode.
+      {{"-c", "-o", "x\\", "a.txt"},
+       "vuzoviraz: '-o x\\' cannot go with '-c': no destination file is written"},
+      {{"-c", "-p", "y", "-f", "y", "a.txt"},
+       "vuzoviraz: '-f y' cannot go with '-c': no destination file is written"},
+      {{"-c", "-n", "a.txt"}, "vuzoviraz: '-n' cannot go with '-c': no destination file is written"},
+      {{"--stdout", "-p", "t", "a.txt"},
+       "vuzoviraz: '-p t' cannot go with '--stdout': test mode writes no text"},
+      {{"-y", "-"}, "vuzoviraz: standard input as a SOURCE ('-') needs '--stdout'"},
+      {{"-c", "-", "a.txt", "-"}, "vuzoviraz: standard input ('-') given as a SOURCE twice"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const CommandLine line = parseCommandLine(c.arguments);
+    EXPECT_EQ(line.request, Request::usageError);
+    EXPECT_EQ(line.usageMessage, c.message);
+  }
+  // The questions that can be asked stay open to every answer.
+  for (const Words& allowed : {Words{"-p", "y", "-f", "y", "-o", "x\\"}, Words{"-f", "n", "-o", "x\\"},
+                               Words{"-b", "1", "-d", "y"}, Words{"-d", "n"},
+                               Words{"-c", "-p", "y", "a.txt"}}) {
+    const CommandLine line = parseCommandLine(allowed);
+    EXPECT_EQ(line.request, Request::runs) << line.usageMessage;
+  }
+}
+
+TEST(CommandLine, TheFilterModeReadsStandardInputWhenItHasNoSourceOrTheSourceIsADash) {
+  const struct {
+    Words arguments;
+    bool inputIsTerminal;
+    Words sources;
+  } cases[] = {
+      {{"-c"}, false, {"-"}},
+      {{"--stdout", "-m", "1"}, false, {"-"}},
+      {{"-c", "a.txt", "-"}, true, {"a.txt", "-"}},
+      {{"-c", "a.txt"}, false, {"a.txt"}},
+      {{"-c", "--", "-"}, false, {"-"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const CommandLine line = parseCommandLine(c.arguments, c.inputIsTerminal);
+    ASSERT_EQ(line.request, Request::runs) << line.usageMessage;
+    EXPECT_EQ(line.sources, c.sources);
+    EXPECT_TRUE(line.settings.filter);
+    EXPECT_TRUE(line.settings.answerEverything);
+  }
+  const CommandLine refused = parseCommandLine({"-c"}, true);
+  EXPECT_EQ(refused.usageMessage,
+            "vuzoviraz: '--stdout' needs a SOURCE when standard input is a terminal");
+}
+
 TEST(CommandLine, EverySourceIsOneMoreAnswerOfItsOwnRun) {
   const CommandLine line = parseCommandLine({"-b", "1", "a.txt", "b.txt"});
   EXPECT_EQ(shown(answersForSource(line, line.sources[1])),
@@ -159,11 +273,37 @@ TEST(CommandLine, EverySourceIsOneMoreAnswerOfItsOwnRun) {
                                       given(questions::source, "b.txt")}));
 }
 
+// A destination path naming a directory that exists takes the separator its question asks
+// for; any other path is answered as given.
+TEST(CommandLine, ADestinationThatIsAnExistingDirectoryGetsASeparator) {
+  const struct {
+    const char* path;
+    const char* answered;
+  } cases[] = {
+      {"/tmp", "/tmp/"},
+      {"/tmp/", "/tmp/"},
+      {"/tmp\\", "/tmp\\"},
+      {"/nonexistent", "/nonexistent"},
+      {"/etc/passwd", "/etc/passwd"},
+      {"a:", "a:"},
+  };
+  for (const auto& c : cases) {
+    const CommandLine line = parseCommandLine({std::string("--to=") + c.path, "-b", "1"});
+    EXPECT_EQ(shown(optionAnswers(line)),
+              (std::vector<std::string>{given(questions::destinationPath, c.answered),
+                                        given(questions::blankLines, "1")}));
+  }
+  EXPECT_FALSE(parseCommandLine({}).settings.noClobber);
+  EXPECT_TRUE(parseCommandLine({"-n"}).settings.noClobber);
+  EXPECT_TRUE(parseCommandLine({"--no-clobber", "a.txt"}).settings.noClobber);
+}
+
 TEST(CommandLine, TheHelpHasOneLinePerOptionAndTheExitStatuses) {
   const std::string help = usageText();
   for (const char* option : {"-b, --blank-lines=N ", "-d, --double-spacing=X ", "-p, --print=X ",
                              "-f, --destination-file=X ", "-o, --to=PATH ", "-m, --margin=N ",
-                             "-y, --yes ", "-h, --help ", "    --version "}) {
+                             "-y, --yes ", "-c, --stdout ", "-n, --no-clobber ",
+                             "    --log=FILE ", "-q, --quiet ", "-h, --help ", "    --version "}) {
     EXPECT_NE(help.find(std::string("\n  ") + option), std::string::npos) << option;
   }
   for (const char* status : {"\n  0  ", "\n  1  ", "\n  2  ", "\n  N  "}) {

@@ -14,15 +14,32 @@ struct SplitCase {
   const char* sourceDir;
 };
 
-TEST(SplitSourceSpec, CutsAtTheFirstDotAndAfterTheLastSeparator) {
+// The directory goes first, at the last separator of either kind or the drive's colon; the
+// file name is then cut at its last dot, the dots it begins with being part of it.
+TEST(SplitSourceSpec, CutsAfterTheLastSeparatorThenAtTheLastDotOfTheFileName) {
   const SplitCase cases[] = {
       {"C:\\DOCS\\REPORT.TXT", "REPORT", "C:\\DOCS\\"},
       {"REPORT", "REPORT", ""},
-      {"..\\NOTES.TXT", "", ""},
-      {"C:\\A.B\\FILE.TXT", "A", "C:\\"},
       {"A:MEMO.TXT", "MEMO", "A:"},
       {"C:\\DOC\\", "", "C:\\DOC\\"},
       {"", "", ""},
+      {"..\\NOTES.TXT", "NOTES", "..\\"},
+      {"../NOTES.TXT", "NOTES", "../"},
+      {"./DOS.TXT", "DOS", "./"},
+      {"SUB/DOS.TXT", "DOS", "SUB/"},
+      {"C:\\A.B\\FILE.TXT", "FILE", "C:\\A.B\\"},
+      {"V1.2/NOTES.TXT", "NOTES", "V1.2/"},
+      {"OUT\\V1.2/NOTES", "NOTES", "OUT\\V1.2/"},
+      {"REPORT.2023.TXT", "REPORT.2023", ""},
+      {"ARCHIVE.TAR.GZ", "ARCHIVE.TAR", ""},
+      {".PROFILE", ".PROFILE", ""},
+      {"HOME/.PROFILE", ".PROFILE", "HOME/"},
+      {".PROFILE.BAK", ".PROFILE", ""},
+      {"..X", "..X", ""},
+      {"NAME.", "NAME", ""},
+      {"B:NOTES.TXT", "NOTES", "B:"},
+      // A host name: its bytes as they are.
+      {"\xE6\x97\xA5\xE6\x9C\xAC.txt", "\xE6\x97\xA5\xE6\x9C\xAC", ""},
   };
   for (const auto& c : cases) {
     const SourceParts parts = splitSourceSpec(c.source);
@@ -45,7 +62,11 @@ TEST(FileNaming, BuildsTheOutputNameFromTheAnswers) {
       {"c:\\docs\\report.txt\r\r", "N", "Y", StageResult::goOn, "C:\\DOCS\\REPORT.TXT",
        "C:\\DOCS\\REPORT.KVP"},
       {"report\r\r", "N", "Y", StageResult::goOn, "REPORT", "REPORT.KVP"},
-      {"..\\notes.txt\r\r", "N", "Y", StageResult::goOn, "..\\NOTES.TXT", ".KVP"},
+      {"..\\notes.txt\r\r", "N", "Y", StageResult::goOn, "..\\NOTES.TXT", "..\\NOTES.KVP"},
+      {"report.2023.txt\r\r", "N", "Y", StageResult::goOn, "REPORT.2023.TXT", "REPORT.2023.KVP"},
+      {"v1.2/notes.txt\r\r", "N", "Y", StageResult::goOn, "V1.2/NOTES.TXT", "V1.2/NOTES.KVP"},
+      {"v1.2/notes.txt\rout/\r", "N", "Y", StageResult::goOn, "V1.2/NOTES.TXT", "OUT/NOTES.KVP"},
+      {".profile\r\r", "N", "Y", StageResult::goOn, ".PROFILE", ".PROFILE.KVP"},
       {"memo.txt\ra:\r", "N", "Y", StageResult::goOn, "MEMO.TXT", "A:MEMO.KVP"},
       {"memo.txt\ra:\\out\rb:\\out\\\r", "N", "Y", StageResult::goOn, "MEMO.TXT",
        "B:\\OUT\\MEMO.KVP"},
@@ -65,13 +86,29 @@ TEST(FileNaming, BuildsTheOutputNameFromTheAnswers) {
   }
 }
 
-TEST(FileNaming, RefusesADestinationWithoutFinalSeparator) {
-  TestConsole t;
-  t.keys.type("memo.txt\ra:\\out\ra:\r");
+/// The file naming of a run that writes a file, on the answers `typed`.
+RunOptions namedWritingAFile(TestConsole& t, const char* typed) {
+  t.keys.type(typed);
   RunOptions options;
   options.printMode = "N";
   options.writeFile = "Y";
   runFileNaming(t.console, options);
+  return options;
+}
+
+// The files are opened as spelled, not in the capitals the screen shows; the output name is
+// spelled from the answers too, with the extension in the lower case the program makes.
+TEST(FileNaming, OpensTheFilesAsTheAnswersSpellThem) {
+  TestConsole t;
+  const RunOptions options = namedWritingAFile(t, "Sub/Memo.Txt\rOut/\r");
+  EXPECT_EQ(options.sourceFile.spelling, "Sub/Memo.Txt");
+  EXPECT_EQ(options.outputFile.spelling, "Out/Memo.kvp");
+  EXPECT_EQ(options.outputName.str(), "OUT/MEMO.KVP");
+}
+
+TEST(FileNaming, RefusesADestinationWithoutFinalSeparator) {
+  TestConsole t;
+  namedWritingAFile(t, "memo.txt\ra:\\out\ra:\r");
   const std::vector<std::string> expected = {
       "Source filespec [d:\\path\\]filename.ext (use masks * or ? for DIRectory),",
       "else quit ? memo.txt",

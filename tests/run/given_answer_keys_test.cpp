@@ -9,6 +9,7 @@
 #include "../support/test_console.h"
 #include "base/questions.h"
 #include "console/answer_line.h"
+#include "console/break_request.h"
 
 namespace {
 
@@ -27,16 +28,32 @@ std::string asked(std::string_view question, std::string_view shown) {
   return std::string(question) + "? " + std::string(shown);
 }
 
-TEST(GivenAnswerKeys, AGivenAnswerIsTypedOnceAndARefusedOneIsAskedAgainAsUsual) {
-  GivenConsole c({{questions::blankLines, "a,b"}, {questions::margin, " \"7,\" "}}, false);
+TEST(GivenAnswerKeys, AGivenAnswerIsTypedOnceAsItIsWritten) {
+  GivenConsole c({{questions::margin, " \"7,\" "}}, false);
   c.typed.type("3\r");
-  EXPECT_EQ(askAnswer(c.console, questions::blankLines), Text("3"));
   EXPECT_EQ(askAnswer(c.console, questions::margin), Text("7,"));
-  EXPECT_EQ(c.row(1), asked(questions::blankLines, "a,b"));
-  EXPECT_EQ(c.row(2), "");
+  EXPECT_EQ(askAnswer(c.console, questions::margin), Text("3"));  // asked again: typed
+  EXPECT_EQ(c.row(1), asked(questions::margin, " \"7,\""));
+  EXPECT_EQ(c.row(2), asked(questions::margin, "3"));
+  EXPECT_TRUE(c.keys.refusal().empty());
+}
+
+TEST(GivenAnswerKeys, AGivenAnswerRefusedBreaksOffTheQuestionAskedAgainAndSaysWhy) {
+  GivenConsole c({{questions::source, "a,b", "SOURCE"}}, true);
+  EXPECT_THROW(askAnswer(c.console, questions::source), BreakRequest);
+  EXPECT_EQ(c.row(1), asked(questions::source, "a,b"));
   EXPECT_EQ(c.row(3), "Redo from start");
-  EXPECT_EQ(c.row(4), asked(questions::blankLines, "3"));
-  EXPECT_EQ(c.row(5), asked(questions::margin, " \"7,\""));
+  EXPECT_EQ(c.row(4), asked(questions::source, "*Break*"));
+  EXPECT_EQ(c.keys.refusal(), "invalid value 'a,b' for SOURCE: Redo from start");
+}
+
+TEST(GivenAnswerKeys, ARefusedAnswerThatWasNotGivenIsAskedAgain) {
+  // The given answer was taken; the typed one refused at the next question is asked again.
+  GivenConsole c({{questions::blankLines, "1", "'-b'"}}, false);
+  c.typed.type("x,y\r4\r");
+  EXPECT_EQ(askAnswer(c.console, questions::blankLines), Text("1"));
+  EXPECT_EQ(askAnswer(c.console, questions::margin), Text("4"));
+  EXPECT_TRUE(c.keys.refusal().empty());
 }
 
 TEST(GivenAnswerKeys, EverythingAnsweredGivesDefaultsAndGoesOnWithoutAKey) {

@@ -11,6 +11,7 @@ void PrintTo(const Key& key, std::ostream* os) {
 }
 
 namespace {
+using namespace std::string_literals;
 using Clock = KeyDecoder::Clock;
 const Clock::time_point t0{};
 constexpr auto later = KeyDecoder::escapeWait + std::chrono::milliseconds(1);
@@ -99,6 +100,10 @@ const std::vector<KeyCase> keyCases = {
     {"an unknown CSI is dropped whole", "a\x1b[99x" "b", {ch('a'), ch('b')}},
     {"a device attributes answer is dropped", "\x1b[?1;2c", {}},
     {"a mouse report is dropped", "\x1b[<0;10;5M", {}},
+    {"an old-form mouse report and its three bytes are dropped", "\x1b[M !!a\x1b[M\0\0\0b"s, {ch('a'), ch('b')}},
+    {"an old-form mouse report with parameters, ESC among its bytes", "\x1b[1;2M\x1b[Ab", {ch('b')}},
+    {"a mouse report with three parameters", "\x1b[32;10;5Ma", {ch('a')}},
+    {"an old-form mouse report cut short by the wait", "\x1b[M\0"s, {}},
     {"lone Esc once the wait ran out", "\x1b", {ch(27)}},
     {"Esc then Up", "\x1b\x1b[A", {ext(0x98)}},
     {"F1 split over reads is one key", "\x1bO" "P", {ext(0x3B)}},
@@ -166,6 +171,7 @@ TEST(KeyDecoder, EightBitControlSequencesAreCheckedToo) {
       {"an intermediate byte", "\x9b-S", {}},
       {"a number too long for the library", "\x9b" + std::string(21, '4') + "u", {}},
       {"a CSI cut off by another is Alt-[", "\x9b\x9b\x9b-S", {ext(0x1A), ext(0x1A)}},
+      {"an old-form mouse report", "\x9bM\0\x9b\x9b\x9b" "A"s, {ext(0x48)}},
       {"ESC and CSI",
        "\x1b\x9b"
        "A",

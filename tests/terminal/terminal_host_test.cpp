@@ -19,57 +19,10 @@
 #include <thread>
 
 #include "tests/terminal/ansi_terminal.h"
+#include "tests/terminal/pty.h"
 
 namespace {
 using namespace std::chrono_literals;
-
-/// A pseudo-terminal pair: the test plays the terminal on `master`, the host runs on `slave`.
-class Pty {
- public:
-  Pty() {
-    master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    EXPECT_GE(master, 0);
-    ::grantpt(master);
-    ::unlockpt(master);
-    slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
-    EXPECT_GE(slave, 0);
-    resize(25, 80);
-  }
-  ~Pty() {
-    ::close(slave);
-    ::close(master);
-  }
-  void resize(int rows, int columns) {
-    winsize size{};
-    size.ws_row = static_cast<unsigned short>(rows);
-    size.ws_col = static_cast<unsigned short>(columns);
-    ::ioctl(master, TIOCSWINSZ, &size);
-  }
-  /// The person types `bytes`.
-  void type(std::string_view bytes) const {
-    ASSERT_EQ(::write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
-  /// What the host wrote, until it has been quiet for a moment.
-  std::string output() const {
-    std::string all;
-    char buffer[4096];
-    pollfd p{master, POLLIN, 0};
-    while (::poll(&p, 1, 50) > 0) {
-      const ssize_t got = ::read(master, buffer, sizeof buffer);
-      if (got <= 0) break;
-      all.append(buffer, static_cast<std::size_t>(got));
-    }
-    return all;
-  }
-  termios settings() const {
-    termios t{};
-    ::tcgetattr(slave, &t);
-    return t;
-  }
-
-  int master = -1;
-  int slave = -1;
-};
 
 class TerminalHostTest : public ::testing::Test {
  protected:
@@ -102,15 +55,18 @@ TEST_F(TerminalHostTest, BeforeAStopTheOwnSettingsAndAfterItRawAgain) {
   const termios before = pty.settings();
   TerminalHost host(pty.slave, false);
   pty.output();
-  const TerminalHooks hooks = rawModeHooks();  // what the stop and continue handlers call
+  const TerminalHooks hooks = terminalOwnerHooks();  // what the stop and continue handlers call
   ASSERT_TRUE(hooks.suspend());
-  EXPECT_TRUE(terminalSuspended());
   EXPECT_EQ(pty.settings().c_lflag, before.c_lflag);
   EXPECT_EQ(pty.output(), terminalRestoreSequence);
+  Screen screen;
+  host.present(screen, Urgency::now);
+  EXPECT_EQ(pty.output(), "") << "nothing is drawn during a stop";
   // No controlling terminal here, so no foreground to wait for: raw at once.
   hooks.resume();
-  EXPECT_FALSE(terminalSuspended());
   EXPECT_EQ(pty.settings().c_lflag & (ICANON | ECHO | ISIG), 0u);
+  host.present(screen, Urgency::now);
+  EXPECT_NE(pty.output(), "") << "drawn again after it";
 }
 
 TEST_F(TerminalHostTest, ControlKeysArriveAsKeysInOrder) {

@@ -1,0 +1,145 @@
+#pragma once
+// A bounded queue of slots between two threads: a producer fills the free slots one after
+// another and hands each over; a consumer takes them in the same order and gives each back.
+// The slots are made with the queue and used again and again: nothing is copied or allocated
+// on the way.
+//
+// The rule of reuse: the consumer holds the slot it took last until it takes the next one or
+// gives it back; the producer writes only into slots given back. A slot is thus in one
+// thread's hands at a time, and what it holds needs no lock of its own.
+//
+// A side that finds nothing to do waits as Patience says: it looks again for a while where the
+// wait is short, and sleeps until the other side wakes it.
+
+#include <sched.h>
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+
+/// What one side changes as it goes must live apart from what the other side reads: a cache
+/// line shared by two cores that both use it passes back and forth at every change.
+inline constexpr std::size_t cacheLine = 64;
+
+/// How a side waits for the other. A side that waits for one slot looks again and again for
+/// some tens of microseconds, as the other side mostly fills or takes one sooner than a
+/// sleeping thread wakes, then sleeps; but only where the waiting thread may run on two
+/// processors or more: on one, looking only keeps the other side from running. A producer
+/// that waits for several slots to come free waits as long as the consumer takes over them:
+/// it sleeps at once (looking there took the processor from the threads it waits for).
+class Patience {
+ public:
+  /// The patience of a side that waits for `slots` slots, on the processors the calling
+  /// thread may run on now.
+  static Patience waitingFor(std::size_t slots) {
+    if (slots > 1) return Patience(0);
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    const bool several = ::sched_getaffinity(0, sizeof cpus, &cpus) != 0 || CPU_COUNT(&cpus) > 1;
+    return Patience(several ? 4096 : 0);
+  }
+
+  /// Returns once `ready()` holds; the other side changes what `ready` reads under `mutex`,
+  /// then notifies `changed`.
+  template <typename Ready>
+  void await(std::mutex& mutex, std::condition_variable& changed, Ready ready) const {
+    for (int i = 0; i < looks_; ++i) {
+      if (ready()) return;
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+    }
+    std::unique_lock lock(mutex);
+    changed.wait(lock, ready);
+  }
+
+ private:
+  explicit Patience(int looks) : looks_(looks) {}
+  int looks_;  ///< looks before sleeping
+};
+
+/// `depth` slots of type `Slot`, each on cache lines of its own, for one producer thread and
+/// one consumer thread; both wait with the patience of the processors of the thread that made
+/// the queue.
+template <typename Slot, std::size_t depth>
+class SlotQueue {
+ public:
+  /// A producer that found every slot full waits until `refillAt` (1 to depth) are free
+  /// again, so that it wakes once per refillAt slots given back.
+  explicit SlotQueue(std::size_t refillAt = 1)
+      : refillAt_(refillAt), onePatience_(Patience::waitingFor(1)),
+        refillPatience_(Patience::waitingFor(refillAt)) {}
+  SlotQueue(const SlotQueue&) = delete;
+  SlotQueue& operator=(const SlotQueue&) = delete;
+
+  // ---- The producer's side ----
+
+  /// The next slot to fill, waiting while every slot is full; nullptr once stop was asked.
+  Slot* toFill() {
+    if (produced_ - released_ == depth) {
+      refillPatience_.await(mutex_, freed_, [&] { return stop_ || free() >= refillAt_; });
+    }
+    if (stop_) return nullptr;
+    return &slots_[produced_ % depth].slot;
+  }
+  /// Hands the slot toFill gave over to the consumer.
+  void handOver() {
+    {
+      const std::lock_guard lock(mutex_);
+      ++produced_;
+    }
+    filled_.notify_one();
+  }
+
+  // ---- The consumer's side ----
+
+  /// Gives back the slot held, then takes the next slot handed over, waiting for it.
+  Slot& take() {
+    giveBack();
+    onePatience_.await(mutex_, filled_, [&] { return produced_ > consumed_; });
+    return slots_[consumed_++ % depth].slot;
+  }
+  /// Gives back the slot held, if any, for the producer to fill again.
+  void giveBack() {
+    if (consumed_ == released_) return;
+    bool wake = false;
+    {
+      const std::lock_guard lock(mutex_);
+      released_ = consumed_;
+      wake = free() == refillAt_;  // a producer waiting for free slots has them now
+    }
+    if (wake) freed_.notify_one();
+  }
+  /// Asks the producer to stop: toFill gives nullptr from now on, also to a producer that
+  /// waits in it.
+  void stop() {
+    {
+      const std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    freed_.notify_one();
+  }
+
+ private:
+  std::size_t free() const { return depth - (produced_ - released_); }
+
+  struct alignas(cacheLine) Place {
+    Slot slot;
+  };
+
+  std::array<Place, depth> slots_;
+  std::size_t refillAt_;
+  Patience onePatience_;     ///< of a side that waits for one slot
+  Patience refillPatience_;  ///< of the producer that waits for refillAt_
+  std::mutex mutex_;
+  std::condition_variable filled_;  ///< a slot was handed over
+  std::condition_variable freed_;   ///< a slot was given back (or stop was asked)
+  // Changed under mutex_; read without it too, by a side that looks for a while before it
+  // sleeps.
+  alignas(cacheLine) std::atomic<std::size_t> produced_ = 0;  ///< slots handed over, from the start
+  alignas(cacheLine) std::atomic<std::size_t> released_ = 0;  ///< slots given back
+  std::atomic<bool> stop_ = false;
+  alignas(cacheLine) std::size_t consumed_ = 0;  ///< slots taken (the consumer's own)
+};

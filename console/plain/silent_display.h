@@ -1,0 +1,15 @@
+#pragma once
+// A display that shows nothing: the filter mode, where standard output carries the cleaned
+// text alone.
+
+#include "console/display.h"
+
+class SilentDisplay : public Display {
+ public:
+  void present(const Screen&, Urgency) override {}
+  std::optional<CellPosition> cursorPosition() override { return std::nullopt; }
+  void handOver(const Screen&) override {}
+  void takeBack() override {}
+  void releaseForReport(const Screen&) override {}
+  bool showsReports() const override { return false; }
+};

@@ -1,0 +1,40 @@
+#include "devices/input_wait.h"
+
+#include <poll.h>
+#include <pthread.h>
+
+#include <cerrno>
+#include <csignal>
+#include <ctime>
+
+#include "console/signals/signal_table.h"
+
+bool sleepUntilReady(int fd, int (*ending)(), const timespec* timeout) {
+  // The signals that end a wait are blocked but while ppoll sleeps, so that one that comes
+  // after the look is not slept through.
+  const sigset_t blocked = waitEndingSignals();
+  sigset_t before;
+  pthread_sigmask(SIG_BLOCK, &blocked, &before);
+  pollfd watched{fd, POLLIN, 0};
+  int ready = 0;
+  if (ending() == 0) ready = ::ppoll(&watched, 1, timeout, &before);
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  // A descriptor that cannot be polled is left to the read, which tells what it is.
+  return ready > 0 || (ready < 0 && errno != EINTR);
+}
+
+void waitForInput(int fd, const StopWatch& stopWanted) {
+  using std::chrono::duration_cast;
+  using std::chrono::nanoseconds;
+  using std::chrono::seconds;
+  const timespec interval{
+      static_cast<time_t>(duration_cast<seconds>(stopWatchInterval).count()),
+      static_cast<long>(duration_cast<nanoseconds>(stopWatchInterval % seconds(1)).count())};
+  while (true) {
+    const bool ready =
+        sleepUntilReady(fd, signalEndingFileWait, stopWanted ? &interval : nullptr);
+    checkFileWaitEnded();
+    if (ready) return;
+    if (stopWanted && stopWanted()) throw InputWaitStopped();
+  }
+}

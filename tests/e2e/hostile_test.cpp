@@ -1,0 +1,299 @@
+// vuzoviraz in surroundings that work against it, on a real terminal: a FIFO source that
+// never delivers, a spooler that never ends, closed standard descriptors, a destination that
+// another run writes, a source replaced between its two reads and a window too small to see.
+// Every run ends as it should, within a second of a signal, with the terminal as found.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e/harness.h"
+#include "tests/e2e/run_steps.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace run;
+using std::chrono::duration_cast;
+
+/// vuzoviraz in `dir` started by `/bin/sh -c`: "VZ" in `command` stands for the program.
+/// The shell writes its process number to the file "pid" and becomes the program.
+PtyOptions programByShell(const TempDir& dir, std::string_view command) {
+  PtyOptions options = vuzovirazIn(dir);
+  std::string line = "echo $$ > pid; " + std::string(command);
+  line.replace(line.find("VZ"), 2, "'" + vuzovirazBinary() + "'");
+  options.program = "/bin/sh";
+  options.arguments = {"-c", line};
+  return options;
+}
+
+/// The number the shell of programByShell wrote.
+pid_t shellPid(const TempDir& dir) {
+  for (int tries = 0; tries < 500 && dir.read("pid").empty(); ++tries) {
+    std::this_thread::sleep_for(milliseconds{10});
+  }
+  return static_cast<pid_t>(std::stol(dir.read("pid")));
+}
+
+/// Lines all indented, so that the survey reads every one of them.
+std::string indentedLines(int count) {
+  std::string text;
+  for (int line = 1; line <= count; ++line) {
+    text += "      line " + std::to_string(line) + " of a text that is being tidied\r\n";
+  }
+  return text;
+}
+
+/// What a run with `arguments` writes for `source` when it is a plain file.
+std::string fileRunResult(const std::string& source, std::string_view arguments) {
+  TempDir dir;
+  dir.write("f8.txt", source);
+  PtySession s(programByShell(dir, "exec VZ --yes " + std::string(arguments) + " f8.txt > log"));
+  EXPECT_EQ(s.waitForExit(), 0);
+  return dir.read("f8.kvp");
+}
+
+/// The write end of the FIFO `path`, opened once a reader has it open (-1 if none came).
+int writerOnceRead(const fs::path& path) {
+  for (int tries = 0; tries < 500; ++tries) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) return fd;
+    std::this_thread::sleep_for(milliseconds{10});
+  }
+  return -1;
+}
+
+/// Writes all of `text` to `fd`, waiting while the pipe is full.
+void writeAllTo(int fd, std::string_view text) {
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  while (!text.empty()) {
+    const ssize_t put = ::write(fd, text.data(), text.size());
+    ASSERT_GT(put, 0) << "errno " << errno;
+    text.remove_prefix(static_cast<std::size_t>(put));
+  }
+}
+
+/// How many processes of the process group `group` still run (those that ended but wait to
+/// be reaped by whoever inherited them do not count).
+int runningInGroup(pid_t group) {
+  int running = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) continue;
+    // pid (name) state ppid pgrp ...: the name may hold spaces and parentheses.
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    char state = 0;
+    pid_t parent = 0;
+    pid_t processGroup = 0;
+    fields >> state >> parent >> processGroup;
+    if (processGroup == group && state != 'Z') ++running;
+  }
+  return running;
+}
+
+// ---- A FIFO source that delivers nothing ----
+
+struct FifoWait {
+  const char* name;
+  bool writerHolds;  ///< a writer holds the FIFO open and writes nothing; else none came
+  int signalNumber;  ///< 0: Esc is typed instead
+};
+void PrintTo(const FifoWait& w, std::ostream* out) {
+  *out << w.name;
+}
+
+class FifoSource : public ::testing::TestWithParam<FifoWait> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Hostile, FifoSource,
+    ::testing::Values(FifoWait{"NoWriterSIGTERM", false, SIGTERM},
+                      FifoWait{"NoWriterSIGHUP", false, SIGHUP},
+                      FifoWait{"NoWriterSIGINT", false, SIGINT},
+                      FifoWait{"NoWriterEsc", false, 0},
+                      FifoWait{"SilentWriterSIGTERM", true, SIGTERM},
+                      FifoWait{"SilentWriterSIGHUP", true, SIGHUP},
+                      FifoWait{"SilentWriterSIGINT", true, SIGINT},
+                      FifoWait{"SilentWriterEsc", true, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(FifoSource, IsWaitedForUntilASignalOrEscEndsTheRun) {
+  TempDir dir;
+  const fs::path fifo = dir.path() / "f8.txt";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  PtySession s(programByShell(dir, "exec VZ --yes -m1 f8.txt"));
+  s.waitForText("Files OPEN");
+  int writer = -1;
+  if (GetParam().writerHolds) {
+    writer = writerOnceRead(fifo);
+    ASSERT_GE(writer, 0) << "the survey did not open the source";
+  }
+  std::this_thread::sleep_for(milliseconds{200});  // the program is in its wait by now
+  ASSERT_TRUE(s.running());
+  const Clock::time_point asked = Clock::now();
+  if (GetParam().signalNumber != 0) {
+    ::kill(shellPid(dir), GetParam().signalNumber);
+    EXPECT_EQ(s.waitForExit(milliseconds{1000}), 128 + GetParam().signalNumber);
+  } else {
+    s.typeAlone(keys::esc);
+    EXPECT_EQ(s.waitForExit(milliseconds{1000}), 0);
+  }
+  EXPECT_LT(Clock::now() - asked, milliseconds{1000});
+  EXPECT_EQ(s.terminalMode(), s.initialMode());
+  EXPECT_TRUE(s.cursor().visible);
+  EXPECT_FALSE(fs::exists(dir.path() / "f8.kvp"));
+  if (writer >= 0) ::close(writer);
+}
+
+TEST(Hostile, AFifoDestinationThatTakesNothingIsWaitedForUntilASignal) {
+  for (const bool readerHolds : {false, true}) {
+    SCOPED_TRACE(readerHolds ? "a reader that takes nothing" : "no reader");
+    TempDir dir;
+    dir.write("f8.txt", indentedLines(20000));  // more than the pipe holds
+    const fs::path fifo = dir.path() / "f8.kvp";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = readerHolds ? ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+    PtySession s(programByShell(dir, "exec VZ --yes -m1 f8.txt"));
+    s.waitForText(escHint);
+    std::this_thread::sleep_for(milliseconds{500});  // the pass waits to open or to write
+    ASSERT_TRUE(s.running());
+    const Clock::time_point asked = Clock::now();
+    ::kill(shellPid(dir), SIGTERM);
+    EXPECT_EQ(s.waitForExit(milliseconds{1000}), 128 + SIGTERM);
+    EXPECT_LT(Clock::now() - asked, milliseconds{1000});
+    EXPECT_EQ(s.terminalMode(), s.initialMode());
+    if (reader >= 0) ::close(reader);
+  }
+}
+
+// ---- The spooler that does not end ----
+
+TEST(Hostile, ASignalWhileTheSpoolerIsWaitedForStopsItAndEndsTheRunByThatSignal) {
+  TempDir dir;
+  dir.write("f8.txt", indentedLines(50));
+  // The spooler takes the whole printout, says so, then would wait half a minute.
+  PtyOptions options = programByShell(dir, "exec VZ --yes -m1 -py f8.txt");
+  options.environment["LPT1"] = "|echo $$ > spooler; cat > printout; echo > taken; sleep 30";
+  PtySession s(options);
+  for (int tries = 0; tries < 500 && !fs::exists(dir.path() / "taken"); ++tries) {
+    std::this_thread::sleep_for(milliseconds{10});
+  }
+  ASSERT_TRUE(fs::exists(dir.path() / "taken")) << s.screenText();
+  const pid_t spooler = static_cast<pid_t>(std::stol(dir.read("spooler")));
+  const Clock::time_point asked = Clock::now();
+  ::kill(shellPid(dir), SIGTERM);
+  EXPECT_EQ(s.waitForExit(milliseconds{1000}), 128 + SIGTERM);
+  EXPECT_LT(Clock::now() - asked, milliseconds{1000});
+  EXPECT_FALSE(s.screenContains(quitQuestion)) << "the run went on to its normal end";
+  EXPECT_EQ(s.terminalMode(), s.initialMode());
+  EXPECT_EQ(runningInGroup(spooler), 0) << "the spooler or a program it started goes on";
+}
+
+// ---- Closed standard descriptors ----
+
+TEST(Hostile, WithStandardDescriptorsClosedTheDestinationHoldsTheCleanedLinesAlone) {
+  const std::string source = indentedLines(20000);
+  const std::string expected = fileRunResult(source, "-m3");
+  ASSERT_FALSE(expected.empty());
+  for (const std::string_view closed : {"<&- >&-", "<&- >&- 2>&-"}) {
+    SCOPED_TRACE(closed);
+    TempDir dir;
+    dir.write("f8.txt", source);
+    PtySession s(programByShell(dir, "exec VZ --yes -m3 f8.txt " + std::string(closed)));
+    EXPECT_EQ(s.waitForExit(), 0);
+    EXPECT_EQ(s.terminalMode(), s.initialMode());
+    EXPECT_EQ(s.bytesWritten(), 0u) << "the terminal was written to";
+    EXPECT_TRUE(dir.read("f8.kvp") == expected) << dir.read("f8.kvp").size() << " bytes";
+  }
+}
+
+// ---- Two runs, one destination ----
+
+TEST(Hostile, ASecondRunOnADestinationAnotherRunWritesIsRefusedAndChangesNothing) {
+  const std::string source = indentedLines(300);
+  const std::string expected = fileRunResult(source, "-m3");
+  TempDir dir;
+  const fs::path fifo = dir.path() / "f8.txt";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_directory(dir.path() / "b");
+  dir.write("b/f8.txt", indentedLines(7));
+  // The first run reads its source from a FIFO: the survey gets it whole, the pass all of it
+  // but its end, so that the first run holds its destination open while the second comes.
+  PtySession first(programByShell(dir, "exec VZ --yes -m3 f8.txt"));
+  int writer = writerOnceRead(fifo);
+  ASSERT_GE(writer, 0);
+  writeAllTo(writer, source);
+  ::close(writer);
+  first.waitForText("The current left margin is");  // the survey has closed the FIFO
+  writer = writerOnceRead(fifo);
+  ASSERT_GE(writer, 0) << first.screenText();
+  writeAllTo(writer, source);
+  first.waitForText("line 300 of a text");  // the pass has its destination open
+  // The second run, from its own folder, names the same destination.
+  TempDir other;
+  PtyOptions secondOptions = programByShell(other, "cd b && exec VZ --yes -m1 '--to=..\\' f8.txt");
+  secondOptions.workingDirectory = dir.path();
+  PtySession second(secondOptions);
+  EXPECT_EQ(second.waitForExit(), 70);
+  EXPECT_TRUE(second.screenContains("Permission denied")) << second.screenText();
+  EXPECT_EQ(second.terminalMode(), second.initialMode());
+  ::close(writer);
+  EXPECT_EQ(first.waitForExit(), 0);
+  EXPECT_EQ(first.terminalMode(), first.initialMode());
+  EXPECT_TRUE(dir.read("f8.kvp") == expected) << dir.read("f8.kvp").size() << " bytes";
+}
+
+// ---- The source replaced between its two reads ----
+
+TEST(Hostile, ASourceReplacedAfterTheSurveyIsRefusedBeforeAnythingIsWritten) {
+  TempDir dir;
+  dir.write("memo.txt", "        deep\r\n        lines\r\n");
+  dir.write("other.txt", "flat\r\nlines\r\n");
+  PtySession s(vuzovirazIn(dir));
+  answerDialog(s, Dialog{});
+  answer(s, confirmQuestion, "y");
+  waitForQuestion(s, marginQuestion);
+  fs::rename(dir.path() / "other.txt", dir.path() / "memo.txt");
+  answer(s, marginQuestion, "");
+  s.waitForText(keyPrompt);
+  EXPECT_TRUE(s.screenContains("Path/File access error")) << s.screenText();
+  EXPECT_EQ(dismissKeyPrompt(s), 75);
+  EXPECT_EQ(s.terminalMode(), s.initialMode());
+  EXPECT_FALSE(fs::exists(dir.path() / "memo.kvp"));
+  EXPECT_EQ(dir.read("memo.txt"), "flat\r\nlines\r\n");
+}
+
+// ---- A window too small to show the screen ----
+
+TEST(Hostile, KeysTypedWhileTheWindowIsTooSmallWaitUntilTheScreenCanBeSeen) {
+  TempDir dir;
+  dir.write("memo.txt", "    text\r\n");
+  PtyOptions options = vuzovirazIn(dir);
+  options.rows = 5;
+  options.columns = 20;
+  PtySession s(options);
+  s.waitForText("Please enlarge");
+  s.type("-1");  // a negative answer to the first question quits
+  s.type(keys::enter);
+  std::this_thread::sleep_for(milliseconds{500});
+  EXPECT_TRUE(s.running()) << "a key answered a question nobody could see";
+  EXPECT_TRUE(s.screenContains("Please enlarge"));
+  s.resize(25, 80);
+  EXPECT_EQ(s.waitForExit(), 0);  // the screen was drawn, then the keys were taken
+  EXPECT_EQ(s.terminalMode(), s.initialMode());
+  EXPECT_FALSE(fs::exists(dir.path() / "memo.kvp"));
+}
+
+}  // namespace
+}  // namespace e2e

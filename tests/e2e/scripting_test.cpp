@@ -1,0 +1,224 @@
+// vuzoviraz in scripts: values refused before anything runs, errors told on standard error,
+// a break that stops the shell loop around the program, and the filter mode.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e/harness.h"
+#include "tests/e2e/run_steps.h"
+
+namespace e2e {
+namespace {
+
+using namespace run;
+namespace fs = std::filesystem;
+
+constexpr std::string_view oldDestination = "kept as it was\r\n";
+
+TEST(Scripting, AValueItsQuestionCouldNotTakeStopsTheProgramBeforeAnythingIsTouched) {
+  const std::vector<std::string> refused[] = {
+      {"-b", "x"},         {"-b", "2,3"},       {"-b", "-1"},         {"-p", "maybe"},
+      {"-m", "-5"},        {"-m", "1.9"},       {"-m", "0"},          {"-m", "abc"},
+      {"-m", "99"},        {"-d", "si"},        {"-f", "y", "-p", "n"}, {"-o", "x\\", "-p", "t"},
+      {"-d", "y", "-b", "0"}, {"--line-ends=mac"}, {"-c", "-o", "x\\"},
+  };
+  for (const auto& options : refused) {
+    std::string command = "exec VZ";
+    for (const std::string& word : options) command += " " + shellWord(word);
+    SCOPED_TRACE(command);
+    runCase([&] {
+      MemoDir dir;
+      dir.write("memo.kvp", oldDestination);
+      PtySession s(shellIn(dir, command + " --yes memo.txt >out 2>err"));
+      EXPECT_EQ(s.waitForExit(), 2);
+      EXPECT_EQ(s.output(), "") << "the terminal was touched";
+      EXPECT_EQ(s.terminalMode(), s.initialMode());
+      EXPECT_EQ(dir.read("out"), "");
+      const std::string errors = dir.read("err");
+      EXPECT_TRUE(errors.starts_with("vuzoviraz: ")) << errors;
+      EXPECT_TRUE(errors.ends_with("\nTry 'vuzoviraz --help'\n")) << errors;
+      EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 2) << errors;
+      EXPECT_EQ(dir.read("memo.kvp"), oldDestination);
+    });
+  }
+}
+
+TEST(Scripting, AGivenAnswerAQuestionRefusesEndsTheRunWithStatus2AndSaysWhy) {
+  MemoDir dir;
+  dir.write("memo.kvp", oldDestination);
+  PtySession s(shellIn(dir, "exec VZ --yes --to=out memo.txt >log 2>err"));
+  EXPECT_EQ(s.waitForExit(), 2);
+  EXPECT_EQ(dir.read("err"),
+            "vuzoviraz: invalid value 'out' for '--to': Path must end with a colon (:) or "
+            "backslash (\\), enter again...\n");
+  EXPECT_TRUE(dir.read("log").ends_with("for DIRectory) ? *Break*\n")) << dir.read("log");
+  EXPECT_EQ(dir.read("memo.kvp"), oldDestination);
+}
+
+/// Standard error of a --yes run in `dir` on `arguments`, and its exit status.
+struct Told {
+  int status;
+  std::string errors;
+};
+Told runTelling(const TempDir& dir, std::string_view arguments, std::string_view asUser = "") {
+  PtySession s(shellIn(dir, "exec " + std::string(asUser) + "VZ --yes " +
+                                std::string(arguments) + " >log 2>err"));
+  const int status = s.waitForExit();
+  return {status, dir.read("err")};
+}
+
+TEST(Scripting, AnErrorReportIsToldOnStandardErrorWithTheFileAndTheSystemsReason) {
+  MemoDir dir;
+  const Told missing = runTelling(dir, "-m1 missing.txt");
+  EXPECT_EQ(missing.status, 53);
+  EXPECT_EQ(missing.errors,
+            "vuzoviraz: missing.txt: File not found (error 53 in line 350): No such file or "
+            "directory\n");
+  // The screen report stays as it was, on standard output.
+  EXPECT_TRUE(dir.read("log").ends_with(
+      "\r\nFile not found in line 350 of module KORVA3H  at address 0F3A:015E\r\n"));
+}
+
+TEST(Scripting, AFolderThatRefusesTheDestinationIsNamedWithTheSystemsReason) {
+  // A folder without write permission refuses every user but root; as root the run is made
+  // as the user nobody through setpriv, so that the folder refuses it too.
+  MemoDir dir;
+  fs::create_directory(dir.path() / "ro");
+  fs::copy_file(dir.path() / "memo.txt", dir.path() / "ro" / "memo.txt");
+  fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read |
+                                  fs::perms::group_exec | fs::perms::others_read |
+                                  fs::perms::others_exec);
+  fs::permissions(dir.path() / "ro", fs::perms::owner_read | fs::perms::owner_exec |
+                                         fs::perms::group_read | fs::perms::group_exec |
+                                         fs::perms::others_read | fs::perms::others_exec);
+  std::string asUser;
+  if (::geteuid() == 0) {
+    if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "root, and no setpriv";
+    fs::permissions(dir.path(), fs::perms::all);  // err and log are written by nobody
+    asUser = "setpriv --reuid=nobody --regid=nogroup --clear-groups ";
+  }
+  const Told told = runTelling(dir, "'ro\\memo.txt'", asUser);
+  if (told.errors.starts_with("setpriv:")) GTEST_SKIP() << "setpriv refused: " << told.errors;
+  EXPECT_EQ(told.status, 75);
+  EXPECT_EQ(told.errors,
+            "vuzoviraz: ro/memo.kvp: Path/File access error (error 75 in line 470): "
+            "Permission denied\n");
+  fs::permissions(dir.path() / "ro", fs::perms::owner_all);
+}
+
+TEST(Scripting, AFullDiskIsNamedWithTheDestinationAndTheSystemsReason) {
+  MemoDir dir;
+  fs::create_directory(dir.path() / "full");
+  const std::string full = (dir.path() / "full").string();
+  if (::mount("tmpfs", full.c_str(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "no tmpfs mount allowed here";
+  }
+  std::string source;
+  while (source.size() < 200'000) source += "a line of the large source to fill the disk\r\n";
+  dir.write("large.txt", source);
+  const Told told = runTelling(dir, "--to='full\\' large.txt");
+  ::umount(full.c_str());
+  EXPECT_EQ(told.status, 61);
+  EXPECT_EQ(told.errors,
+            "vuzoviraz: full/large.kvp: Disk full (error 61 in line 610): No space left on "
+            "device\n");
+}
+
+TEST(Scripting, ABreakAtAQuestionStopsTheLoopOfAnInteractiveShell) {
+  MemoDir dir;
+  PtyOptions options = vuzovirazIn(dir);
+  options.program = "/bin/bash";
+  options.arguments = {"--norc", "--noprofile", "-i"};
+  options.environment["PS1"] = "[$?]> ";
+  PtySession s(options);
+  s.waitForText("[0]>");
+  s.type("for f in memo.txt memo.txt; do " + shellWord(vuzovirazBinary()) +
+         " \"$f\"; echo \"ran $f\"; done; echo after\r");
+  waitForQuestion(s, blankQuestion);
+  s.type(keys::ctrlC);
+  s.waitForText(keyPrompt);
+  std::this_thread::sleep_for(milliseconds{800});  // past the prompt's pause
+  s.type("x");
+  s.waitForText("[130]>");  // the shell's prompt at once: the loop went no further
+  EXPECT_FALSE(s.screenContains("ran memo.txt"));
+  EXPECT_FALSE(s.screenContains("after"));
+}
+
+// ---- The filter mode ----
+
+TEST(Scripting, TheFilterModeGivesTheBytesOfTheFileRunFromAFileAPipeAndInATerminal) {
+  MemoDir dir;
+  PtySession fileRun(shellIn(dir, "exec VZ --yes -m1 memo.txt >log"));
+  ASSERT_EQ(fileRun.waitForExit(), 0);
+  const std::string cleaned = dir.read("memo.kvp");
+  ASSERT_FALSE(cleaned.empty());
+  const struct {
+    const char* name;
+    const char* command;
+  } cases[] = {
+      {"standard input from a file", "exec VZ -c -m1 < memo.txt > out 2>err"},
+      {"a pipe into '-'", "cat memo.txt | VZ -c -m1 - > out 2>err"},
+      {"a named source", "exec VZ --stdout -m1 memo.txt > out 2>err"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    runCase([&] {
+      PtySession s(shellIn(dir, c.command));
+      EXPECT_EQ(s.waitForExit(), 0);
+      EXPECT_EQ(s.output(), "") << "drawn on the terminal";
+      EXPECT_EQ(s.terminalMode(), s.initialMode());
+      EXPECT_TRUE(dir.read("out") == cleaned) << dir.read("out");
+      EXPECT_EQ(dir.read("err"), "");
+    });
+  }
+  // Standard output the terminal itself: the text alone, as the terminal shows text.
+  PtySession s(shellIn(dir, "exec VZ -c -m1 memo.txt"));
+  EXPECT_EQ(s.waitForExit(), 0);
+  std::string shown;
+  for (const char c : cleaned) shown += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  EXPECT_TRUE(s.output() == shown) << s.output();
+}
+
+TEST(Scripting, TheFilterModeWritesNothingButTheTextToStandardOutput) {
+  MemoDir dir;
+  dir.write("unix.txt", "  one\n\n\n\n  two\n");
+  const struct {
+    const char* name;
+    const char* command;
+    int status;
+    std::string out;
+    std::string errors;
+  } cases[] = {
+      {"line ends found as for a file", "exec VZ -c < unix.txt > out 2>err", 0,
+       "one\n\n\ntwo\n", ""},
+      {"an error on standard error only", "exec VZ -c missing.txt > out 2>err", 53, "",
+       "vuzoviraz: missing.txt: File not found (error 53 in line 350): No such file or "
+       "directory\n"},
+      {"appended to what standard output holds, which is not cut",
+       "echo kept > out; exec VZ -c < unix.txt >> out 2>err", 0, "kept\none\n\n\ntwo\n", ""},
+      {"standard output that is the source",
+       "VZ -c memo.txt >>memo.txt 2>err; status=$?; : > out; exit $status", 55, "",
+       "vuzoviraz: standard output: File already open (error 55 in line 470)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    runCase([&] {
+      const std::string memo = dir.read("memo.txt");
+      PtySession s(shellIn(dir, c.command));
+      EXPECT_EQ(s.waitForExit(), c.status);
+      EXPECT_EQ(dir.read("out"), c.out);
+      EXPECT_EQ(dir.read("err"), c.errors);
+      EXPECT_TRUE(dir.read("memo.txt") == memo) << "the source changed";
+      EXPECT_EQ(entriesOf(dir.path()),
+                (std::vector<std::string>{"err", "memo.txt", "out", "unix.txt"}));
+    });
+  }
+}
+
+}  // namespace
+}  // namespace e2e
