@@ -122,7 +122,7 @@ __attribute__((target("avx2"))) bool spreadIfNoneBelowAvx2(unsigned char* to,
 #endif
 
 /// Writes byte i of the `count` bytes at `from` to to[2 i] and `second` to to[2 i + 1].
-inline void spread(unsigned char* to, const unsigned char* from, std::size_t count,
+[[gnu::always_inline]] inline void spread(unsigned char* to, const unsigned char* from, std::size_t count,
                    unsigned char second) {
 #if defined(__SSE2__)
   spreadSse2(to, from, count, second);
@@ -134,7 +134,7 @@ inline void spread(unsigned char* to, const unsigned char* from, std::size_t cou
 /// spread when no byte of the `count` bytes at `from` is below `bound`. False when one is:
 /// then the pairs written, if any, are the leading ones, each as spread writes it.
 template <unsigned bound>
-bool spreadIfNoneBelow(unsigned char* to, const unsigned char* from, std::size_t count,
+[[gnu::always_inline]] inline bool spreadIfNoneBelow(unsigned char* to, const unsigned char* from, std::size_t count,
                        unsigned char second) {
 #if defined(BYTE_SCAN_AVX2)
   if (byte_scan::hasAvx2) return spreadIfNoneBelowAvx2<bound>(to, from, count, second);

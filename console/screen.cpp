@@ -107,6 +107,10 @@ void Screen::putCharacter(std::uint8_t code) {
 // Runs without a code that has an effect go to putGlyphs whole; the scan passes over eight
 // bytes at a time where none is a control code.
 void Screen::putText(std::string_view text) {
+  putTextHere(text);
+}
+
+void Screen::putTextHere(std::string_view text) {
   // Most texts are a line's echo that fits the rest of its row with no code below 32: one
   // pass looks at the bytes and fills the cells. The pieces it fills before a piece with a
   // low code hold what the general way below writes there again.
@@ -139,7 +143,7 @@ void Screen::writeText(std::string_view text) {
     return putPrintable(static_cast<std::uint8_t>(text[0]));
   }
   if (putShortItem(text)) return;
-  putText(text);
+  putTextHere(text);
 }
 
 void Screen::writeGlyphs(std::uint8_t code, std::size_t count) {
@@ -194,12 +198,16 @@ void Screen::writeUtf8Text(std::string_view text) {
       ++at;
       continue;
     }
-    putText(text.substr(run, at - run));
+    putAsciiRun(text.substr(run, at - run));
     putCluster(text.substr(at, step.grapheme.bytes), step);
     at += step.grapheme.bytes;
     run = at;
   }
-  putText(text.substr(run));
+  putAsciiRun(text.substr(run));
+}
+
+void Screen::putAsciiRun(std::string_view run) {
+  putText(run);
 }
 
 std::size_t Screen::rowsOfUtf8(std::string_view text) {
@@ -315,6 +323,10 @@ void Screen::fillRow(int slot) {
   static_assert(columns % 4 == 0);
   for (int i = 0; i < columns; i += 4)
     std::memcpy(static_cast<void*>(cells + i), &four, sizeof four);
+  if (clusterCells_ != 0) dropRowClusters(slot);
+}
+
+void Screen::dropRowClusters(int slot) {
   RowClusters& clusters = clusters_[slot];
   if (clusters.cells == 0) return;
   clusterCells_ -= clusters.cells;

@@ -165,6 +165,9 @@ class Screen {
   void scrollArea();
   /// Fills the row in ring slot `slot` (scrollRows: the status row) with spaces.
   void fillRow(int slot);
+  /// The cells of the row in ring slot `slot` hold no cluster part any more (apart, so that
+  /// a scroll of code page 437 rows stays small enough to be inlined).
+  [[gnu::noinline]] void dropRowClusters(int slot);
   /// The ring slot of `row`, scrollRows for the status row.
   int slotOf(int row) const;
   Cell* rowCells(int row);
@@ -180,6 +183,10 @@ class Screen {
   void dropClusters(int row, int from, int to);
   /// Makes cell `at` (0-based) of the row with `clusters` a blank glyph in its colour.
   void blankCell(Cell* cells, RowClusters& clusters, int at);
+  /// putText, inlined where a line's echo goes through it (writeText).
+  [[gnu::always_inline]] inline void putTextHere(std::string_view text);
+  /// putText for a run of ASCII in UTF-8 text.
+  void putAsciiRun(std::string_view run);
   /// Puts one cluster (not ASCII) of UTF-8 text, as writeUtf8Text does.
   void putCluster(std::string_view cluster, const CellStep& step);
   /// Puts a text of fewer than 16 glyphs that fits the rest of its row and holds no code
@@ -199,8 +206,6 @@ class Screen {
   // whole area; `top_` is the ring index of row 1. Row 25 is kept apart.
   std::array<std::array<Cell, columns>, scrollRows> area_{};
   std::array<Cell, columns> status_{};
-  // The clusters of each ring slot of rows 1 to 24 (they move with it), then of row 25.
-  std::array<RowClusters, rows> clusters_{};
   int clusterCells_ = 0;  ///< cells that hold a cluster part, in all rows
   int top_ = 0;
   int row_ = 1;
@@ -210,4 +215,7 @@ class Screen {
   std::uint64_t scrollCount_ = 0;
   std::uint64_t bellCount_ = 0;
   RowSink* rowSink_ = nullptr;
+  // The clusters of each ring slot of rows 1 to 24 (they move with it), then of row 25; last,
+  // away from what every write of code page 437 text touches.
+  std::array<RowClusters, rows> clusters_{};
 };

@@ -225,10 +225,16 @@ void TranscriptDisplay::takeShownRows(const Screen& screen) {
 void TranscriptDisplay::takeStatusRow(const Screen& screen) {
   // The codes first: while they stay as they were, nothing needs encoding.
   const RowText text = rowText(screen, Screen::rows);
-  if (text.shown() == statusCodes_) return;
+  const bool clusters = screen.rowHasClusters(Row(Screen::rows));  // codes that do not tell
+  if (!clusters && statusTold_ && text.shown() == statusCodes_) return;
   statusCodes_ = text.shown();
+  statusTold_ = !clusters;
   std::string status;
-  appendText(text, status);
+  if (clusters) {
+    appendRow(screen, Screen::rows, status);
+  } else {
+    appendText(text, status);
+  }
   if (status == status_) return;
   status_ = status;
   if (!status.empty()) pending_ += status + '\n';

@@ -85,6 +85,7 @@ class TranscriptDisplay : public Display, private RowSink {
   std::uint64_t nextRow_ = 1;  ///< place of the first row not yet written
   std::uint64_t base_ = 0;     ///< added to places after each clearing
   std::string statusCodes_;    ///< the status row's codes as last taken
+  bool statusTold_ = true;     ///< whether those codes tell the row (it held no cluster)
   std::string status_;         ///< the status row as last taken, in UTF-8
   std::string pending_;        ///< rows taken and not yet written
   Clock::time_point lastWrite_{};

@@ -181,6 +181,16 @@ INSTANTIATE_TEST_SUITE_P(
                        {"Caf\u00e9 \u4e2d\u6587 \U0001F468\u200D\U0001F469 a\uFFFD" "b",
                         "Caf\u00e9", times(40, "\u4e2d"), times(40, "\u4e2d"),
                         " x" + times(19, "\u4e2d") + "\u6587\u6587"}},
+        TranscriptCase{"AStatusRowOfClustersComesOutAtEachChange",
+                       [](Transcript& t) {
+                         for (const char* text : {"\xE4\xB8\xAD", "\xE6\x96\x87", "ok"}) {
+                           t.console().moveCursor(Row(25), Column(1));
+                           t.console().writeUtf8Text(text);
+                           frame(t);
+                         }
+                         t.console().moveCursor(Row(1), Column(1));
+                       },
+                       {"\u4e2d", "\u6587", "ok"}},
         // A wait for a key is no reason to write a row that may yet change.
         TranscriptCase{"ARowShownAtAWaitAndRewrittenLaterShowsAsItLeft",
                        [](Transcript& t) {
