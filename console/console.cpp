@@ -11,7 +11,7 @@ void Console::paceLooks() {
   const Clock::time_point now = Clock::now();
   const bool slow = now - lastLook_ > lookInterval;
   lastLook_ = now;
-  pollsPerLook_ = slow ? 1 : std::min(2 * pollsPerLook_, mostPollsPerLook);
+  pollsPerLook_ = slow ? 1 : std::min(2 * pollsPerLook_, mostPollsPerLook_);
   pollsSkipped_ = 0;
 }
 

@@ -16,7 +16,9 @@ class Console {
   Console(Display& display, KeySource& keys)
       : display_(display),
         keys_(keys),
-        batchesPolls_(keys.pollsMayBeBatched()) {
+        batchesPolls_(keys.pollsMayBeBatched()),
+        mostPollsPerLook_(keys.keysOnlyAtQuestions() ? mostPollsPerLookOfAScript
+                                                     : mostPollsPerLook) {
     screen_.setRowSink(display.rowSink());
   }
 
@@ -84,8 +86,10 @@ class Console {
   /// once per line and asking costs more than a fast line, so while lines come fast the
   /// calls between two looks grow up to mostPollsPerLook (a key then waits microseconds
   /// longer); when a look finds more than lookInterval gone since the one before (slow
-  /// lines: a slow printer), every call looks.
+  /// lines: a slow printer), every call looks. Keys that come only at questions (a script)
+  /// leave the looks to the signals alone: they grow up to mostPollsPerLookOfAScript.
   static constexpr int mostPollsPerLook = 64;
+  static constexpr int mostPollsPerLookOfAScript = 512;
   static constexpr std::chrono::microseconds lookInterval{500};
   void paceLooks();
   /// pollKey's look: the display brought up to date when due, then the next waiting key.
@@ -95,6 +99,7 @@ class Console {
   Display& display_;
   KeySource& keys_;
   bool batchesPolls_;
+  int mostPollsPerLook_;
   int pollsPerLook_ = 1;
   int pollsSkipped_ = 0;
   Clock::time_point lastLook_{};

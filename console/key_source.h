@@ -20,6 +20,9 @@ class KeySource {
   /// a millisecond), so that the console may leave out most polls, and the frames drawn
   /// with them, between two looks.
   virtual bool pollsMayBeBatched() const { return false; }
+  /// Whether keys come only while a question waits for them (a script, with no terminal to
+  /// watch), so that looks between questions serve the signals only and may be rarer still.
+  virtual bool keysOnlyAtQuestions() const { return false; }
   /// Drops every key typed so far, also one whose bytes may still be the start of a longer
   /// key (a lone Esc that the terminal has sent but not yet finished).
   virtual void discardKeys() {

@@ -28,8 +28,9 @@ class RowSink {
   /// building rows may hand it their text instead (rowsScrolledUnseen).
   virtual bool takesRowTexts() const { return false; }
   /// Rows written from column 1 of row 24 that scrolled off before anybody saw them, never
-  /// built in the model: `rows` holds each row's codes followed by '\n' (no code acts on the
-  /// screen). Called before the scroll count moves on by their number.
+  /// built in the model: `rows` holds each row's codes without its trailing blanks, followed
+  /// by '\n' (no code acts on the screen). Called before the scroll count moves on by their
+  /// number.
   virtual void rowsScrolledUnseen(const Screen& /*screen*/, std::string_view /*rows*/) {}
 };
 

@@ -26,6 +26,7 @@ class GivenAnswerKeys : public KeySource {
   /// for a person (a listing's pause after each screenful).
   Key waitKey() override;
   bool pollsMayBeBatched() const override { return typed_.pollsMayBeBatched(); }
+  bool keysOnlyAtQuestions() const override { return typed_.keysOnlyAtQuestions(); }
   void discardKeys() override { typed_.discardKeys(); }
   bool answersRanOut() const override { return typed_.answersRanOut(); }
   /// The given answer to `prompt`, taken away; under --yes the default answer of `prompt`;

@@ -14,7 +14,7 @@ constexpr std::size_t columns = Screen::columns;
 /// its row starts the next one; a full row is ended by the next glyph or by the line end.
 class PlainRows {
  public:
-  explicit PlainRows(std::string& out) : out_(out) {}
+  explicit PlainRows(std::string& out) : out_(out), rowStart_(out.size()) {}
 
   void item(std::string_view text) {
     if (used_ > 0 && used_ + text.size() > columns) endLine();
@@ -33,12 +33,15 @@ class PlainRows {
     item(tag);
   }
   void endLine() {
+    while (out_.size() > rowStart_ && out_.back() == ' ') out_.pop_back();  // trailing blanks
     out_ += '\n';
+    rowStart_ = out_.size();
     used_ = 0;
   }
 
  private:
   std::string& out_;
+  std::size_t rowStart_;  ///< where the current row begins in out_
   std::size_t used_ = 0;  ///< cells of the current row written
 };
 }  // namespace

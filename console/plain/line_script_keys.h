@@ -28,6 +28,7 @@ class LineScriptKeys : public KeySource {
   std::optional<Key> pollKey() override;
   /// No key ever comes between two questions: as the console was told.
   bool pollsMayBeBatched() const override { return batchedLooks_; }
+  bool keysOnlyAtQuestions() const override { return batchedLooks_; }
   /// The next key of the current answer line (see keysOfAnswerLine), Enter at its end;
   /// Ctrl-Break when the input has ended, which breaks off the question.
   Key waitKey() override;

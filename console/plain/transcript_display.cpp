@@ -52,6 +52,25 @@ bool plainAscii(const std::array<char, Screen::columns>& codes) {
   return (outside & highBits) == 0;
 }
 
+/// True when every byte of `rows` is a printable ASCII character or a line feed; eight bytes
+/// at a time, each byte told exactly (no carry or borrow crosses a byte).
+bool plainAsciiLines(std::string_view rows) {
+  constexpr std::uint64_t ones = 0x0101010101010101ULL;
+  constexpr std::uint64_t low7 = 0x7f7f7f7f7f7f7f7fULL;
+  constexpr std::uint64_t highBits = 0x8080808080808080ULL;
+  std::uint64_t outside = 0;
+  for (std::size_t at = 0; at < rows.size(); at += 8) {
+    std::uint64_t word = 0x2020202020202020ULL;  // the last piece padded with blanks
+    std::memcpy(&word, rows.data() + at, std::min<std::size_t>(8, rows.size() - at));
+    const std::uint64_t lineFeeds = word ^ (0x0a * ones);
+    const std::uint64_t below = ~(((word & low7) + 0x60 * ones) | word);          // < 0x20
+    const std::uint64_t isLineFeed = ~(((lineFeeds & low7) + low7) | lineFeeds);  // == 0x0a
+    const std::uint64_t above = ((word & low7) + ones) | word;                     // >= 0x7f
+    outside |= (below & ~isLineFeed) | above;
+  }
+  return (outside & highBits) == 0;
+}
+
 /// A row as the transcript writes it: its codes without trailing blanks, and whether they
 /// are all plain ASCII.
 struct RowText {
@@ -184,14 +203,16 @@ void TranscriptDisplay::rowsScrolledUnseen(const Screen& screen, std::string_vie
   // The rows above the cursor's row leave first; the first unseen row took the cursor's.
   const std::uint64_t first = sequenceOf(screen, Screen::scrollRows);
   takeRowsBefore(screen, first);
-  std::uint64_t count = 0;
-  for (std::size_t at = 0; at < rows.size(); ++count) {
+  const auto count = static_cast<std::uint64_t>(std::count(rows.begin(), rows.end(), '\n'));
+  nextRow_ = first + count;
+  // Rows of plain ASCII, their trailing blanks left out already, are the transcript's text.
+  if (plainAsciiLines(rows)) return static_cast<void>(pending_.append(rows));
+  for (std::size_t at = 0; at < rows.size();) {
     const std::size_t end = rows.find('\n', at);
     appendTextRow(rows.substr(at, end - at), pending_);
     pending_ += '\n';
     at = end + 1;
   }
-  nextRow_ = first + count;
 }
 
 void TranscriptDisplay::areaClearing(const Screen& screen) {

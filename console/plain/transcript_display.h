@@ -56,7 +56,7 @@ class TranscriptDisplay : public Display, private RowSink {
  private:
   using Clock = std::chrono::steady_clock;
   /// Rows gathered beyond this many bytes go out at the next frame.
-  static constexpr std::size_t writeSize = 64 * 1024;
+  static constexpr std::size_t writeSize = 256 * 1024;
   /// Rows gathered go out at the first frame this long after the last write.
   static constexpr std::chrono::milliseconds writeInterval{100};
   /// The room asked for in a pipe that the transcript goes to (the host's usual limit).
