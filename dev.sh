@@ -43,7 +43,8 @@ case "${1:-}" in
   bench)
     install_missing
     build bench
-    exec "$repo/bench/run-benchmark.sh" "$repo/build/bench"
+    "$repo/bench/run-benchmark.sh" "$repo/build/bench"
+    exec "$repo/bench/many-files.sh" "$repo/build/bench"
     ;;
   package)
     install_missing

@@ -21,10 +21,14 @@ int writeAll(int fd, std::string_view bytes) {
 WriteFailure describeWriteFailure(std::string_view name, int err) {
   const bool full = err == ENOSPC || err == EDQUOT || err == EFBIG;
   const ErrorNumber number = full ? errors::diskFull : errors::deviceIoError;
+  return WriteFailure{number, describeFailure(name, number, std::strerror(err))};
+}
+
+std::string describeFailure(std::string_view name, ErrorNumber number, std::string_view reason) {
   std::string message(name);
   message += ": ";
   message += errorMessage(number);
   message += " (error " + std::to_string(number.value) + "): ";
-  message += std::strerror(err);
-  return WriteFailure{number, message};
+  message += reason;
+  return message;
 }

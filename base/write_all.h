@@ -20,3 +20,7 @@ struct WriteFailure {
   std::string message;
 };
 WriteFailure describeWriteFailure(std::string_view name, int err);
+
+/// The one line that tells error `number` about `name` and its `reason`, e.g. "log.txt:
+/// Path not found (error 76): No such file or directory".
+std::string describeFailure(std::string_view name, ErrorNumber number, std::string_view reason);

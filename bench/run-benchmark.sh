@@ -3,8 +3,9 @@
 # sample text, timed against the floor (two plain reads and one plain write with cat) and
 # against the peer cat -s | fold, once with all cores and once pinned to two (taskset -c 0,1);
 # the output is compared with peer.awk's (the program's own rules), and the echo of keys typed
-# at a question is timed. Then a 100 MB Greek and a 100 MB Chinese sample (UTF-8) against the
-# floor, all cores and two, with their memory.
+# at a question is timed. The --yes run with its transcript to a file and to a pipe is timed
+# against the same run drawn in the pseudo-terminal. Then a 100 MB Greek and a 100 MB Chinese
+# sample (UTF-8) against the floor, all cores and two, with their memory.
 #
 # Usage: bench/run-benchmark.sh BUILD_DIR [--repeat N] [--sizes "100M 1G"] [--tmux]
 #                               [--writings "greek chinese"]
@@ -45,6 +46,7 @@ max_memory_kb=8192
 max_memory_growth_kb=512  # from the first size to the last: flat
 max_echo_ms=1
 max_tmux_ratio=1.5
+max_transcript_ratio=1.5  # a --yes run into a file or a pipe, against it in a terminal
 
 now() { date +%s.%N; }
 # calc EXPRESSION: floating-point arithmetic.
@@ -98,6 +100,19 @@ drive() {
 
 row() { printf '  %-46s %s\n' "$1" "$2"; }
 
+# yes_in_pty SOURCE: the best whole-run time of `vuzoviraz --yes -m 1 SOURCE` drawn in the
+# pseudo-terminal over $repeat runs.
+yes_in_pty() {
+  local best="" seconds
+  for ((i = 0; i < repeat; i++)); do
+    seconds=$("$tools/run_in_pty" --yes "$program" "$1" | awk '$1 == "total_seconds" { print $2 }')
+    if [[ -z "$best" ]] || awk -v a="$seconds" -v b="$best" 'BEGIN { exit !(a < b) }'; then
+      best="$seconds"
+    fi
+  done
+  echo "$best"
+}
+
 echo "vuzoviraz benchmark, best of $repeat (in $work)"
 first_memory="" first_file=""
 for size in $sizes; do
@@ -141,7 +156,19 @@ for size in $sizes; do
     fi
   done
   row "peer.awk (two passes, same rules), one run" "$awk_time s"
-  rm -f "$out" floor.out peer.out
+  echo " the transcript, all cores: vuzoviraz --yes -m 1 $file"
+  in_pty=$(yes_in_pty "$file")
+  to_file=$(best_time "" "'$program' --yes -m 1 $file > transcript.out")
+  to_pipe=$(best_time "" "'$program' --yes -m 1 $file | cat > /dev/null")
+  transcript_bytes=$(stat -c %s transcript.out)
+  row "drawn in the pseudo-terminal" "$in_pty s"
+  for way in file pipe; do
+    if [[ $way == file ]]; then took=$to_file; else took=$to_pipe; fi
+    ratio=$(calc "$took / $in_pty")
+    row "transcript to a $way" "$took s, ratio $ratio (target <= $max_transcript_ratio: $(verdict "$ratio" $max_transcript_ratio))"
+  done
+  row "transcript bytes" "$transcript_bytes"
+  rm -f "$out" floor.out peer.out transcript.out
 done
 
 # The UTF-8 samples: the same floor and targets, their memory flat against the English one's.

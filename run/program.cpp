@@ -1,6 +1,7 @@
 #include "run/program.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,6 +30,7 @@
 #include "console/terminal/terminal_host.h"
 #include "devices/destination_rule.h"
 #include "devices/devices.h"
+#include "devices/file_identity.h"
 #include "devices/host_faults.h"
 #include "devices/unique_fd.h"
 #include "failure/error_report.h"
@@ -41,6 +43,11 @@
 namespace {
 constexpr std::string_view messagePrefix = "vuzoviraz: ";
 constexpr std::string_view standardOutput = "standard output";
+
+/// Tells `message` on standard error, as one line after the program's name.
+void tell(std::string_view message) {
+  writeAll(STDERR_FILENO, std::string(messagePrefix) + std::string(message) + "\n");
+}
 
 /// The display and the keys of this run. A person can answer when standard input is a
 /// terminal and not every answer is given ahead; when nobody can and standard output is no
@@ -222,7 +229,7 @@ int runOnce(const RunSettings& settings, std::vector<GivenAnswer> answers,
   host.restore();
   if (ending) {
     if (ending->signalNumber() != 0) endBySignal(ending->signalNumber());
-    writeAll(STDERR_FILENO, std::string(messagePrefix) + ending->message() + "\n");
+    tell(ending->message());
     return ending->exitStatus();
   }
   if (!outcome.complaint.empty()) {
@@ -241,8 +248,21 @@ int answerOnStandardOutput(std::string_view text) {
   if (err == 0) return exitStatus(RunOutcome{RunEnd::finished});
   if (err == EPIPE) endBySignal(SIGPIPE);
   const WriteFailure failure = describeWriteFailure(standardOutput, err);
-  writeAll(STDERR_FILENO, std::string(messagePrefix) + failure.message + "\n");
+  tell(failure.message);
   return failure.number.value;
+}
+
+/// Error 55 "File already open", told on standard error, when the log named on the command
+/// line is one of its sources (by any name or link); nullopt when it is none.
+std::optional<int> logIsASource(const CommandLine& commandLine) {
+  const auto log = identityOfPath(commandLine.settings.logFile);
+  if (!log) return std::nullopt;
+  for (const std::string& source : commandLine.sources) {
+    if (identityOfPath(source) != log) continue;
+    tell(describeFailure(commandLine.settings.logFile, errors::fileAlreadyOpen, "the log is a source"));
+    return errors::fileAlreadyOpen.value;
+  }
+  return std::nullopt;
 }
 
 /// Opens the log named `name` for writing from its start, or tells on standard error why
@@ -252,9 +272,7 @@ std::variant<UniqueFd, int> openLog(const std::string& name) {
   if (log.valid()) return log;
   const int err = errno;
   const ErrorNumber number = hostFault(HostOperation::openingForWriting, err);
-  writeAll(STDERR_FILENO, std::string(messagePrefix) + name + ": " +
-                              std::string(errorMessage(number)) + " (error " +
-                              std::to_string(number.value) + "): " + std::strerror(err) + "\n");
+  tell(describeFailure(name, number, std::strerror(err)));
   return number.value;
 }
 
@@ -275,15 +293,20 @@ int runProgram(int argc, char** argv) {
     case Request::runs:
       break;
   }
-  // One log for every run of this start, as standard output is.
+  // One log for every run of this start, as standard output is; never one of its sources,
+  // which opening it would empty.
   UniqueFd log;
   if (!commandLine.settings.logFile.empty()) {
+    if (const auto status = logIsASource(commandLine)) return *status;
     auto opened = openLog(commandLine.settings.logFile);
     if (const int* status = std::get_if<int>(&opened)) return *status;
     log = std::move(std::get<UniqueFd>(opened));
   }
-  // One rule for every run: no run takes a destination that an earlier one wrote.
+  // One rule for every run: no run takes a destination that an earlier one wrote, nor the
+  // log, which this command line writes too.
   DestinationRule destinations(commandLine.settings.noClobber);
+  struct stat logInfo {};
+  if (log.valid() && ::fstat(log.get(), &logInfo) == 0) destinations.noteWritten(identityOf(logInfo));
   if (commandLine.sources.empty()) {
     return runOnce(commandLine.settings, optionAnswers(commandLine), std::nullopt, destinations,
                    log.get());

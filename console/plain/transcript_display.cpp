@@ -79,10 +79,11 @@ void appendText(const RowText& text, std::string& out) {
 
 /// Appends `codes` (a row of at most 80) without its trailing blanks, in UTF-8.
 void appendTextRow(std::string_view codes, std::string& out) {
+  while (!codes.empty() && codes.back() == ' ') codes.remove_suffix(1);
   RowText text;
   text.codes.fill(' ');
   std::copy(codes.begin(), codes.end(), text.codes.begin());
-  text.length = lengthWithoutTrailingBlanks(std::string_view(text.codes.data(), text.codes.size()));
+  text.length = codes.size();
   text.plain = plainAscii(text.codes);
   appendText(text, out);
 }
@@ -116,8 +117,16 @@ bool holdsText(const Screen& screen, int row) {
 }
 }  // namespace
 
+namespace {
+std::vector<int> descriptorsOf(const std::vector<TranscriptOutput>& outputs) {
+  std::vector<int> fds;
+  for (const TranscriptOutput& output : outputs) fds.push_back(output.fd);
+  return fds;
+}
+}  // namespace
+
 TranscriptDisplay::TranscriptDisplay(std::vector<TranscriptOutput> outputs)
-    : outputs_(std::move(outputs)), lastWrite_(Clock::now()) {
+    : outputs_(std::move(outputs)), writer_(descriptorsOf(outputs_)), lastWrite_(Clock::now()) {
   // A pipe holds 64 KiB: the reader takes each write before the next can go, and the two
   // programs take turns. A larger pipe, where the host allows it, lets both run at once.
   for (const TranscriptOutput& output : outputs_) {
@@ -139,30 +148,30 @@ void TranscriptDisplay::present(const Screen& screen, Urgency urgency) {
       (pending_.empty() || Clock::now() - lastWrite_ < writeInterval)) {
     return;
   }
-  writePending();
+  writePending(urgency == Urgency::now);  // before a wait for a key, all of it
 }
 
 void TranscriptDisplay::handOver(const Screen& screen) {
   takeRowsToCursor(screen);
   takeStatusRow(screen);
-  writePending();
+  writePending(true);  // the child's output follows
 }
 
 void TranscriptDisplay::releaseForReport(const Screen& screen) {
   takeShownRows(screen);
   takeStatusRow(screen);
-  writePending();
+  writePending(true);
 }
 
 void TranscriptDisplay::writeAfterLastFrame(std::string_view text) {
   pending_ += text;
-  writePending();
+  writePending(true);
 }
 
 void TranscriptDisplay::beforeClear(const Screen& screen) {
   areaClearing(screen);
   takeStatusRow(screen);
-  writePending();
+  writePending(false);
   status_.clear();
   statusCodes_.clear();
 }
@@ -231,23 +240,28 @@ void TranscriptDisplay::takeStatusRow(const Screen& screen) {
   if (!status.empty()) pending_ += status + '\n';
 }
 
-void TranscriptDisplay::writePending() {
+void TranscriptDisplay::writePending(bool wait) {
   lastWrite_ = Clock::now();
-  std::optional<TerminationRequest> end;
-  for (auto output = outputs_.begin(); output != outputs_.end();) {
-    const int err = writeAll(output->fd, pending_);
-    if (err == 0) {
-      ++output;
-      continue;
-    }
-    // The first failure ends the run; the other outputs keep every row until then.
-    if (!end && err == EPIPE) end.emplace(SIGPIPE);
-    if (!end) {
-      const WriteFailure failure = describeWriteFailure(output->name, err);
-      end.emplace(failure.number.value, failure.message);
-    }
-    output = outputs_.erase(output);
+  std::vector<TranscriptWriter::Failure> failures;
+  if (!pending_.empty()) failures = writer_.send(pending_);
+  if (wait) {
+    const std::vector<TranscriptWriter::Failure> more = writer_.wait();
+    failures.insert(failures.end(), more.begin(), more.end());
   }
   pending_.clear();
+  if (failures.empty()) return;
+  // The first failure ends the run; the other outputs keep every row until then.
+  std::optional<TerminationRequest> end;
+  for (const TranscriptWriter::Failure& failure : failures) {
+    const auto output = std::find_if(outputs_.begin(), outputs_.end(),
+                                     [&](const TranscriptOutput& o) { return o.fd == failure.fd; });
+    if (output == outputs_.end()) continue;
+    if (!end && failure.err == EPIPE) end.emplace(SIGPIPE);
+    if (!end) {
+      const WriteFailure told = describeWriteFailure(output->name, failure.err);
+      end.emplace(told.number.value, told.message);
+    }
+    outputs_.erase(output);
+  }
   if (end) throw *end;
 }

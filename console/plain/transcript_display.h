@@ -6,9 +6,10 @@
 // same output (a report, a child program) and at the end. A row rewritten before it leaves
 // shows as it left. Row 25 is written whenever it changed.
 //
-// Rows gather and go out in large writes: at a wait for a key, a report, a child program, a
-// clearing and the end, and while the screen changes fast whenever enough of them have
-// gathered or a moment has passed since the last write.
+// Rows gather and go out in large writes, on a thread of their own: at a wait for a key, a
+// report, a child program, a clearing and the end, and while the screen changes fast
+// whenever enough of them have gathered or a moment has passed since the last write. Before
+// a wait for a key and a child program they have all been written.
 
 #include <chrono>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "console/display.h"
+#include "console/plain/transcript_writer.h"
 
 /// One place a transcript goes: a descriptor (the caller's) and the name that a failed write
 /// is told under.
@@ -74,10 +76,12 @@ class TranscriptDisplay : public Display, private RowSink {
   /// Takes every row not yet written up to the last one that holds text or the cursor.
   void takeShownRows(const Screen& screen);
   void takeStatusRow(const Screen& screen);
-  /// Writes the rows taken to every output.
-  void writePending();
+  /// Hands the rows taken over to be written to every output; with `wait`, waits until they
+  /// are written. Ends the run at a failure that an output met.
+  void writePending(bool wait);
 
   std::vector<TranscriptOutput> outputs_;
+  TranscriptWriter writer_;
   std::uint64_t nextRow_ = 1;  ///< place of the first row not yet written
   std::uint64_t base_ = 0;     ///< added to places after each clearing
   std::string statusCodes_;    ///< the status row's codes as last taken

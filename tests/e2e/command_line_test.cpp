@@ -305,7 +305,7 @@ TEST(CommandLine, TheLogHoldsThePlainTranscriptWhateverIsShownAndQuietWritesNone
   }
 }
 
-TEST(CommandLine, AQuietRunTellsItsErrorByItsStatusAndALogThatCannotBeOpenedStopsAll) {
+TEST(CommandLine, AQuietRunTellsItsErrorByItsStatusAndALogThatCannotBeHadStopsAll) {
   const struct {
     const char* command;
     int status;
@@ -314,7 +314,10 @@ TEST(CommandLine, AQuietRunTellsItsErrorByItsStatusAndALogThatCannotBeOpenedStop
       {"exec VZ --yes -q absent.txt > out.txt 2>err", 53, nullptr},
       {"exec VZ --yes --log=missing/log.txt memo.txt > out.txt 2>err", 76,
        "vuzoviraz: missing/log.txt: Path not found (error 76): No such file or directory\n"},
+      {"exec VZ --yes --log=./memo.txt memo.txt > out.txt 2>err", 55,
+       "vuzoviraz: ./memo.txt: File already open (error 55): the log is a source\n"},
   };
+  const std::string memo = MemoDir().read("memo.txt");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);
     runCase([&] {
@@ -327,8 +330,16 @@ TEST(CommandLine, AQuietRunTellsItsErrorByItsStatusAndALogThatCannotBeOpenedStop
         EXPECT_EQ(dir.read("err"), c.errors);
       }
       EXPECT_EQ(dir.read("memo.kvp"), "");
+      EXPECT_TRUE(dir.read("memo.txt") == memo) << "the source was changed";
     });
   }
+  // A destination that is the log is refused before it is touched; the log keeps the run.
+  MemoDir dir;
+  PtySession s(shellIn(dir, "exec VZ --yes --log=memo.kvp memo.txt > out.txt"));
+  EXPECT_EQ(s.waitForExit(), 58);
+  const std::string log = dir.read("memo.kvp");
+  EXPECT_NE(log.find("\nFile already exists in line "), std::string::npos) << log;
+  EXPECT_TRUE(dir.read("out.txt") == log);
 }
 
 // ---- A transcript or a help that cannot be written ----

@@ -11,7 +11,8 @@ DESTDIR="$root" cmake --install "$build" --prefix /usr >/dev/null
 program="$root/usr/bin/vuzoviraz"
 page="$root/usr/share/man/man1/vuzoviraz.1.gz"
 for file in "$program" "$page" "$root/usr/share/doc/vuzoviraz/README.md" \
-  "$root/usr/share/doc/vuzoviraz/examples/memo.txt"; do
+  "$root/usr/share/doc/vuzoviraz/examples/memo.txt" "$root/usr/share/doc/vuzoviraz/copyright" \
+  "$root/usr/share/doc/vuzoviraz/changelog.gz"; do
   [[ -f "$file" ]] || fail "not installed: ${file#"$root"}"
 done
 [[ -x "$program" ]] || fail "the installed program is not executable"
