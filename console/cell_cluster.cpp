@@ -3,8 +3,8 @@
 #include <utf8proc.h>
 
 #include <array>
-#include <memory>
 #include <cstdint>
+#include <memory>
 
 namespace {
 constexpr char32_t zeroWidthJoiner = 0x200D;
