@@ -47,7 +47,7 @@ class CleaningPass {
   /// plain rows written at the bottom of the screen is sent at once and shown later, and
   /// only if its rows can still be seen then (see showWaiting).
   void take(const PreparedBatch& batch, const PreparedLine& line) {
-    if (line.rows == 0 || !canWait()) {
+    if (line.rows == 0 || !canWait() || !rowsTellable(line)) {
       showWaiting(batch);
       show(batch, line);
     } else {
@@ -72,6 +72,13 @@ class CleaningPass {
     const Screen& screen = console_.screen();
     return screen.rowsMayPassUnseen() && screen.row() == Row(Screen::scrollRows) &&
            screen.column() == Column(1);
+  }
+
+  /// True when the rows of `line`, should they scroll off unseen, can be handed to what keeps
+  /// the rows that leave the screen as their codes: not for an echo of UTF-8 clusters, which
+  /// only the screen lays out cell by cell.
+  bool rowsTellable(const PreparedLine& line) const {
+    return !line.utf8Echo || !console_.screen().keepsRowsThatLeave();
   }
 
   /// Shows the waiting lines: those whose rows would scroll off under the rows of the lines

@@ -309,6 +309,24 @@ TEST_F(TextStages, RowsThatScrollOffUnseenComeOutInTheTranscriptAsIfShown) {
   }
 }
 
+TEST_F(TextStages, RowsOfUtf8EchoesComeOutInTheTranscriptAsTheirText) {
+  // Lines beyond ASCII among plain ones, long enough to wrap on the screen: whatever path the
+  // pass takes, the transcript holds the clusters as they came, never their bytes as glyphs.
+  std::string source;
+  for (int n = 0; n < 3000; ++n) {
+    source += n % 3 == 0 ? "    plain " + std::to_string(n) + "\r\n"
+                         : "    Caf\u00e9 " + std::to_string(n) + " \u4e2d\u6587 " +
+                               std::string(n % 7 == 0 ? 70 : 5, 'x') + "\r\n";
+  }
+  PassSettings options = passOptions(2, false);
+  options.rules.encoding = TextEncoding::utf8;
+  const std::string ahead = transcriptOfPass(source, false, options, 1);
+  const std::string byLine = transcriptOfPass(source, true, options, 1);
+  EXPECT_NE(byLine.find("Caf\u00e9 2999 \u4e2d\u6587"), std::string::npos);
+  EXPECT_EQ(ahead.find("Caf\u251c"), std::string::npos);  // "é" as two glyphs of its bytes
+  EXPECT_TRUE(ahead == byLine) << ahead.size() << " bytes against " << byLine.size();
+}
+
 TEST_F(TextStages, LinesNotYetShownAreCountedByTheRowsTheyTake) {
   // 400 lines of one kind: where a frame or the end comes, only the lines whose rows are on
   // the screen are built, counted from the bottom. A line counted as more rows than it takes
