@@ -231,43 +231,44 @@ constexpr std::array<LeadByte, 256> leadBytes = [] {
 }  // namespace
 
 Columns widthBound(std::string_view text) {
+  // Character by character: a lead byte, then as many of the continuation bytes it takes as
+  // follow it (the first within the lead's range); a byte that no lead takes counts 1.
   int columns = 0;
-  int expected = 0;  // continuation bytes the last lead still takes
-  std::uint8_t low = 0x80;
-  std::uint8_t high = 0xBF;
-  for (const char c : text) {
-    const auto b = static_cast<std::uint8_t>(c);
+  const std::size_t size = text.size();
+  std::size_t at = 0;
+  while (at < size) {
+    const auto b = byteAt(text, at++);
     if (b < 0x80) {
       ++columns;
-      expected = 0;
       continue;
     }
-    if (b < 0xC0 && expected > 0 && b >= low && b <= high) {
-      --expected;
-      low = 0x80;
-      high = 0xBF;
-      continue;
-    }
-    const LeadByte& lead = leadBytes[b];  // a lead, or a byte no lead takes: 1 column
+    const LeadByte& lead = leadBytes[b];
     columns += lead.columns;
-    expected = lead.continuations;
-    low = lead.low;
-    high = lead.high;
+    if (lead.continuations == 0) continue;
+    if (at == size || byteAt(text, at) < lead.low || byteAt(text, at) > lead.high) continue;
+    ++at;
+    for (int k = 1; k < lead.continuations && at < size && (byteAt(text, at) & 0xC0) == 0x80;
+         ++k) {
+      ++at;
+    }
   }
   return Columns{columns};
 }
 
 bool isAscii(std::string_view text) {
+  // Word by word, stopping at the first word with a high bit: text that is not ASCII mostly
+  // shows it early.
   constexpr std::uint64_t highBits = 0x8080808080808080;
-  std::uint64_t seen = 0;
   std::size_t at = 0;
   for (; at + 8 <= text.size(); at += 8) {
     std::uint64_t word = 0;
     std::memcpy(&word, text.data() + at, 8);
-    seen |= word;
+    if ((word & highBits) != 0) return false;
   }
-  for (; at < text.size(); ++at) seen |= byteAt(text, at);
-  return (seen & highBits) == 0;
+  for (; at < text.size(); ++at) {
+    if (byteAt(text, at) >= 0x80) return false;
+  }
+  return true;
 }
 
 Grapheme firstUnit(std::string_view text, TextEncoding encoding) {
