@@ -58,6 +58,7 @@ class PlaneInfo {
     }
   }
   std::uint8_t operator[](char32_t c) const { return info_[c]; }
+  const std::uint8_t* data() const { return info_.data(); }
 
  private:
   std::array<std::uint8_t, 0x10000> info_{};
@@ -176,6 +177,62 @@ Grapheme firstGrapheme(std::string_view text) {
   const Columns width{wide ? 2 : 1};
   const bool isSpace = baseProperty.category == UTF8PROC_CATEGORY_ZS && tally.restIgnorable;
   return {end, width, isSpace ? GraphemeKind::space : GraphemeKind::visible};
+}
+
+GraphemeCursor::GraphemeCursor(std::string_view text) : text_(text), plane_(planeInfo().data()) {}
+
+bool GraphemeCursor::stepPlain(std::size_t bytes, std::uint8_t info, Grapheme& cluster) {
+  const std::size_t end = at_ + bytes;
+  std::size_t aheadBytes = 0;
+  std::uint8_t aheadInfo = 0;
+  if (end < text_.size() && byteAt(text_, end) >= 0x80) {
+    const CodePoint after = planeCodePointAt(text_, end);
+    if (after.bytes == 0) return false;
+    aheadInfo = plane_[after.value];
+    if ((aheadInfo & PlaneInfo::plainBit) == 0) return false;
+    aheadBytes = after.bytes;
+  }
+  cluster = {bytes, Columns{info & PlaneInfo::widthBits},
+             (info & PlaneInfo::spaceBit) != 0 ? GraphemeKind::space : GraphemeKind::visible};
+  at_ = end;
+  aheadBytes_ = aheadBytes;
+  aheadInfo_ = aheadInfo;
+  return true;
+}
+
+Grapheme GraphemeCursor::next() {
+  const unsigned char lead = byteAt(text_, at_);
+  Grapheme cluster{1, Columns{1}, GraphemeKind::visible};
+  if (lead < 0x80) {
+    // As in firstGrapheme: alone unless a character that is not plain follows it.
+    if (lead >= space && at_ + 1 < text_.size() && byteAt(text_, at_ + 1) >= 0x80) {
+      const CodePoint after = planeCodePointAt(text_, at_ + 1);
+      if (after.bytes == 0 || (plane_[after.value] & PlaneInfo::plainBit) == 0) {
+        cluster = firstGrapheme(text_.substr(at_));
+        at_ += cluster.bytes;
+        aheadBytes_ = 0;
+        return cluster;
+      }
+      aheadBytes_ = after.bytes;
+      aheadInfo_ = plane_[after.value];
+    } else {
+      aheadBytes_ = 0;
+    }
+    ++at_;
+    return asciiGrapheme(lead);
+  }
+  if (aheadBytes_ == 0) {
+    const CodePoint base = planeCodePointAt(text_, at_);
+    if (base.bytes != 0 && (plane_[base.value] & PlaneInfo::plainBit) != 0) {
+      aheadBytes_ = base.bytes;
+      aheadInfo_ = plane_[base.value];
+    }
+  }
+  if (aheadBytes_ != 0 && stepPlain(aheadBytes_, aheadInfo_, cluster)) return cluster;
+  cluster = firstGrapheme(text_.substr(at_));
+  at_ += cluster.bytes;
+  aheadBytes_ = 0;
+  return cluster;
 }
 
 Columns widthOf(std::string_view text) {

@@ -136,8 +136,11 @@ LineMeasure measureLine(std::string_view echo, std::int16_t leftMargin, const Te
   const bool countRows = cellRows == CellRows::count;
   std::size_t rows = 1;
   int rowColumn = 1;  // where the next cluster begins in the screen's row
+  // Without tabs a UTF-8 line's units are its clusters, stepped through in one go.
+  const bool clusters = !tabs && rules.encoding == TextEncoding::utf8;
+  GraphemeCursor cursor(echo);
   while (at < echo.size()) {
-    const Grapheme unit = unitAt(echo, at, column, rules);
+    const Grapheme unit = clusters ? cursor.next() : unitAt(echo, at, column, rules);
     if (measure.softBreak == std::string::npos &&
         column >= static_cast<int>(layout::breakSearchStart) &&
         isBreakUnit(echo, at, unit, rules)) {
