@@ -3,8 +3,8 @@
 #include <utf8proc.h>
 
 #include <array>
-#include <memory>
 #include <cstdint>
+#include <memory>
 
 namespace {
 constexpr char32_t zeroWidthJoiner = 0x200D;
@@ -93,6 +93,42 @@ CodePoint shortCodePoint(std::string_view text, std::size_t at) {
   return {static_cast<char32_t>((b0 & 0x0F) << 12 | (b1 & 0x3F) << 6 | (b2 & 0x3F)), 3};
 }
 }  // namespace
+
+std::size_t columnsAtMost(std::string_view text) {
+  // The range of the second byte after each lead of a longer form (no over-long form, no
+  // surrogate, nothing above U+10FFFF); the bytes after it are any continuation bytes.
+  struct Form {
+    unsigned char low, high;
+    std::size_t length;
+  };
+  const auto formOf = [](unsigned char lead) -> Form {
+    if (lead >= 0xC2 && lead <= 0xDF) return {0x80, 0xBF, 2};
+    if (lead == 0xE0) return {0xA0, 0xBF, 3};
+    if (lead == 0xED) return {0x80, 0x9F, 3};
+    if (lead >= 0xE1 && lead <= 0xEF) return {0x80, 0xBF, 3};
+    if (lead == 0xF0) return {0x90, 0xBF, 4};
+    if (lead >= 0xF1 && lead <= 0xF3) return {0x80, 0xBF, 4};
+    if (lead == 0xF4) return {0x80, 0x8F, 4};
+    return {0, 0, 1};
+  };
+  std::size_t total = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const Form form = formOf(static_cast<unsigned char>(text[at]));
+    bool whole = form.length > 1 && at + form.length <= text.size();
+    for (std::size_t k = 1; whole && k < form.length; ++k) {
+      const auto b = static_cast<unsigned char>(text[at + k]);
+      whole = k == 1 ? b >= form.low && b <= form.high : isContinuation(b);
+    }
+    if (!whole) {
+      ++total;
+      ++at;
+      continue;
+    }
+    total += form.length >= 3 ? 2 : 1;
+    at += form.length;
+  }
+  return total;
+}
 
 CellStep firstCellStep(std::string_view text) {
   const auto& widths = plainWidths();

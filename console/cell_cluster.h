@@ -25,6 +25,12 @@ struct CellStep {
 /// another, are told from a table without the cluster rules; the rest by firstGrapheme.
 CellStep firstCellStep(std::string_view text);
 
+/// No fewer than the columns `text` takes on the screen, told from its bytes alone (no
+/// cluster rules): a character of three or four well-formed bytes counts 2, any other
+/// character and every byte that begins none 1. A cluster of several characters counts at
+/// least 2, and no cluster takes more.
+std::size_t columnsAtMost(std::string_view text);
+
 /// Whether `cluster` (cut by firstGrapheme as `grapheme`) shows as U+FFFD: an invalid byte,
 /// a C1 control, a cluster of default-ignorable characters only, or one whose first
 /// character is a format character, a control or a line or paragraph separator.

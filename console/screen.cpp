@@ -215,7 +215,7 @@ std::size_t Screen::rowsOfUtf8(std::string_view text) {
   const auto* from = reinterpret_cast<const unsigned char*>(text.data());
   const auto* to = from + text.size();
   if (byte_scan::findStop<32>(from, to, hasEffect) != to) return 0;
-  if (text.size() <= columns) return 1;  // no more columns than bytes
+  if (columnsAtMost(text) <= columns) return 1;
   std::size_t rows = 1;
   int column = 1;
   for (std::size_t at = 0; at < text.size();) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 namespace {
@@ -59,6 +60,27 @@ TEST(CellStep, AgreesWithTheClusterRulesForEveryCharacterAndFollower) {
     }
   }
   EXPECT_GT(plain, 0);  // the table serves the common characters
+}
+
+// The bound from bytes alone is never below the columns the steps count, for random mixes of
+// well-formed characters, cut and over-long forms, surrogates and stray bytes.
+TEST(CellStep, ColumnsAtMostIsNeverBelowTheColumnsTaken) {
+  const std::string pieces[] = {"a",      "\xC3\xA9",      "e\xCC\x81",  "\xE4\xB8\xAD", "\xF0\x9F\x98\x80",
+                                "\xC2\xA9\xEF\xB8\x8F", "\xE2\x80\x8D", "\xF0\x9F\x87\xAB",
+                                "\x80",   "\xC3",          "\xE4\xB8",    "\xF0\x9F\x98", "\xE0\x80\x80",
+                                "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xFF", "\x01"};
+  std::mt19937 random(20261227);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    for (int i = static_cast<int>(random() % 12); i >= 0; --i) text += pieces[random() % std::size(pieces)];
+    std::size_t columns = 0;
+    for (std::size_t at = 0; at < text.size();) {
+      const CellStep step = firstCellStep(text.substr(at));
+      columns += static_cast<std::size_t>(step.columns);
+      at += step.grapheme.bytes;
+    }
+    ASSERT_GE(columnsAtMost(text), columns) << testing::PrintToString(text);
+  }
 }
 
 struct ShownCase {
