@@ -58,6 +58,7 @@ class PlaneInfo {
     }
   }
   std::uint8_t operator[](char32_t c) const { return info_[c]; }
+  const std::uint8_t* data() const { return info_.data(); }
 
  private:
   std::array<std::uint8_t, 0x10000> info_{};
@@ -178,6 +179,62 @@ Grapheme firstGrapheme(std::string_view text) {
   return {end, width, isSpace ? GraphemeKind::space : GraphemeKind::visible};
 }
 
+GraphemeCursor::GraphemeCursor(std::string_view text) : text_(text), plane_(planeInfo().data()) {}
+
+bool GraphemeCursor::stepPlain(std::size_t bytes, std::uint8_t info, Grapheme& cluster) {
+  const std::size_t end = at_ + bytes;
+  std::size_t aheadBytes = 0;
+  std::uint8_t aheadInfo = 0;
+  if (end < text_.size() && byteAt(text_, end) >= 0x80) {
+    const CodePoint after = planeCodePointAt(text_, end);
+    if (after.bytes == 0) return false;
+    aheadInfo = plane_[after.value];
+    if ((aheadInfo & PlaneInfo::plainBit) == 0) return false;
+    aheadBytes = after.bytes;
+  }
+  cluster = {bytes, Columns{info & PlaneInfo::widthBits},
+             (info & PlaneInfo::spaceBit) != 0 ? GraphemeKind::space : GraphemeKind::visible};
+  at_ = end;
+  aheadBytes_ = aheadBytes;
+  aheadInfo_ = aheadInfo;
+  return true;
+}
+
+Grapheme GraphemeCursor::next() {
+  const unsigned char lead = byteAt(text_, at_);
+  Grapheme cluster{1, Columns{1}, GraphemeKind::visible};
+  if (lead < 0x80) {
+    // As in firstGrapheme: alone unless a character that is not plain follows it.
+    if (lead >= space && at_ + 1 < text_.size() && byteAt(text_, at_ + 1) >= 0x80) {
+      const CodePoint after = planeCodePointAt(text_, at_ + 1);
+      if (after.bytes == 0 || (plane_[after.value] & PlaneInfo::plainBit) == 0) {
+        cluster = firstGrapheme(text_.substr(at_));
+        at_ += cluster.bytes;
+        aheadBytes_ = 0;
+        return cluster;
+      }
+      aheadBytes_ = after.bytes;
+      aheadInfo_ = plane_[after.value];
+    } else {
+      aheadBytes_ = 0;
+    }
+    ++at_;
+    return asciiGrapheme(lead);
+  }
+  if (aheadBytes_ == 0) {
+    const CodePoint base = planeCodePointAt(text_, at_);
+    if (base.bytes != 0 && (plane_[base.value] & PlaneInfo::plainBit) != 0) {
+      aheadBytes_ = base.bytes;
+      aheadInfo_ = plane_[base.value];
+    }
+  }
+  if (aheadBytes_ != 0 && stepPlain(aheadBytes_, aheadInfo_, cluster)) return cluster;
+  cluster = firstGrapheme(text_.substr(at_));
+  at_ += cluster.bytes;
+  aheadBytes_ = 0;
+  return cluster;
+}
+
 Columns widthOf(std::string_view text) {
   Columns total{0};
   while (!text.empty()) {
@@ -231,43 +288,44 @@ constexpr std::array<LeadByte, 256> leadBytes = [] {
 }  // namespace
 
 Columns widthBound(std::string_view text) {
+  // Character by character: a lead byte, then as many of the continuation bytes it takes as
+  // follow it (the first within the lead's range); a byte that no lead takes counts 1.
   int columns = 0;
-  int expected = 0;  // continuation bytes the last lead still takes
-  std::uint8_t low = 0x80;
-  std::uint8_t high = 0xBF;
-  for (const char c : text) {
-    const auto b = static_cast<std::uint8_t>(c);
+  const std::size_t size = text.size();
+  std::size_t at = 0;
+  while (at < size) {
+    const auto b = byteAt(text, at++);
     if (b < 0x80) {
       ++columns;
-      expected = 0;
       continue;
     }
-    if (b < 0xC0 && expected > 0 && b >= low && b <= high) {
-      --expected;
-      low = 0x80;
-      high = 0xBF;
-      continue;
-    }
-    const LeadByte& lead = leadBytes[b];  // a lead, or a byte no lead takes: 1 column
+    const LeadByte& lead = leadBytes[b];
     columns += lead.columns;
-    expected = lead.continuations;
-    low = lead.low;
-    high = lead.high;
+    if (lead.continuations == 0) continue;
+    if (at == size || byteAt(text, at) < lead.low || byteAt(text, at) > lead.high) continue;
+    ++at;
+    for (int k = 1; k < lead.continuations && at < size && (byteAt(text, at) & 0xC0) == 0x80;
+         ++k) {
+      ++at;
+    }
   }
   return Columns{columns};
 }
 
 bool isAscii(std::string_view text) {
+  // Word by word, stopping at the first word with a high bit: text that is not ASCII mostly
+  // shows it early.
   constexpr std::uint64_t highBits = 0x8080808080808080;
-  std::uint64_t seen = 0;
   std::size_t at = 0;
   for (; at + 8 <= text.size(); at += 8) {
     std::uint64_t word = 0;
     std::memcpy(&word, text.data() + at, 8);
-    seen |= word;
+    if ((word & highBits) != 0) return false;
   }
-  for (; at < text.size(); ++at) seen |= byteAt(text, at);
-  return (seen & highBits) == 0;
+  for (; at < text.size(); ++at) {
+    if (byteAt(text, at) >= 0x80) return false;
+  }
+  return true;
 }
 
 Grapheme firstUnit(std::string_view text, TextEncoding encoding) {

@@ -40,6 +40,29 @@ Grapheme firstGrapheme(std::string_view text);
 /// that a break makes.
 bool leansOnPrevious(std::string_view cluster);
 
+/// Steps through UTF-8 text cluster by cluster, cutting and measuring each as firstGrapheme
+/// does; in runs of plain characters (most letters of most scripts) and ASCII each character
+/// is decoded once, the one after a cluster being kept for the next step.
+class GraphemeCursor {
+ public:
+  explicit GraphemeCursor(std::string_view text);
+  /// The cluster at offset() (not at the end), and steps past it.
+  Grapheme next();
+  std::size_t offset() const { return at_; }
+  bool atEnd() const { return at_ == text_.size(); }
+
+ private:
+  /// The step past a plain character of `bytes` with `info` from the table, when what
+  /// follows it ends its cluster; false (and nothing done) otherwise.
+  bool stepPlain(std::size_t bytes, std::uint8_t info, Grapheme& cluster);
+
+  std::string_view text_;
+  std::size_t at_ = 0;
+  const std::uint8_t* plane_;  // what firstGrapheme's table says of each character below U+10000
+  std::size_t aheadBytes_ = 0;  // a plain character decoded at at_ already: its length, or 0
+  std::uint8_t aheadInfo_ = 0;  // and what the table says of it
+};
+
 /// Whether a cluster of `kind` shows: anything but controls, spaces and ignorable characters.
 constexpr bool isVisible(GraphemeKind kind) {
   return kind == GraphemeKind::visible || kind == GraphemeKind::invalid;

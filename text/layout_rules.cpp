@@ -8,6 +8,8 @@
 #include "base/program_lines.h"
 #include "text/characters.h"
 #include "base/text.h"
+#include "console/cell_cluster.h"
+#include "console/screen.h"
 
 namespace {
 constexpr std::string_view hyphenJoint = "-\r\n";
@@ -93,6 +95,17 @@ void placeBytewise(std::string_view echo, std::int16_t leftMargin, LineMeasure& 
   measure.hardBreak = std::min(echo.size(), firstPart > margin ? firstPart - margin : 0);
 }
 
+/// The screen cells of `cluster`, cut as `unit`: its width, but one cell where it shows as
+/// a replacement character. No single character of two columns does; a cluster of several
+/// may (a prepended format character before a flag), and only such a one is looked at.
+int cellsOf(std::string_view cluster, const Grapheme& unit) {
+  if (unit.kind == GraphemeKind::ignorable) return 1;
+  if (unit.width.value < 2 || unit.bytes < 4 || firstCodePoint(cluster).bytes == unit.bytes) {
+    return unit.width.value;
+  }
+  return showsAsReplacement(cluster, unit) ? 1 : 2;
+}
+
 /// Whether `unit` at `at` of `text` is one the soft break may follow.
 bool isBreakUnit(std::string_view text, std::size_t at, const Grapheme& unit,
                  const TextRules& rules) {
@@ -101,7 +114,8 @@ bool isBreakUnit(std::string_view text, std::size_t at, const Grapheme& unit,
 }
 }  // namespace
 
-LineMeasure measureLine(std::string_view echo, std::int16_t leftMargin, const TextRules& rules) {
+LineMeasure measureLine(std::string_view echo, std::int16_t leftMargin, const TextRules& rules,
+                        CellRows cellRows) {
   LineMeasure measure{.endColumn = endColumn(echo, leftMargin)};
   const bool tabs = rules.tabsStop() && echo.find('\t') != std::string_view::npos;
   // Without tabs a line is never wider than its bytes.
@@ -119,8 +133,14 @@ LineMeasure measureLine(std::string_view echo, std::int16_t leftMargin, const Te
   std::size_t at = 0;
   std::size_t hardUnit = 0;  // where the last unit of the hard break's first part begins
   bool firstPartFull = false;
+  const bool countRows = cellRows == CellRows::count;
+  std::size_t rows = 1;
+  int rowColumn = 1;  // where the next cluster begins in the screen's row
+  // Without tabs a UTF-8 line's units are its clusters, stepped through in one go.
+  const bool clusters = !tabs && rules.encoding == TextEncoding::utf8;
+  GraphemeCursor cursor(echo);
   while (at < echo.size()) {
-    const Grapheme unit = unitAt(echo, at, column, rules);
+    const Grapheme unit = clusters ? cursor.next() : unitAt(echo, at, column, rules);
     if (measure.softBreak == std::string::npos &&
         column >= static_cast<int>(layout::breakSearchStart) &&
         isBreakUnit(echo, at, unit, rules)) {
@@ -134,6 +154,15 @@ LineMeasure measureLine(std::string_view echo, std::int16_t leftMargin, const Te
     }
     column += unit.width.value;
     at += unit.bytes;
+    if (countRows) {
+      const int cells = cellsOf(echo.substr(at - unit.bytes, unit.bytes), unit);
+      if (rowColumn + cells - 1 > Screen::columns) {
+        ++rows;
+        rowColumn = 1;
+      }
+      rowColumn += cells;
+      continue;
+    }
     // Past the wrap column with a soft break found, the rest changes nothing.
     if (column >= layout::wrapColumn && measure.softBreak != std::string::npos) {
       measure.cutShort = at < echo.size();
@@ -141,6 +170,7 @@ LineMeasure measureLine(std::string_view echo, std::int16_t leftMargin, const Te
     }
   }
   measure.endColumn = column;
+  if (countRows) measure.cellRows = rows;
   if (rules.encoding == TextEncoding::utf8 && measure.hardBreak < echo.size() &&
       leansOnPrevious(echo.substr(measure.hardBreak))) {
     measure.hardBreak = hardUnit;  // the unit it leans on goes along to the continuation

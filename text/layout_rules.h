@@ -59,11 +59,22 @@ struct LineMeasure {
   /// that ends at or before column 75, never leaving a mark, a modifier or a joiner to begin
   /// the continuation.
   std::size_t hardBreak = 0;
+  /// The rows of 80 cells the echo fills on the screen, counted on the way when asked for
+  /// and the line was walked cluster by cluster; 0 when not counted.
+  std::size_t cellRows = 0;
 };
+
+/// Whether measureLine counts the screen rows of the clusters it walks.
+enum class CellRows : bool { skip, count };
 
 /// Measures `echo` behind `leftMargin` under `rules`. A line whose bytes and margin stay
 /// below the wrap column, and a line of ASCII without tabs, is measured by its bytes alone.
-LineMeasure measureLine(std::string_view echo, std::int16_t leftMargin, const TextRules& rules);
+/// With CellRows::count a line walked cluster by cluster is walked to its end (never cut
+/// short) and its cellRows counted: a cluster takes its width in cells, one that shows as a
+/// replacement character one cell, and a cluster that would pass the row's last cell begins
+/// the next row. Meant for an echo without control bytes.
+LineMeasure measureLine(std::string_view echo, std::int16_t leftMargin, const TextRules& rules,
+                        CellRows cellRows = CellRows::skip);
 
 /// composeOutput for a line measured by measureLine: the same output text, broken at the
 /// measure's break points.

@@ -80,8 +80,10 @@ std::string_view LineLayout::echoOfUnits(std::string_view line, const LayoutRequ
   const std::string_view echo = echoText(line, drop, rules_, echo_);
   bool controls = false;
   kept = batch.keepNotingControls(echo, controls);
-  measure = measureLine(echo, request.leftMargin, rules_);
   const bool utf8Echo = rules_.encoding == TextEncoding::utf8 && !isAscii(echo);
+  // The walk that finds the breaks counts the screen rows too: one walk, not two.
+  measure = measureLine(echo, request.leftMargin, rules_,
+                        utf8Echo && !controls ? CellRows::count : CellRows::skip);
   prepared.utf8Echo = utf8Echo;
   if (!utf8Echo) {
     rows = controls ? Screen::rowsOf(echo) : Screen::rowsOfGlyphs(echo.size());
@@ -90,7 +92,11 @@ std::string_view LineLayout::echoOfUnits(std::string_view line, const LayoutRequ
   // Never wider than its measure: a line that fits one row needs no count of its own.
   const bool oneRow = !controls && !measure.cutShort &&
                       measure.endColumn - request.leftMargin <= Screen::columns;
-  rows = oneRow ? 1 : Screen::rowsOfUtf8(echo);
+  if (oneRow) {
+    rows = 1;
+  } else {
+    rows = measure.cellRows > 0 ? measure.cellRows : Screen::rowsOfUtf8(echo);
+  }
   return echo;
 }
 

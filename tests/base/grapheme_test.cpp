@@ -175,3 +175,37 @@ TEST(Grapheme, WidthBoundIsNeverBelowTheWidth) {
   }
 }
 }  // namespace
+
+namespace {
+// The cursor, which keeps the character after each plain one for the next step, cuts and
+// measures every cluster as firstGrapheme does, on texts where plain letters, ASCII,
+// controls, marks, joiners, emoji, ignorable, private and unassigned characters, stray and
+// cut bytes meet in every order.
+TEST(Grapheme, CursorStepsAsFirstGraphemeCuts) {
+  const std::string pieces[] = {
+      "a",         " ",           "\x01",         "\xC3\xA9",         "\xCE\xB1",
+      "\xE4\xB8\xAD", "\xE3\x80\x80", "\xC2\xA0",  "\xF0\x9F\x98\x80", "\xCC\x81",
+      "\xE2\x80\x8D", "\xEF\xB8\x8F", "\xE2\x80\x8B", "\xF0\x9F\x87\xA9", "\xF0\x9F\x8F\xBD",
+      "\xD8\x80",  "\xC2\x85",    "\xE1\x84\x80", "\xE1\x85\xA1",     "\xEE\x80\x80",
+      "\xEF\xBF\xBF", "\x80",      "\xE0\x80",     "\xED\xA0\x80",     "\xF0\x9F",  "\xFF"};
+  std::mt19937 random(1729);
+  std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    for (int n = round % 16; n > 0; --n) text += pieces[piece(random)];
+    GraphemeCursor cursor(text);
+    std::size_t at = 0;
+    while (at < text.size()) {
+      ASSERT_FALSE(cursor.atEnd()) << testing::PrintToString(text);
+      const Grapheme expected = firstGrapheme(std::string_view(text).substr(at));
+      const Grapheme stepped = cursor.next();
+      ASSERT_EQ(stepped.bytes, expected.bytes) << testing::PrintToString(text) << " at " << at;
+      ASSERT_EQ(stepped.width, expected.width) << testing::PrintToString(text) << " at " << at;
+      ASSERT_EQ(stepped.kind, expected.kind) << testing::PrintToString(text) << " at " << at;
+      at += expected.bytes;
+      ASSERT_EQ(cursor.offset(), at);
+    }
+    ASSERT_TRUE(cursor.atEnd());
+  }
+}
+}  // namespace

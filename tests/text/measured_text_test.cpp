@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/grapheme.h"
+#include "console/screen.h"
 #include "text/indent_gauge.h"
 #include "text/layout_rules.h"
 #include "text/line_classifier.h"
@@ -315,6 +316,37 @@ TEST(MeasuredText, BreakingFollowsThePlainModelOnRandomLines) {
       if (joint == std::string::npos) continue;
       ASSERT_TRUE(wellFormed(out.substr(0, joint)) && wellFormed(out.substr(joint + 2)));
     }
+  }
+}
+
+// The rows counted on the measure's walk against the screen's own count, and the breaks of
+// that walk (which runs to the end) against those of the walk that stops once they are
+// settled, on random lines without control bytes: clusters of every kind the screen shows
+// otherwise than the cluster rules measure them (format characters, ignorable ones, C1
+// controls, invalid bytes) among letters, wide characters and emoji.
+TEST(MeasuredText, RowsCountedOnTheWayMatchTheScreen) {
+  const std::string pieces[] = {
+      "a", " ", e, han, grin, acute, "\xCC\x81", coder, thumb, flag, "\xF0\x9F\x87\xA9", nbsp,
+      "\xE3\x80\x80", "\xFF", "\xE2\x80\x8B", "\xE2\x80\x8D", "\xC2\xAD", "\xE2\x80\x8E",
+      "\xE2\x81\xA6", "\xD8\x80", "\xE2\x80\xA8", "\xC2\x85", "\xE2\x9D\xA4\xEF\xB8\x8F",
+      "#\xEF\xB8\x8F", "\xCE\xB1", "\xEF\xBF\xBF", "\xF3\xA0\x80\x81", "\xEE\x80\x80",
+  };
+  std::mt19937 random(20261226);
+  std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
+  std::uniform_int_distribution<std::size_t> length(0, 200);
+  std::uniform_int_distribution<int> margin(1, 20);
+  for (int round = 0; round < 10000; ++round) {
+    std::string echo;
+    for (std::size_t n = length(random); n > 0; --n) echo += pieces[piece(random)];
+    const auto m = static_cast<std::int16_t>(margin(random));
+    const LineMeasure counted = measureLine(echo, m, utf8, CellRows::count);
+    const LineMeasure settled = measureLine(echo, m, utf8);
+    ASSERT_EQ(counted.softBreak, settled.softBreak) << printable(echo) << " margin " << m;
+    ASSERT_EQ(counted.hardBreak, settled.hardBreak) << printable(echo) << " margin " << m;
+    ASSERT_EQ(counted.endColumn >= layout::wrapColumn, settled.endColumn >= layout::wrapColumn)
+        << printable(echo) << " margin " << m;
+    if (counted.cellRows == 0) continue;  // measured without a walk
+    ASSERT_EQ(counted.cellRows, Screen::rowsOfUtf8(echo)) << printable(echo) << " margin " << m;
   }
 }
 }  // namespace
