@@ -23,6 +23,21 @@ bool sleepUntilReady(int fd, int (*ending)(), const timespec* timeout) {
   return ready > 0 || (ready < 0 && errno != EINTR);
 }
 
+namespace {
+/// Asks `stopWanted` with the signals that end a wait held back: the look at the keys takes
+/// a SIGINT as a Ctrl-Break key, which would end no wait, so one that comes meanwhile stays
+/// pending and ends the wait at the next look instead. A signal already come is not asked
+/// about.
+bool stopAsked(const StopWatch& stopWanted) {
+  const sigset_t blocked = waitEndingSignals();
+  sigset_t before;
+  pthread_sigmask(SIG_BLOCK, &blocked, &before);
+  const bool stop = signalEndingFileWait() == 0 && stopWanted();
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return stop;
+}
+}  // namespace
+
 void waitForInput(int fd, const StopWatch& stopWanted) {
   using std::chrono::duration_cast;
   using std::chrono::nanoseconds;
@@ -35,6 +50,6 @@ void waitForInput(int fd, const StopWatch& stopWanted) {
         sleepUntilReady(fd, signalEndingFileWait, stopWanted ? &interval : nullptr);
     checkFileWaitEnded();
     if (ready) return;
-    if (stopWanted && stopWanted()) throw InputWaitStopped();
+    if (stopWanted && stopAsked(stopWanted)) throw InputWaitStopped();
   }
 }
