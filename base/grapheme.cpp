@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/byte_scan.h"
+
 namespace {
 constexpr unsigned char space = 32;
 constexpr char32_t variationSelector16 = 0xFE0F;  // asks for the emoji presentation
@@ -288,6 +290,11 @@ constexpr std::array<LeadByte, 256> leadBytes = [] {
 }  // namespace
 
 Columns widthBound(std::string_view text) {
+  // Text of whole characters, as nearly all is, weighs many bytes at a time what the loop
+  // below comes to.
+  const byte_scan::Utf8Weight weight =
+      byte_scan::utf8Weight(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+  if (weight.whole) return Columns{static_cast<int>(weight.columns)};
   // Character by character: a lead byte, then as many of the continuation bytes it takes as
   // follow it (the first within the lead's range); a byte that no lead takes counts 1.
   int columns = 0;
