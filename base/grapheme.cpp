@@ -17,12 +17,6 @@ unsigned char byteAt(std::string_view text, std::size_t at) {
   return static_cast<unsigned char>(text[at]);
 }
 
-/// One ASCII byte that is a cluster of its own.
-Grapheme asciiGrapheme(unsigned char byte) {
-  if (byte < space) return {1, Columns{1}, GraphemeKind::control};
-  if (byte == space) return {1, Columns{1}, GraphemeKind::space};
-  return {1, Columns{1}, GraphemeKind::visible};
-}
 
 const utf8proc_property_t& propertyOf(char32_t c) {
   return *utf8proc_get_property(static_cast<utf8proc_int32_t>(c));
@@ -71,22 +65,30 @@ const PlaneInfo& planeInfo() {
   return info;
 }
 
+/// The length of the well-formed 2- or 3-byte sequence at `at` (below `end`, its lead above
+/// 127), its code point put in `c`; 0 for anything else. Inlined in the cursor's loop.
+[[gnu::always_inline]] inline std::size_t planeSequence(const unsigned char* at,
+                                                        const unsigned char* end, char32_t& c) {
+  const unsigned lead = at[0];
+  const auto left = static_cast<std::size_t>(end - at);
+  if (lead < 0xE0) {
+    if (lead < 0xC2 || left < 2 || (at[1] & 0xC0) != 0x80) return 0;
+    c = static_cast<char32_t>(((lead & 0x1F) << 6) | (at[1] & 0x3F));
+    return 2;
+  }
+  if (lead > 0xEF || left < 3 || (at[1] & 0xC0) != 0x80 || (at[2] & 0xC0) != 0x80) return 0;
+  c = static_cast<char32_t>(((lead & 0x0F) << 12) | ((at[1] & 0x3F) << 6) | (at[2] & 0x3F));
+  return c < 0x800 || (c >= 0xD800 && c <= 0xDFFF) ? 0 : 3;  // overlong, or a surrogate
+}
+
 /// The code point of the well-formed 2- or 3-byte sequence at `at` of `text`; length 0 for
 /// anything else (ASCII, 4 bytes, not well-formed, cut).
 CodePoint planeCodePointAt(std::string_view text, std::size_t at) {
-  const std::size_t left = text.size() - at;
-  const unsigned lead = byteAt(text, at);
-  const auto next = [&](std::size_t i) { return static_cast<unsigned>(byteAt(text, at + i)); };
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    if (left < 2 || (next(1) & 0xC0) != 0x80) return {0, 0};
-    return {static_cast<char32_t>(((lead & 0x1F) << 6) | (next(1) & 0x3F)), 2};
-  }
-  if (lead < 0xE0 || lead > 0xEF || left < 3) return {0, 0};
-  if ((next(1) & 0xC0) != 0x80 || (next(2) & 0xC0) != 0x80) return {0, 0};
-  const auto c =
-      static_cast<char32_t>(((lead & 0x0F) << 12) | ((next(1) & 0x3F) << 6) | (next(2) & 0x3F));
-  if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) return {0, 0};
-  return {c, 3};
+  if (byteAt(text, at) < 0x80) return {0, 0};
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  char32_t c = 0;
+  const std::size_t length = planeSequence(bytes + at, bytes + text.size(), c);
+  return {length == 0 ? 0 : c, length};
 }
 
 /// The cluster at the front of `text` when it is one plain code point of 2 or 3 bytes followed
@@ -140,13 +142,13 @@ Grapheme firstGrapheme(std::string_view text) {
   // An ASCII byte followed by another (or by nothing) is a cluster on its own, and so is every
   // C0 control whatever follows it: ASCII text never reaches the tables.
   if (lead < 0x80 && (lead < space || text.size() == 1 || byteAt(text, 1) < 0x80)) {
-    return asciiGrapheme(lead);
+    return asciiUnit(lead);
   }
   // So is one followed by a plain code point: a space between two words of Greek.
   if (lead < 0x80) {
     const CodePoint after = planeCodePointAt(text, 1);
     if (after.bytes != 0 && (planeInfo()[after.value] & PlaneInfo::plainBit) != 0) {
-      return asciiGrapheme(lead);
+      return asciiUnit(lead);
     }
   }
   if (const Grapheme plain = plainGrapheme(text); plain.bytes != 0) return plain;
@@ -183,55 +185,59 @@ Grapheme firstGrapheme(std::string_view text) {
 
 GraphemeCursor::GraphemeCursor(std::string_view text) : text_(text), plane_(planeInfo().data()) {}
 
-bool GraphemeCursor::stepPlain(std::size_t bytes, std::uint8_t info, Grapheme& cluster) {
-  const std::size_t end = at_ + bytes;
-  std::size_t aheadBytes = 0;
-  std::uint8_t aheadInfo = 0;
-  if (end < text_.size() && byteAt(text_, end) >= 0x80) {
-    const CodePoint after = planeCodePointAt(text_, end);
-    if (after.bytes == 0) return false;
-    aheadInfo = plane_[after.value];
-    if ((aheadInfo & PlaneInfo::plainBit) == 0) return false;
-    aheadBytes = after.bytes;
-  }
-  cluster = {bytes, Columns{info & PlaneInfo::widthBits},
-             (info & PlaneInfo::spaceBit) != 0 ? GraphemeKind::space : GraphemeKind::visible};
-  at_ = end;
-  aheadBytes_ = aheadBytes;
-  aheadInfo_ = aheadInfo;
-  return true;
+namespace {
+/// What the table says of an ASCII byte from 32 up: one column, plain, a space or not.
+constexpr std::uint8_t asciiInfo(unsigned char byte) {
+  const std::uint8_t kind = byte == space ? PlaneInfo::spaceBit : 0;
+  return static_cast<std::uint8_t>(1 | PlaneInfo::plainBit | kind);
 }
 
+}  // namespace
+
 Grapheme GraphemeCursor::next() {
-  const unsigned char lead = byteAt(text_, at_);
-  Grapheme cluster{1, Columns{1}, GraphemeKind::visible};
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text_.data());
+  const unsigned char* end = bytes + text_.size();
+  const unsigned char* at = bytes + at_;
+  const unsigned char lead = *at;
+  // The character at at_ as the table sees it, when it is ASCII from 32 up or plain: such a
+  // one is a cluster alone unless what follows it leans on it.
+  std::size_t length = 1;
+  std::uint8_t info = 0;
   if (lead < 0x80) {
-    // As in firstGrapheme: alone unless a character that is not plain follows it.
-    if (lead >= space && at_ + 1 < text_.size() && byteAt(text_, at_ + 1) >= 0x80) {
-      const CodePoint after = planeCodePointAt(text_, at_ + 1);
-      if (after.bytes == 0 || (plane_[after.value] & PlaneInfo::plainBit) == 0) {
-        cluster = firstGrapheme(text_.substr(at_));
-        at_ += cluster.bytes;
-        aheadBytes_ = 0;
-        return cluster;
-      }
-      aheadBytes_ = after.bytes;
-      aheadInfo_ = plane_[after.value];
-    } else {
+    if (lead < space) {  // a C0 control: a cluster of its own whatever follows
+      ++at_;
       aheadBytes_ = 0;
+      return asciiUnit(lead);
     }
-    ++at_;
-    return asciiGrapheme(lead);
+    info = asciiInfo(lead);
+  } else if (aheadBytes_ != 0) {
+    length = aheadBytes_;
+    info = aheadInfo_;
+  } else {
+    char32_t c = 0;
+    length = planeSequence(at, end, c);
+    if (length == 0 || (plane_[c] & PlaneInfo::plainBit) == 0) return fullStep();
+    info = plane_[c];
   }
-  if (aheadBytes_ == 0) {
-    const CodePoint base = planeCodePointAt(text_, at_);
-    if (base.bytes != 0 && (plane_[base.value] & PlaneInfo::plainBit) != 0) {
-      aheadBytes_ = base.bytes;
-      aheadInfo_ = plane_[base.value];
-    }
+  const unsigned char* after = at + length;
+  std::size_t aheadBytes = 0;
+  std::uint8_t aheadInfo = 0;
+  if (after != end && *after >= 0x80) {
+    char32_t c = 0;
+    aheadBytes = planeSequence(after, end, c);
+    if (aheadBytes == 0) return fullStep();
+    aheadInfo = plane_[c];
+    if ((aheadInfo & PlaneInfo::plainBit) == 0) return fullStep();
   }
-  if (aheadBytes_ != 0 && stepPlain(aheadBytes_, aheadInfo_, cluster)) return cluster;
-  cluster = firstGrapheme(text_.substr(at_));
+  at_ += length;
+  aheadBytes_ = aheadBytes;
+  aheadInfo_ = aheadInfo;
+  return {length, Columns{info & PlaneInfo::widthBits},
+          (info & PlaneInfo::spaceBit) != 0 ? GraphemeKind::space : GraphemeKind::visible};
+}
+
+Grapheme GraphemeCursor::fullStep() {
+  const Grapheme cluster = firstGrapheme(text_.substr(at_));
   at_ += cluster.bytes;
   aheadBytes_ = 0;
   return cluster;
@@ -335,7 +341,16 @@ bool isAscii(std::string_view text) {
   return true;
 }
 
-Grapheme firstUnit(std::string_view text, TextEncoding encoding) {
+bool cutsAsBytes(std::string_view text, std::size_t at) {
+  if (at >= text.size()) return isAscii(text);
+  if (!isAscii(text.substr(0, at))) return false;
+  // After ASCII a cluster ends unless the next character may lean on it; a plain one never does.
+  if (at == 0 || byteAt(text, at) < 0x80) return true;
+  const CodePoint next = planeCodePointAt(text, at);
+  return next.bytes != 0 && (planeInfo()[next.value] & PlaneInfo::plainBit) != 0;
+}
+
+Grapheme firstUnitBeyondAscii(std::string_view text, TextEncoding encoding) {
   if (encoding == TextEncoding::utf8) return firstGrapheme(text);
-  return asciiGrapheme(std::min<unsigned char>(byteAt(text, 0), 0x7F));
+  return asciiUnit(std::min<unsigned char>(byteAt(text, 0), 0x7F));
 }

@@ -52,9 +52,9 @@ class GraphemeCursor {
   bool atEnd() const { return at_ == text_.size(); }
 
  private:
-  /// The step past a plain character of `bytes` with `info` from the table, when what
-  /// follows it ends its cluster; false (and nothing done) otherwise.
-  bool stepPlain(std::size_t bytes, std::uint8_t info, Grapheme& cluster);
+  /// The step past the cluster at offset() by the full rules, when a character that is not
+  /// plain begins it or follows its first.
+  [[gnu::noinline]] Grapheme fullStep();
 
   std::string_view text_;
   std::size_t at_ = 0;
@@ -88,6 +88,27 @@ Columns widthBound(std::string_view text);
 /// Whether no byte of `text` is above 127: a text that is the same in every encoding here.
 bool isAscii(std::string_view text);
 
+/// Whether the first `at` bytes of `text` are ASCII with a cluster beginning right after them
+/// (the rest ASCII too when `text` is no longer): a cut there falls as the bytes do.
+bool cutsAsBytes(std::string_view text, std::size_t at);
+
+/// An ASCII byte as a unit of its own: one column, a control below 32, a space at 32.
+constexpr Grapheme asciiUnit(unsigned char byte) {
+  if (byte < 32) return {1, Columns{1}, GraphemeKind::control};
+  if (byte == 32) return {1, Columns{1}, GraphemeKind::space};
+  return {1, Columns{1}, GraphemeKind::visible};
+}
+
+/// firstUnit where the text does not begin with two ASCII bytes.
+Grapheme firstUnitBeyondAscii(std::string_view text, TextEncoding encoding);
+
 /// One unit of `text` (not empty) under `encoding`: a byte of one column in code page 437
-/// (below 32 a control, 32 a space, visible above), a cluster in UTF-8.
-Grapheme firstUnit(std::string_view text, TextEncoding encoding);
+/// (below 32 a control, 32 a space, visible above), a cluster in UTF-8. An ASCII byte before
+/// another ASCII byte or the end is a unit of its own under both, told here without a call.
+inline Grapheme firstUnit(std::string_view text, TextEncoding encoding) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  if (lead < 0x80 && (text.size() == 1 || static_cast<unsigned char>(text[1]) < 0x80)) {
+    return asciiUnit(lead);
+  }
+  return firstUnitBeyondAscii(text, encoding);
+}

@@ -199,8 +199,8 @@ std::string_view echoText(std::string_view line, Columns drop, const TextRules& 
                           std::string& scratch) {
   const auto dropBytes = static_cast<std::size_t>(drop.value);
   // Without tab stops, ASCII up to the cut is cut as bytes are.
-  if (!rules.tabsStop() && (rules.encoding == TextEncoding::cp437 ||
-                            isAscii(line.substr(0, std::min(line.size(), dropBytes + 1))))) {
+  if (!rules.tabsStop() &&
+      (rules.encoding == TextEncoding::cp437 || cutsAsBytes(line, dropBytes))) {
     return echoText(line, dropBytes, scratch);
   }
   std::size_t at = 0;

@@ -124,6 +124,12 @@ TEST(MeasuredText, DropRemovesWholeUnitsWorthTheColumns) {
       {"ab\xC3\xA9", 5, utf8, ""},                      // a line no longer than the drop
       {"\xC3\xA9\f\xC3\xA9", 0, utf8, "\xC3\xA9 \xC3\xA9"},
       {"    x\f", 4, utf8, "x "},
+      // After ASCII the cut falls as the bytes do unless the next character leans on it.
+      {"  \xCE\xB1x", 2, utf8, "\xCE\xB1x"},
+      {"  \xCC\x81x", 2, utf8, "x"},          // the mark goes with the space it is on
+      {"  \xE2\x80\x8Dx", 2, utf8, "x"},      // so does a joiner
+      {"  \xF0\x9F\x8F\xBDx", 2, utf8, "x"},  // and a skin tone
+      {"ab\xFFx", 2, utf8, "\xFFx"},
       // Under tab stops the indentation left is written as spaces.
       {"  \tMixed", 4, tabs(TextEncoding::cp437, 8), "    Mixed"},
       {"    Four", 4, tabs(TextEncoding::cp437, 8), "Four"},
