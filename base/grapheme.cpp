@@ -39,18 +39,15 @@ bool takesEmojiPresentation(char32_t c, const utf8proc_property_t& p) {
 /// cluster-break class: a cluster ends on each side of it unless the other side says so).
 class PlaneInfo {
  public:
-  static constexpr std::uint8_t widthBits = 3;
-  static constexpr std::uint8_t spaceBit = 4;
-  static constexpr std::uint8_t plainBit = 8;
-
   PlaneInfo() {
     for (char32_t c = 0; c < info_.size(); ++c) {
       const utf8proc_property_t& p = propertyOf(c);
       const bool plain = p.boundclass == UTF8PROC_BOUNDCLASS_OTHER && !p.ignorable &&
                          !(c >= 0xD800 && c <= 0xDFFF);
       const int width = utf8proc_charwidth(static_cast<utf8proc_int32_t>(c)) == 2 ? 2 : 1;
-      info_[c] = static_cast<std::uint8_t>(
-          width | (p.category == UTF8PROC_CATEGORY_ZS ? spaceBit : 0) | (plain ? plainBit : 0));
+      info_[c] = static_cast<std::uint8_t>(width |
+                                           (p.category == UTF8PROC_CATEGORY_ZS ? PlaneBits::space : 0) |
+                                           (plain ? PlaneBits::plain : 0));
     }
   }
   std::uint8_t operator[](char32_t c) const { return info_[c]; }
@@ -60,54 +57,9 @@ class PlaneInfo {
   std::array<std::uint8_t, 0x10000> info_{};
 };
 
-const PlaneInfo& planeInfo() {
+[[gnu::always_inline]] inline const PlaneInfo& planeInfo() {
   static const PlaneInfo info;
   return info;
-}
-
-/// The length of the well-formed 2- or 3-byte sequence at `at` (below `end`, its lead above
-/// 127), its code point put in `c`; 0 for anything else. Inlined in the cursor's loop.
-[[gnu::always_inline]] inline std::size_t planeSequence(const unsigned char* at,
-                                                        const unsigned char* end, char32_t& c) {
-  const unsigned lead = at[0];
-  const auto left = static_cast<std::size_t>(end - at);
-  if (lead < 0xE0) {
-    if (lead < 0xC2 || left < 2 || (at[1] & 0xC0) != 0x80) return 0;
-    c = static_cast<char32_t>(((lead & 0x1F) << 6) | (at[1] & 0x3F));
-    return 2;
-  }
-  if (lead > 0xEF || left < 3 || (at[1] & 0xC0) != 0x80 || (at[2] & 0xC0) != 0x80) return 0;
-  c = static_cast<char32_t>(((lead & 0x0F) << 12) | ((at[1] & 0x3F) << 6) | (at[2] & 0x3F));
-  return c < 0x800 || (c >= 0xD800 && c <= 0xDFFF) ? 0 : 3;  // overlong, or a surrogate
-}
-
-/// The code point of the well-formed 2- or 3-byte sequence at `at` of `text`; length 0 for
-/// anything else (ASCII, 4 bytes, not well-formed, cut).
-CodePoint planeCodePointAt(std::string_view text, std::size_t at) {
-  if (byteAt(text, at) < 0x80) return {0, 0};
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  char32_t c = 0;
-  const std::size_t length = planeSequence(bytes + at, bytes + text.size(), c);
-  return {length == 0 ? 0 : c, length};
-}
-
-/// The cluster at the front of `text` when it is one plain code point of 2 or 3 bytes followed
-/// by the end, an ASCII byte or another plain one: most letters of most scripts. Length 0
-/// otherwise, for the full rules to decide.
-Grapheme plainGrapheme(std::string_view text) {
-  const CodePoint base = planeCodePointAt(text, 0);
-  if (base.bytes == 0) return {0, Columns{0}, GraphemeKind::invalid};
-  const PlaneInfo& plane = planeInfo();
-  const std::uint8_t info = plane[base.value];
-  if ((info & PlaneInfo::plainBit) == 0) return {0, Columns{0}, GraphemeKind::invalid};
-  if (base.bytes < text.size() && byteAt(text, base.bytes) >= 0x80) {
-    const CodePoint after = planeCodePointAt(text, base.bytes);
-    if (after.bytes == 0 || (plane[after.value] & PlaneInfo::plainBit) == 0) {
-      return {0, Columns{0}, GraphemeKind::invalid};
-    }
-  }
-  return {base.bytes, Columns{info & PlaneInfo::widthBits},
-          (info & PlaneInfo::spaceBit) != 0 ? GraphemeKind::space : GraphemeKind::visible};
 }
 
 /// What the code points of one cluster add up to, gathered one by one after its base.
@@ -138,20 +90,14 @@ CodePoint firstCodePoint(std::string_view text) {
 }
 
 Grapheme firstGrapheme(std::string_view text) {
+  GraphemeCursor cursor(text);
+  return cursor.next();
+}
+
+Grapheme clusterByRules(std::string_view text) {
+  // Every C0 control is a cluster of its own whatever follows it, CR before LF too.
   const unsigned char lead = byteAt(text, 0);
-  // An ASCII byte followed by another (or by nothing) is a cluster on its own, and so is every
-  // C0 control whatever follows it: ASCII text never reaches the tables.
-  if (lead < 0x80 && (lead < space || text.size() == 1 || byteAt(text, 1) < 0x80)) {
-    return asciiUnit(lead);
-  }
-  // So is one followed by a plain code point: a space between two words of Greek.
-  if (lead < 0x80) {
-    const CodePoint after = planeCodePointAt(text, 1);
-    if (after.bytes != 0 && (planeInfo()[after.value] & PlaneInfo::plainBit) != 0) {
-      return asciiUnit(lead);
-    }
-  }
-  if (const Grapheme plain = plainGrapheme(text); plain.bytes != 0) return plain;
+  if (lead < space) return asciiUnit(lead);
   const CodePoint base = firstCodePoint(text);
   if (base.bytes == 0) return {1, Columns{1}, GraphemeKind::invalid};
   if (base.value >= 0x80 && base.value <= 0x9F) {
@@ -185,59 +131,8 @@ Grapheme firstGrapheme(std::string_view text) {
 
 GraphemeCursor::GraphemeCursor(std::string_view text) : text_(text), plane_(planeInfo().data()) {}
 
-namespace {
-/// What the table says of an ASCII byte from 32 up: one column, plain, a space or not.
-constexpr std::uint8_t asciiInfo(unsigned char byte) {
-  const std::uint8_t kind = byte == space ? PlaneInfo::spaceBit : 0;
-  return static_cast<std::uint8_t>(1 | PlaneInfo::plainBit | kind);
-}
-
-}  // namespace
-
-Grapheme GraphemeCursor::next() {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text_.data());
-  const unsigned char* end = bytes + text_.size();
-  const unsigned char* at = bytes + at_;
-  const unsigned char lead = *at;
-  // The character at at_ as the table sees it, when it is ASCII from 32 up or plain: such a
-  // one is a cluster alone unless what follows it leans on it.
-  std::size_t length = 1;
-  std::uint8_t info = 0;
-  if (lead < 0x80) {
-    if (lead < space) {  // a C0 control: a cluster of its own whatever follows
-      ++at_;
-      aheadBytes_ = 0;
-      return asciiUnit(lead);
-    }
-    info = asciiInfo(lead);
-  } else if (aheadBytes_ != 0) {
-    length = aheadBytes_;
-    info = aheadInfo_;
-  } else {
-    char32_t c = 0;
-    length = planeSequence(at, end, c);
-    if (length == 0 || (plane_[c] & PlaneInfo::plainBit) == 0) return fullStep();
-    info = plane_[c];
-  }
-  const unsigned char* after = at + length;
-  std::size_t aheadBytes = 0;
-  std::uint8_t aheadInfo = 0;
-  if (after != end && *after >= 0x80) {
-    char32_t c = 0;
-    aheadBytes = planeSequence(after, end, c);
-    if (aheadBytes == 0) return fullStep();
-    aheadInfo = plane_[c];
-    if ((aheadInfo & PlaneInfo::plainBit) == 0) return fullStep();
-  }
-  at_ += length;
-  aheadBytes_ = aheadBytes;
-  aheadInfo_ = aheadInfo;
-  return {length, Columns{info & PlaneInfo::widthBits},
-          (info & PlaneInfo::spaceBit) != 0 ? GraphemeKind::space : GraphemeKind::visible};
-}
-
 Grapheme GraphemeCursor::fullStep() {
-  const Grapheme cluster = firstGrapheme(text_.substr(at_));
+  const Grapheme cluster = clusterByRules(text_.substr(at_));
   at_ += cluster.bytes;
   aheadBytes_ = 0;
   return cluster;
@@ -343,11 +238,9 @@ bool isAscii(std::string_view text) {
 
 bool cutsAsBytes(std::string_view text, std::size_t at) {
   if (at >= text.size()) return isAscii(text);
-  if (!isAscii(text.substr(0, at))) return false;
-  // After ASCII a cluster ends unless the next character may lean on it; a plain one never does.
-  if (at == 0 || byteAt(text, at) < 0x80) return true;
-  const CodePoint next = planeCodePointAt(text, at);
-  return next.bytes != 0 && (planeInfo()[next.value] & PlaneInfo::plainBit) != 0;
+  if (at == 0) return true;
+  // The last ASCII byte before the cut is a cluster alone unless what follows leans on it.
+  return isAscii(text.substr(0, at)) && firstGrapheme(text.substr(at - 1)).bytes == 1;
 }
 
 Grapheme firstUnitBeyondAscii(std::string_view text, TextEncoding encoding) {

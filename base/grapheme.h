@@ -34,11 +34,25 @@ struct Grapheme {
 /// otherwise (ambiguous width included).
 Grapheme firstGrapheme(std::string_view text);
 
+/// firstGrapheme worked out by the cluster rules and the library's properties alone, without
+/// the shortcuts for ASCII and plain characters; the same result, at a higher cost.
+Grapheme clusterByRules(std::string_view text);
+
 /// Whether the cluster `cluster` (as firstGrapheme cut it) begins with a character that leans on
 /// the one before it: a combining or spacing mark, an emoji modifier, a zero-width joiner. Such
 /// a cluster stands alone only after a control or an invalid byte, and never begins a line
 /// that a break makes.
 bool leansOnPrevious(std::string_view cluster);
+
+/// What the cursor's table says of a code point below U+10000, worked out from the library's
+/// properties once, bit by bit.
+struct PlaneBits {
+  static constexpr std::uint8_t width = 3;  ///< its columns, 1 or 2
+  static constexpr std::uint8_t space = 4;  ///< a space separator
+  /// Of no cluster-break class and not ignorable: a cluster ends on each side of it unless
+  /// the other side says otherwise (most letters of most scripts; ASCII from 32 up as well).
+  static constexpr std::uint8_t plain = 8;
+};
 
 /// Steps through UTF-8 text cluster by cluster, cutting and measuring each as firstGrapheme
 /// does; in runs of plain characters (most letters of most scripts) and ASCII each character
@@ -46,22 +60,83 @@ bool leansOnPrevious(std::string_view cluster);
 class GraphemeCursor {
  public:
   explicit GraphemeCursor(std::string_view text);
-  /// The cluster at offset() (not at the end), and steps past it.
+  /// The cluster at offset() (not at the end), and steps past it. Inline: the walks of long
+  /// lines call it for every character.
   Grapheme next();
   std::size_t offset() const { return at_; }
   bool atEnd() const { return at_ == text_.size(); }
 
  private:
+  /// The length of the well-formed 2- or 3-byte sequence at `at` (before `end`, its lead above
+  /// 127), its code point put in `c`; 0 for anything else.
+  static std::size_t planeSequence(const unsigned char* at, const unsigned char* end,
+                                   char32_t& c);
   /// The step past the cluster at offset() by the full rules, when a character that is not
   /// plain begins it or follows its first.
   [[gnu::noinline]] Grapheme fullStep();
 
   std::string_view text_;
   std::size_t at_ = 0;
-  const std::uint8_t* plane_;  // what firstGrapheme's table says of each character below U+10000
+  const std::uint8_t* plane_;  // what the table says of each character below U+10000
   std::size_t aheadBytes_ = 0;  // a plain character decoded at at_ already: its length, or 0
   std::uint8_t aheadInfo_ = 0;  // and what the table says of it
 };
+
+[[gnu::always_inline]] inline std::size_t GraphemeCursor::planeSequence(const unsigned char* at,
+                                                 const unsigned char* end, char32_t& c) {
+  const unsigned lead = at[0];
+  const auto left = static_cast<std::size_t>(end - at);
+  if (lead < 0xE0) {
+    if (lead < 0xC2 || left < 2 || (at[1] & 0xC0) != 0x80) return 0;
+    c = static_cast<char32_t>(((lead & 0x1F) << 6) | (at[1] & 0x3F));
+    return 2;
+  }
+  if (lead > 0xEF || left < 3 || (at[1] & 0xC0) != 0x80 || (at[2] & 0xC0) != 0x80) return 0;
+  c = static_cast<char32_t>(((lead & 0x0F) << 12) | ((at[1] & 0x3F) << 6) | (at[2] & 0x3F));
+  return c < 0x800 || (c >= 0xD800 && c <= 0xDFFF) ? 0 : 3;  // overlong, or a surrogate
+}
+
+[[gnu::always_inline]] inline Grapheme GraphemeCursor::next() {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text_.data());
+  const unsigned char* end = bytes + text_.size();
+  const unsigned char* at = bytes + at_;
+  const unsigned char lead = *at;
+  // The character at at_ as the table sees it, when it is ASCII from 32 up or plain: such a
+  // one is a cluster alone unless what follows it leans on it.
+  std::size_t length = 1;
+  std::uint8_t info = 0;
+  if (lead < 0x80) {
+    if (lead < 32) {  // a C0 control: a cluster of its own whatever follows
+      ++at_;
+      aheadBytes_ = 0;
+      return {1, Columns{1}, GraphemeKind::control};
+    }
+    info = static_cast<std::uint8_t>(1 | PlaneBits::plain | (lead == 32 ? PlaneBits::space : 0));
+  } else if (aheadBytes_ != 0) {
+    length = aheadBytes_;
+    info = aheadInfo_;
+  } else {
+    char32_t c = 0;
+    length = planeSequence(at, end, c);
+    if (length == 0 || (plane_[c] & PlaneBits::plain) == 0) return fullStep();
+    info = plane_[c];
+  }
+  const unsigned char* after = at + length;
+  std::size_t aheadBytes = 0;
+  std::uint8_t aheadInfo = 0;
+  if (after != end && *after >= 0x80) {
+    char32_t c = 0;
+    aheadBytes = planeSequence(after, end, c);
+    if (aheadBytes == 0) return fullStep();
+    aheadInfo = plane_[c];
+    if ((aheadInfo & PlaneBits::plain) == 0) return fullStep();
+  }
+  at_ += length;
+  aheadBytes_ = aheadBytes;
+  aheadInfo_ = aheadInfo;
+  return {length, Columns{info & PlaneBits::width},
+          (info & PlaneBits::space) != 0 ? GraphemeKind::space : GraphemeKind::visible};
+}
 
 /// Whether a cluster of `kind` shows: anything but controls, spaces and ignorable characters.
 constexpr bool isVisible(GraphemeKind kind) {

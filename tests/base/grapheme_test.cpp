@@ -177,11 +177,11 @@ TEST(Grapheme, WidthBoundIsNeverBelowTheWidth) {
 }  // namespace
 
 namespace {
-// The cursor, which keeps the character after each plain one for the next step, cuts and
-// measures every cluster as firstGrapheme does, on texts where plain letters, ASCII,
-// controls, marks, joiners, emoji, ignorable, private and unassigned characters, stray and
-// cut bytes meet in every order.
-TEST(Grapheme, CursorStepsAsFirstGraphemeCuts) {
+// The cursor, which keeps the character after each plain one for the next step, and
+// firstGrapheme, its first step, cut and measure every cluster as the rules alone do, on
+// texts where plain letters, ASCII, controls, marks, joiners, emoji, ignorable, private and
+// unassigned characters, overlong, stray and cut bytes meet in every order.
+TEST(Grapheme, CursorStepsAsTheRulesAloneCut) {
   const std::string pieces[] = {
       "a",         " ",           "\x01",         "\xC3\xA9",         "\xCE\xB1",
       "\xE4\xB8\xAD", "\xE3\x80\x80", "\xC2\xA0",  "\xF0\x9F\x98\x80", "\xCC\x81",
@@ -198,7 +198,12 @@ TEST(Grapheme, CursorStepsAsFirstGraphemeCuts) {
     std::size_t at = 0;
     while (at < text.size()) {
       ASSERT_FALSE(cursor.atEnd()) << testing::PrintToString(text);
-      const Grapheme expected = firstGrapheme(std::string_view(text).substr(at));
+      const std::string_view rest = std::string_view(text).substr(at);
+      const Grapheme expected = clusterByRules(rest);
+      const Grapheme first = firstGrapheme(rest);
+      ASSERT_EQ(first.bytes, expected.bytes) << testing::PrintToString(text) << " at " << at;
+      ASSERT_EQ(first.width, expected.width) << testing::PrintToString(text) << " at " << at;
+      ASSERT_EQ(first.kind, expected.kind) << testing::PrintToString(text) << " at " << at;
       const Grapheme stepped = cursor.next();
       ASSERT_EQ(stepped.bytes, expected.bytes) << testing::PrintToString(text) << " at " << at;
       ASSERT_EQ(stepped.width, expected.width) << testing::PrintToString(text) << " at " << at;
