@@ -262,85 +262,103 @@ const unsigned char* findStop(const unsigned char* from, const unsigned char* to
   return findStopPlain<bound>(from, to, stops);
 #endif
 }
-// A copy that looks at what it copies: a text kept elsewhere is checked for low bytes on the
-// way, at no more cost than the copy.
+// A copy that looks at what it copies: a text kept elsewhere is checked for low bytes and for
+// bytes beyond ASCII on the way, at no more cost than the copy.
 
-/// Copies the `size` bytes at `from` to `to` (apart) eight bytes at a time; true when one of
-/// them is below `bound`.
-template <unsigned bound>
-bool copyNotingBelowPlain(unsigned char* to, const unsigned char* from, std::size_t size) {
+/// What a copy met.
+struct CopyNotes {
+  bool below;  ///< a byte below the copy's bound
+  bool high;   ///< a byte above 127, when the copy was asked to look (`noteHigh`)
+};
+
+/// Copies the `size` bytes at `from` to `to` (apart) eight bytes at a time, noting what it met
+/// (below `bound`; above 127 only with `noteHigh`, which a text of one byte per column never
+/// needs to know).
+template <unsigned bound, bool noteHigh>
+CopyNotes copyNotingPlain(unsigned char* to, const unsigned char* from, std::size_t size) {
   constexpr std::size_t wordBytes = sizeof(std::uint64_t);
+  constexpr std::uint64_t highBits = 0x8080808080808080;
   std::uint64_t low = 0;
+  std::uint64_t high = 0;
   std::size_t i = 0;
   for (; i + wordBytes <= size; i += wordBytes) {
     std::uint64_t word = 0;
     std::memcpy(&word, from + i, wordBytes);
     std::memcpy(to + i, &word, wordBytes);
     low |= bytesBelow<bound>(word);
+    if constexpr (noteHigh) high |= word;
   }
-  bool found = low != 0;
+  CopyNotes notes{low != 0, (high & highBits) != 0};
   for (; i < size; ++i) {
     to[i] = from[i];
-    found = found || from[i] < bound;
+    notes.below = notes.below || from[i] < bound;
+    if constexpr (noteHigh) notes.high = notes.high || from[i] >= 0x80;
   }
-  return found;
+  return notes;
 }
 
 #if defined(__SSE2__)
-/// copyNotingBelowPlain 16 bytes at a time, the last piece overlapping the one before it.
-template <unsigned bound>
-bool copyNotingBelowSse2(unsigned char* to, const unsigned char* from, std::size_t size) {
+/// copyNotingPlain 16 bytes at a time, the last piece overlapping the one before it.
+template <unsigned bound, bool noteHigh>
+CopyNotes copyNotingSse2(unsigned char* to, const unsigned char* from, std::size_t size) {
   constexpr std::size_t vectorBytes = 16;
-  if (size < vectorBytes) return copyNotingBelowPlain<bound>(to, from, size);
+  if (size < vectorBytes) return copyNotingPlain<bound, noteHigh>(to, from, size);
   const __m128i top = _mm_set1_epi8(static_cast<char>(bound - 1));
   __m128i low = _mm_setzero_si128();
+  __m128i high = _mm_setzero_si128();
   for (std::size_t i = 0;; i += vectorBytes) {
     if (i > size - vectorBytes) i = size - vectorBytes;
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), bytes);
     low = _mm_or_si128(low, _mm_cmpeq_epi8(_mm_min_epu8(bytes, top), bytes));
-    if (i + vectorBytes == size) return _mm_movemask_epi8(low) != 0;
+    if constexpr (noteHigh) high = _mm_or_si128(high, bytes);
+    if (i + vectorBytes == size) return {_mm_movemask_epi8(low) != 0, _mm_movemask_epi8(high) != 0};
   }
 }
 #endif
 
 #if defined(BYTE_SCAN_AVX2)
-/// copyNotingBelowPlain 32 bytes at a time as with SSE2; only where hasAvx2 holds. Shorter
-/// runs go the SSE2 or plain way.
-template <unsigned bound>
-__attribute__((target("avx2"))) bool copyNotingBelowAvx2(unsigned char* to,
+/// copyNotingPlain 32 bytes at a time as with SSE2; only where hasAvx2 holds. Shorter runs go
+/// the SSE2 or plain way.
+template <unsigned bound, bool noteHigh>
+__attribute__((target("avx2"))) CopyNotes copyNotingAvx2(unsigned char* to,
                                                          const unsigned char* from,
                                                          std::size_t size) {
   constexpr std::size_t vectorBytes = 32;
   if (size < vectorBytes) {
 #if defined(__SSE2__)
-    return copyNotingBelowSse2<bound>(to, from, size);
+    return copyNotingSse2<bound, noteHigh>(to, from, size);
 #else
-    return copyNotingBelowPlain<bound>(to, from, size);
+    return copyNotingPlain<bound, noteHigh>(to, from, size);
 #endif
   }
   const __m256i top = _mm256_set1_epi8(static_cast<char>(bound - 1));
   __m256i low = _mm256_setzero_si256();
+  __m256i high = _mm256_setzero_si256();
   for (std::size_t i = 0;; i += vectorBytes) {
     if (i > size - vectorBytes) i = size - vectorBytes;
     const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i), bytes);
     low = _mm256_or_si256(low, _mm256_cmpeq_epi8(_mm256_min_epu8(bytes, top), bytes));
-    if (i + vectorBytes == size) return _mm256_movemask_epi8(low) != 0;
+    if constexpr (noteHigh) high = _mm256_or_si256(high, bytes);
+    if (i + vectorBytes == size) {
+      return {_mm256_movemask_epi8(low) != 0, _mm256_movemask_epi8(high) != 0};
+    }
   }
 }
 #endif
 
-/// Copies the `size` bytes at `from` to `to` (apart); true when one of them is below `bound`.
-template <unsigned bound>
-bool copyNotingBelow(unsigned char* to, const unsigned char* from, std::size_t size) {
+/// Copies the `size` bytes at `from` to `to` (apart), noting what it met (below `bound`, and
+/// above 127 with `noteHigh`).
+template <unsigned bound, bool noteHigh>
+CopyNotes copyNoting(unsigned char* to, const unsigned char* from, std::size_t size) {
 #if defined(BYTE_SCAN_AVX2)
-  if (hasAvx2) return copyNotingBelowAvx2<bound>(to, from, size);
+  if (hasAvx2) return copyNotingAvx2<bound, noteHigh>(to, from, size);
 #endif
 #if defined(__SSE2__)
-  return copyNotingBelowSse2<bound>(to, from, size);
+  return copyNotingSse2<bound, noteHigh>(to, from, size);
 #else
-  return copyNotingBelowPlain<bound>(to, from, size);
+  return copyNotingPlain<bound, noteHigh>(to, from, size);
 #endif
 }
 

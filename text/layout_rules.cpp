@@ -195,13 +195,13 @@ std::size_t composeOutput(std::string_view echo, std::int16_t leftMargin,
   });
 }
 
-std::string_view echoText(std::string_view line, Columns drop, const TextRules& rules,
-                          std::string& scratch) {
+std::string_view cutColumns(std::string_view line, Columns drop, const TextRules& rules,
+                            std::string& scratch) {
   const auto dropBytes = static_cast<std::size_t>(drop.value);
   // Without tab stops, ASCII up to the cut is cut as bytes are.
   if (!rules.tabsStop() &&
       (rules.encoding == TextEncoding::cp437 || cutsAsBytes(line, dropBytes))) {
-    return echoText(line, dropBytes, scratch);
+    return line.substr(std::min(dropBytes, line.size()));
   }
   std::size_t at = 0;
   int column = 1;  // where the next unit begins in the source line
@@ -227,12 +227,22 @@ std::string_view echoText(std::string_view line, Columns drop, const TextRules& 
   } else {
     at = indentation;
   }
-  if (spaces == 0) return echoText(line.substr(at), 0, scratch);
+  if (spaces == 0) return line.substr(at);
   scratch.assign(static_cast<std::size_t>(spaces), ' ');
   scratch.append(line.substr(at));
+  return scratch;
+}
+
+std::string_view formFeedsAsSpaces(std::string_view text, std::string& scratch) {
+  if (text.data() != scratch.data()) return echoText(text, 0, scratch);
   std::replace(scratch.begin(), scratch.end(), static_cast<char>(characters::formFeed),
                static_cast<char>(characters::space));
   return scratch;
+}
+
+std::string_view echoText(std::string_view line, Columns drop, const TextRules& rules,
+                          std::string& scratch) {
+  return formFeedsAsSpaces(cutColumns(line, drop, rules, scratch), scratch);
 }
 
 void unixForm(std::string& out, std::size_t joint) {
