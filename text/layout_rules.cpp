@@ -95,14 +95,14 @@ void placeBytewise(std::string_view echo, std::int16_t leftMargin, LineMeasure& 
   measure.hardBreak = std::min(echo.size(), firstPart > margin ? firstPart - margin : 0);
 }
 
-/// The screen cells of `cluster`, cut as `unit`: its width, but one cell where it shows as
-/// a replacement character. No single character of two columns does; a cluster of several
-/// may (a prepended format character before a flag), and only such a one is looked at.
-int cellsOf(std::string_view cluster, const Grapheme& unit) {
+/// The screen cells of `unit`, the cluster at `at` of `text`: its width, but one cell where it
+/// shows as a replacement character. No single character of two columns does; a cluster of
+/// several may (a prepended format character before a flag), and only such a one is looked at.
+int cellsOf(std::string_view text, std::size_t at, const Grapheme& unit) {
   if (unit.kind == GraphemeKind::ignorable) return 1;
-  if (unit.width.value < 2 || unit.bytes < 4 || firstCodePoint(cluster).bytes == unit.bytes) {
-    return unit.width.value;
-  }
+  if (unit.width.value < 2 || unit.bytes < 4) return unit.width.value;
+  const std::string_view cluster = text.substr(at, unit.bytes);
+  if (firstCodePoint(cluster).bytes == unit.bytes) return unit.width.value;
   return showsAsReplacement(cluster, unit) ? 1 : 2;
 }
 
@@ -155,7 +155,7 @@ LineMeasure measureLine(std::string_view echo, std::int16_t leftMargin, const Te
     column += unit.width.value;
     at += unit.bytes;
     if (countRows) {
-      const int cells = cellsOf(echo.substr(at - unit.bytes, unit.bytes), unit);
+      const int cells = cellsOf(echo, at - unit.bytes, unit);
       if (rowColumn + cells - 1 > Screen::columns) {
         ++rows;
         rowColumn = 1;
