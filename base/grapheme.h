@@ -157,7 +157,7 @@ Columns widthOf(std::string_view text);
 /// A width no smaller than widthOf(`text`), found byte by byte without the Unicode tables and
 /// equal to it for text of plain letters of one or two columns (Greek, Cyrillic, Chinese...):
 /// ASCII and a two-byte lead count 1, a three-byte lead 2, a four-byte lead 3, a continuation
-/// byte its lead expects 0, and any other byte 1.
+/// byte its lead expects 0, and any other byte 1; so never below half the bytes.
 Columns widthBound(std::string_view text);
 
 /// Whether no byte of `text` is above 127: a text that is the same in every encoding here.

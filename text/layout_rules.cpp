@@ -124,8 +124,11 @@ LineMeasure measureLine(std::string_view echo, std::int16_t leftMargin, const Te
     placeBytewise(echo, leftMargin, measure);
     return measure;
   }
-  if (!tabs) {
-    // Nor wider than its bound, which most lines of letters stay below without a walk.
+  // Nor wider than its bound, which most lines of letters stay below without a walk. The
+  // bound counts a column at least for every two bytes: a line twice as long in bytes as the
+  // wrap column reaches it anyway, and is walked without it.
+  const int halfBytes = static_cast<int>(echo.size() / 2);
+  if (!tabs && halfBytes + leftMargin < layout::wrapColumn) {
     measure.endColumn = widthBound(echo).value + leftMargin;
     if (measure.endColumn < layout::wrapColumn) return measure;
   }

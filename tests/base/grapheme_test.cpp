@@ -155,8 +155,9 @@ TEST(Grapheme, EveryPlaneCodePointAgainstTheLibrary) {
 }  // namespace
 
 namespace {
-// The bound found byte by byte is never below the width, on texts of letters, marks, emoji,
-// stray and cut bytes alike, and it is the width itself for plain letters.
+// The bound found byte by byte is never below the width nor below half the bytes, on texts of
+// letters, marks, emoji, stray and cut bytes alike, and it is the width itself for plain
+// letters.
 TEST(Grapheme, WidthBoundIsNeverBelowTheWidth) {
   const std::string pieces[] = {"a", " ", "\xC3\xA9", "\xCE\xB1", "\xE4\xB8\xAD",
                                 "\xF0\x9F\x98\x80", "\xCC\x81", "\xE2\x80\x8D", "\xEF\xB8\x8F",
@@ -168,6 +169,8 @@ TEST(Grapheme, WidthBoundIsNeverBelowTheWidth) {
     std::string text;
     for (int n = round % 12; n > 0; --n) text += pieces[piece(random)];
     ASSERT_GE(widthBound(text), widthOf(text)) << testing::PrintToString(text);
+    ASSERT_GE(static_cast<std::size_t>(widthBound(text).value), text.size() / 2)
+        << testing::PrintToString(text);
   }
   for (const std::string_view plain : {"plain ASCII", "\xCE\xB1\xCE\xB2 \xCE\xB3",
                                        "\xE4\xB8\xAD\xE6\x96\x87 x", "\xD0\x96\xD0\xB8"}) {
