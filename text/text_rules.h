@@ -46,8 +46,12 @@ struct LeadingUnits {
 /// The units in front of the first visible unit of `line`.
 inline LeadingUnits leadingUnits(std::string_view line, const TextRules& rules) {
   LeadingUnits leading;
+  // Without tab stops a UTF-8 line's units are its clusters, stepped through in one go.
+  const bool clusters = !rules.tabsStop() && rules.encoding == TextEncoding::utf8;
+  GraphemeCursor cursor(line);
   while (leading.bytes < line.size()) {
-    const Grapheme unit = unitAt(line, leading.bytes, leading.columns + 1, rules);
+    const Grapheme unit =
+        clusters ? cursor.next() : unitAt(line, leading.bytes, leading.columns + 1, rules);
     if (isVisible(unit.kind)) {
       leading.visible = true;
       return leading;
