@@ -17,11 +17,28 @@ void Console::paceLooks() {
 
 KeyEvent Console::lookForKey() {
   paceLooks();
-  display_.present(screen_, Urgency::whenDue);
-  while (auto key = keys_.pollKey()) {
-    if (!key->isCtrlBreak()) return toKeyEvent(*key);
+  const bool drawn = display_.frameDue();
+  if (drawn) {
+    showLate();
+    display_.present(screen_, Urgency::whenDue);
   }
-  return KeyEvent();
+  std::optional<Key> key;
+  try {
+    key = nextKey();
+  } catch (...) {
+    showLate();  // the run ends: its last frame shows everything done
+    throw;
+  }
+  if (!key) return KeyEvent();
+  if (!drawn) showLate();  // what the key brings about starts from a true screen
+  return toKeyEvent(*key);
+}
+
+std::optional<Key> Console::nextKey() {
+  while (auto key = keys_.pollKey()) {
+    if (!key->isCtrlBreak()) return key;
+  }
+  return std::nullopt;
 }
 
 void Console::discardKeys() {

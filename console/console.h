@@ -4,12 +4,24 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "console/display.h"
 #include "console/key.h"
 #include "console/key_source.h"
 #include "console/screen.h"
+
+/// Work a caller has done without putting it on the screen yet, because nobody could see the
+/// screen meanwhile; the console asks for it whenever a look needs a true screen.
+class LateRows {
+ public:
+  /// Puts everything held back on the screen.
+  virtual void showLate() = 0;
+
+ protected:
+  ~LateRows() = default;
+};
 
 class Console {
  public:
@@ -47,8 +59,11 @@ class Console {
     return lookForKey();
   }
   /// How many of the next pollKey calls will not look at the display and the keys (0: the
-  /// next one looks); the model must be a true one whenever a call looks.
+  /// next one looks).
   int pollsBeforeLook() const { return batchesPolls_ ? pollsPerLook_ - pollsSkipped_ - 1 : 0; }
+  /// While `late` is set, a look that draws a frame, finds a key or meets an end of the run
+  /// first has it show what it held back (nullptr: nothing is held back).
+  void setLateRows(LateRows* late) { late_ = late; }
   /// Drops every key typed so far (after bringing the display up to date when due).
   void discardKeys();
   /// Waits for one key with the screen brought up to date first (the answer line).
@@ -94,6 +109,11 @@ class Console {
   void paceLooks();
   /// pollKey's look: the display brought up to date when due, then the next waiting key.
   KeyEvent lookForKey();
+  /// The next key that is not Ctrl-Break, if any.
+  std::optional<Key> nextKey();
+  void showLate() {
+    if (late_) late_->showLate();
+  }
 
   Screen screen_;
   Display& display_;
@@ -104,4 +124,5 @@ class Console {
   int pollsSkipped_ = 0;
   Clock::time_point lastLook_{};
   bool released_ = false;  ///< plain text follows the last frame
+  LateRows* late_ = nullptr;
 };

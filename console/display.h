@@ -21,6 +21,9 @@ class Display {
   virtual ~Display() = default;
   /// Brings what the person sees up to date with `screen` (cells, colours, cursor, bells).
   virtual void present(const Screen& screen, Urgency urgency) = 0;
+  /// Whether present(screen, Urgency::whenDue) now would look at the screen; while it would
+  /// not, the screen may lag behind what was done (nobody sees it).
+  virtual bool frameDue() const { return true; }
   /// Where the terminal's own cursor stands, or nullopt when that cannot be learnt in time.
   virtual std::optional<CellPosition> cursorPosition() = 0;
   /// The last frame before a report or the end of the run; a transcript also writes every

@@ -19,7 +19,7 @@ namespace {
 
 /// One pass over the source: lines prepared (on a thread of their own where the source
 /// allows it), then shown and sent in order on this one.
-class CleaningPass {
+class CleaningPass : LateRows {
  public:
   CleaningPass(Console& console, Devices& devices, const PassSettings& settings,
                std::int16_t minimumIndent, std::int16_t leftMargin)
@@ -27,15 +27,28 @@ class CleaningPass {
         devices_(devices),
         writeFile_(settings.writeFile),
         printLines_(settings.printLines),
-        preparer_(settings, minimumIndent, leftMargin) {}
+        preparer_(settings, minimumIndent, leftMargin) {
+    console_.setLateRows(this);
+  }
+  ~CleaningPass() { console_.setLateRows(nullptr); }
+  CleaningPass(const CleaningPass&) = delete;
+  CleaningPass& operator=(const CleaningPass&) = delete;
 
   /// Reads and handles every line; true when Esc ended the pass.
   bool run() {
-    return readSourceLinesAhead(console_, devices_.files, lines::passRead, line_, preparer_,
-                                [this](const PreparedBatch& batch, const PreparedLine& line) {
-                                  take(batch, line);
-                                  return LineVerdict::more;
-                                });
+    bool aborted = false;
+    try {
+      aborted = readSourceLinesAhead(console_, devices_.files, lines::passRead, line_, preparer_,
+                                     [this](const PreparedBatch& batch, const PreparedLine& line) {
+                                       take(batch, line);
+                                       return LineVerdict::more;
+                                     });
+    } catch (...) {
+      showWaiting();  // only carried lines wait here: see take
+      throw;
+    }
+    showWaiting();
+    return aborted;
   }
 
  private:
@@ -43,26 +56,41 @@ class CleaningPass {
   /// area, and the one the first of them scrolled in from, which sets its blank cells.
   static constexpr std::size_t rowsShownAfterSkip = Screen::scrollRows + 1;
 
-  /// Shows and sends one line. While no look at the display can come in between, a line of
-  /// plain rows written at the bottom of the screen is sent at once and shown later, and
-  /// only if its rows can still be seen then (see showWaiting).
+  /// A line sent but not shown yet, and the batch that holds its texts.
+  struct Waiting {
+    const PreparedBatch* batch;
+    const PreparedLine* line;
+  };
+
+  /// Shows and sends one line. While nobody can see the screen, a line of plain rows written
+  /// at the bottom of the screen is sent at once and shown later, and only if its rows can
+  /// still be seen then: at the next look that needs a true screen (showLate), when a line
+  /// must be shown at once, or at the end of the pass. A line waits in its own batch only
+  /// while that batch is taken: every way out of the batch before its last line shows the
+  /// waiting lines, and at its last line they are shown or carried into a batch of the pass.
   void take(const PreparedBatch& batch, const PreparedLine& line) {
     if (line.rows == 0 || !canWait() || !rowsTellable(line)) {
-      showWaiting(batch);
+      showWaiting();
       show(batch, line);
     } else {
-      waiting_.push_back(&line);
+      waiting_.push_back({&batch, &line});
       try {
         if (!line.deleted) send(batch, line);
       } catch (...) {
-        showWaiting(batch);  // the screen as it stood when the sending failed
+        showWaiting();  // the screen as it stood when the sending failed
         throw;
       }
     }
-    // The next look, the end of the batch (whose lines are gone with it) and every end of
-    // the pass come with a true screen.
-    if (console_.pollsBeforeLook() <= 0 || &line == &batch.lines.back()) showWaiting(batch);
+    if (&line != &batch.lines.back()) return;
+    // An error, or the end of the pass, comes next: with a true screen.
+    if (batch.failure || batch.ended) {
+      showWaiting();
+    } else {
+      carryWaiting();
+    }
   }
+
+  void showLate() override { showWaiting(); }
 
   /// True when lines may wait: the rows that leave the screen may pass unseen (nothing keeps
   /// them, or what keeps them takes their text), and the cursor stands where each plain line
@@ -81,25 +109,57 @@ class CleaningPass {
     return !line.utf8Echo || !console_.screen().keepsRowsThatLeave();
   }
 
-  /// Shows the waiting lines: those whose rows would scroll off under the rows of the lines
-  /// behind them only count as scrolled (their rows, built once as text, go to what keeps
-  /// them); the rest are shown.
-  void showWaiting(const PreparedBatch& batch) {
-    std::size_t shownFrom = waiting_.size();
+  /// The first waiting line that can still be seen: the lines before it scroll off under
+  /// the rows of those behind them.
+  std::size_t firstSeenWaiting() const {
+    std::size_t seenFrom = waiting_.size();
     std::size_t rowsBehind = 0;
-    while (shownFrom > 0 && rowsBehind < rowsShownAfterSkip) {
-      rowsBehind += waiting_[--shownFrom]->rows;
+    while (seenFrom > 0 && rowsBehind < rowsShownAfterSkip) {
+      rowsBehind += waiting_[--seenFrom].line->rows;
     }
+    return seenFrom;
+  }
+
+  /// Counts the first `count` waiting lines as scrolled off (their rows, built once as text,
+  /// go to what keeps them) and lets them go.
+  void scrollWaiting(std::size_t count) {
+    if (count == 0) return;
     std::uint64_t unseen = 0;
     const bool kept = console_.screen().keepsRowsThatLeave();
     unseenRows_.clear();
-    for (std::size_t i = 0; i < shownFrom; ++i) {
-      unseen += waiting_[i]->rows;
-      if (kept) appendShownRows(*waiting_[i], batch, unseenRows_);
+    for (std::size_t i = 0; i < count; ++i) {
+      unseen += waiting_[i].line->rows;
+      if (kept) appendShownRows(*waiting_[i].line, *waiting_[i].batch, unseenRows_);
     }
-    if (unseen > 0) console_.scrollUnseen(unseen, unseenRows_);
-    for (std::size_t i = shownFrom; i < waiting_.size(); ++i) showOnScreen(batch, *waiting_[i]);
+    console_.scrollUnseen(unseen, unseenRows_);
+    waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(count));
+  }
+
+  /// Shows the waiting lines: those that would scroll off unseen only count as scrolled.
+  void showWaiting() {
+    scrollWaiting(firstSeenWaiting());
+    for (const Waiting& waiting : waiting_) showOnScreen(*waiting.batch, *waiting.line);
     waiting_.clear();
+  }
+
+  /// At the last line of a batch, whose texts go with it: the waiting lines that can still
+  /// be seen are copied into a batch of the pass's own (their echoes only: they are sent).
+  void carryWaiting() {
+    scrollWaiting(firstSeenWaiting());
+    if (waiting_.empty()) return;
+    // The lines may wait in the carried batch itself: copied into the other one.
+    carryIndex_ ^= 1;
+    PreparedBatch& carried = carried_[carryIndex_];
+    carried.clear();
+    for (const Waiting& waiting : waiting_) {
+      PreparedLine line = *waiting.line;
+      line.echo = carried.keep(waiting.batch->text(waiting.line->echo));
+      line.output = line.printed = BatchText{};
+      carried.lines.push_back(line);
+    }
+    for (std::size_t i = 0; i < waiting_.size(); ++i) {
+      waiting_[i] = {&carried, &carried.lines[i]};
+    }
   }
 
   /// The reports, the echo and the output of one prepared line.
@@ -140,7 +200,9 @@ class CleaningPass {
   bool printLines_;
   LinePreparer preparer_;
   Text line_;  ///< the room of a line that cannot be viewed where it lies
-  std::vector<const PreparedLine*> waiting_;  ///< lines sent, not yet shown, of this batch
+  std::vector<Waiting> waiting_;  ///< lines sent, not yet shown
+  PreparedBatch carried_[2];      ///< the waiting lines of batches that are gone
+  int carryIndex_ = 0;
   std::string unseenRows_;  ///< the text of the rows that scroll off unseen, for what keeps them
 };
 }  // namespace

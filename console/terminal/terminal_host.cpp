@@ -100,6 +100,11 @@ void TerminalHost::present(const Screen& screen, Urgency urgency) {
   if (urgency == Urgency::now) readNext_ = true;
 }
 
+bool TerminalHost::frameDue() const {
+  if (owner_.holder() != Holder::program || owner_.suspended() || redrawPending_) return true;
+  return Clock::now() - lastFrame_ >= frameInterval;
+}
+
 void TerminalHost::draw(const Screen& screen, int bells) {
   std::string out;
   renderer_.frame(screen, bells, out);

@@ -35,6 +35,9 @@ class TerminalHost : public Display, public KeySource {
   /// the last frame is younger than frameInterval; takes the model's bells. Does nothing while handed over or after
   /// releaseForReport.
   void present(const Screen& screen, Urgency urgency) override;
+  /// False only while the program holds the terminal, no redraw waits and the last frame is
+  /// younger than frameInterval: then a whenDue frame is skipped.
+  bool frameDue() const override;
   /// Asks the terminal (DSR 6, ESC [ 6 n) and waits up to positionTimeout for the answer;
   /// keys typed meanwhile stay queued, in order.
   std::optional<CellPosition> cursorPosition() override;

@@ -175,11 +175,19 @@ std::string screenState(const Screen& screen) {
          "," + std::to_string(screen.scrollCount()) + "," + std::to_string(screen.bellCount());
 }
 
-/// A display that keeps the state of the screen at every call that could draw a frame.
+/// A display that keeps the state of the screen at every call that could draw a frame; with
+/// `dueEvery` above 1, as a terminal between its frames, only every dueEvery-th look at it
+/// draws one, and the screen may lag behind in between.
 class FrameLog : public NullDisplay {
  public:
+  explicit FrameLog(int dueEvery = 1) : dueEvery_(dueEvery) {}
   void present(const Screen& screen, Urgency) override { frames.push_back(screenState(screen)); }
+  bool frameDue() const override { return ++looks_ % dueEvery_ == 0; }
   std::vector<std::string> frames;
+
+ private:
+  int dueEvery_;
+  mutable int looks_ = 0;
 };
 
 /// Keys that nobody types, looked at on every call or, as a terminal's are, now and then.
@@ -204,10 +212,10 @@ struct FramedPass {
 /// ahead, with `batchedLooks` as a terminal looks now and then, after `typed`.
 FramedPass framePass(const std::string& source, bool throughPipe, bool batchedLooks,
                      const PassSettings& options, std::int16_t leftMargin,
-                     const std::string& typed = "") {
+                     const std::string& typed = "", int framesDueEvery = 1) {
   fs::remove(outputFile);
   std::thread feeder = putSource(source, throughPipe);
-  FrameLog display;
+  FrameLog display(framesDueEvery);
   NoKeys keys(batchedLooks);
   keys.type(typed);
   Console console(display, keys);
@@ -226,18 +234,29 @@ TEST_F(TextStages, EveryFrameShowsTheScreenAsItStoodAfterSomeLine) {
   // Looked at on every line, the pass shows the screen after each line in turn; looked at now
   // and then (while lines come fast), every frame must be one of those, in the same order,
   // and so must the end.
+  // So too when frames are due only now and then, the screen lagging behind between them,
+  // through a pipe (every line a batch of its own) or read ahead.
   for (const bool failing : {false, true}) {
     const std::string source = variedSource(7, 500, failing);
     const PassSettings options = passOptions(2, false);
     const FramedPass everyLine = framePass(source, true, false, options, 3);
-    const FramedPass nowAndThen = framePass(source, false, true, options, 3);
-    EXPECT_EQ(nowAndThen.finalScreen, everyLine.finalScreen);
-    EXPECT_EQ(nowAndThen.destination, everyLine.destination);
     EXPECT_GT(everyLine.frames.size(), 2900u);
-    std::size_t at = 0;
-    for (const std::string& frame : nowAndThen.frames) {
-      while (at < everyLine.frames.size() && everyLine.frames[at] != frame) ++at;
-      ASSERT_LT(at, everyLine.frames.size()) << "a frame no line left";
+    const struct {
+      bool throughPipe;
+      int framesDueEvery;
+    } ways[] = {{false, 1}, {false, 5}, {false, 1000000}, {true, 5}};
+    for (const auto& way : ways) {
+      const FramedPass nowAndThen =
+          framePass(source, way.throughPipe, true, options, 3, "", way.framesDueEvery);
+      const std::string name = "every " + std::to_string(way.framesDueEvery) +
+                               (way.throughPipe ? "th frame, through a pipe" : "th frame");
+      EXPECT_EQ(nowAndThen.finalScreen, everyLine.finalScreen) << name;
+      EXPECT_EQ(nowAndThen.destination, everyLine.destination) << name;
+      std::size_t at = 0;
+      for (const std::string& frame : nowAndThen.frames) {
+        while (at < everyLine.frames.size() && everyLine.frames[at] != frame) ++at;
+        ASSERT_LT(at, everyLine.frames.size()) << name << ": a frame no line left";
+      }
     }
   }
 }
@@ -328,7 +347,8 @@ TEST_F(TextStages, RowsOfUtf8EchoesComeOutInTheTranscriptAsTheirText) {
 }
 
 TEST_F(TextStages, LinesNotYetShownAreCountedByTheRowsTheyTake) {
-  // 400 lines of one kind: where a frame or the end comes, only the lines whose rows are on
+  // 512 lines of one kind (two whole batches read ahead; the end of the data is met in a
+  // third, empty one): where a frame or the end comes, only the lines whose rows are on
   // the screen are built, counted from the bottom. A line counted as more rows than it takes
   // leaves rows of older lines in sight; one counted as fewer only costs time.
   struct Kind {
@@ -360,10 +380,13 @@ TEST_F(TextStages, LinesNotYetShownAreCountedByTheRowsTheyTake) {
   const PassSettings options = passOptions(1, false);
   for (const Kind& kind : kinds) {
     Lines lines;
-    for (int n = 1; n <= 400; ++n) lines.push_back(kind.line(n));
+    for (int n = 1; n <= 512; ++n) lines.push_back(kind.line(n));
     const FramedPass everyLine = framePass(crlfLines(lines), true, false, options, 1);
     const FramedPass nowAndThen = framePass(crlfLines(lines), false, true, options, 1);
     EXPECT_EQ(nowAndThen.finalScreen, everyLine.finalScreen) << kind.name;
+    // No frame due before the end: the lines of a batch that is gone are shown all the same.
+    const FramedPass atTheEnd = framePass(crlfLines(lines), false, true, options, 1, "", 1000000);
+    EXPECT_EQ(atTheEnd.finalScreen, everyLine.finalScreen) << kind.name << ", no frame due";
     std::size_t at = 0;
     for (const std::string& frame : nowAndThen.frames) {
       while (at < everyLine.frames.size() && everyLine.frames[at] != frame) ++at;
@@ -379,12 +402,16 @@ TEST_F(TextStages, EscNowAndThenLeavesTheScreenOfTheLastLineTaken) {
   const FramedPass everyLine = framePass(crlfLines(lines), true, false, options, 1);
   // Esc is seen at the 31st look: hundreds of lines in while lines come fast, as many looks
   // in as there are lines while they come slowly (a build with sanitizers).
-  const FramedPass stopped =
-      framePass(crlfLines(lines), false, true, options, 1, std::string(30, 'z') + "\x1b");
-  const auto taken = static_cast<std::size_t>(
-      std::count(stopped.destination.begin(), stopped.destination.end(), '\n'));
-  ASSERT_LT(taken, lines.size());
-  EXPECT_EQ(stopped.finalScreen, everyLine.frames[taken]) << "the screen after line " << taken;
+  // So too when no frame is due at the look that finds it.
+  for (const int framesDueEvery : {1, 1000000}) {
+    const FramedPass stopped = framePass(crlfLines(lines), false, true, options, 1,
+                                         std::string(30, 'z') + "\x1b", framesDueEvery);
+    const auto taken = static_cast<std::size_t>(
+        std::count(stopped.destination.begin(), stopped.destination.end(), '\n'));
+    ASSERT_LT(taken, lines.size());
+    EXPECT_EQ(stopped.finalScreen, everyLine.frames[taken])
+        << "the screen after line " << taken << ", frames due every " << framesDueEvery;
+  }
 }
 
 /// Some thousands of lines for the survey: indentations that now and then go down, short
