@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/unicode_plane.h"
+
 namespace {
 constexpr unsigned char space = 32;
 constexpr char32_t variationSelector16 = 0xFE0F;  // asks for the emoji presentation
@@ -38,34 +40,22 @@ bool takesEmojiPresentation(char32_t c, const utf8proc_property_t& p) {
          p.boundclass == UTF8PROC_BOUNDCLASS_E_ZWG;
 }
 
-/// A code point of the Basic Multilingual Plane as the clusters see it, worked out from the
-/// library's tables once: bits 0-1 its width, bit 2 a space separator, bit 3 "plain" (of no
-/// cluster-break class: a cluster ends on each side of it unless the other side says so).
+/// A code point of the Basic Multilingual Plane as the clusters see it, from the table built
+/// with the program (unicode_plane.h): bits 0-1 its width, bit 2 a space separator, bit 3
+/// "plain" (of no cluster-break class: a cluster ends on each side of it unless the other side
+/// says so).
 class PlaneInfo {
  public:
-  static constexpr std::uint8_t widthBits = 3;
-  static constexpr std::uint8_t spaceBit = 4;
-  static constexpr std::uint8_t plainBit = 8;
+  static constexpr std::uint8_t widthBits = unicode_plane::widthBits;
+  static constexpr std::uint8_t spaceBit = unicode_plane::spaceBit;
+  static constexpr std::uint8_t plainBit = unicode_plane::plainBit;
 
-  PlaneInfo() {
-    for (char32_t c = 0; c < info_.size(); ++c) {
-      const utf8proc_property_t& p = propertyOf(c);
-      const bool plain = p.boundclass == UTF8PROC_BOUNDCLASS_OTHER && !p.ignorable &&
-                         !(c >= 0xD800 && c <= 0xDFFF);
-      const int width = utf8proc_charwidth(static_cast<utf8proc_int32_t>(c)) == 2 ? 2 : 1;
-      info_[c] = static_cast<std::uint8_t>(
-          width | (p.category == UTF8PROC_CATEGORY_ZS ? spaceBit : 0) | (plain ? plainBit : 0));
-    }
-  }
-  std::uint8_t operator[](char32_t c) const { return info_[c]; }
-  const std::uint8_t* data() const { return info_.data(); }
-
- private:
-  std::array<std::uint8_t, 0x10000> info_{};
+  std::uint8_t operator[](char32_t c) const { return unicode_plane::entries[c]; }
+  const std::uint8_t* data() const { return unicode_plane::entries.data(); }
 };
 
 const PlaneInfo& planeInfo() {
-  static const PlaneInfo info;
+  static constexpr PlaneInfo info;
   return info;
 }
 
@@ -249,6 +239,10 @@ bool leansOnPrevious(std::string_view cluster) {
   if (cluster.empty() || byteAt(cluster, 0) < 0x80) return false;
   const CodePoint first = firstCodePoint(cluster);
   if (first.bytes == 0) return false;
+  // A plain character of the first plane has no break class at all: the table tells.
+  if (first.value < 0x10000 && (planeInfo()[first.value] & PlaneInfo::plainBit) != 0) {
+    return false;
+  }
   switch (propertyOf(first.value).boundclass) {
     case UTF8PROC_BOUNDCLASS_EXTEND:
     case UTF8PROC_BOUNDCLASS_ZWJ:
