@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "base/byte_scan.h"
+#include "base/unicode_plane.h"
 
 namespace {
 constexpr unsigned char space = 32;
@@ -32,34 +33,6 @@ bool takesEmojiPresentation(char32_t c, const utf8proc_property_t& p) {
   const bool keycapBase = (c >= '0' && c <= '9') || c == '#' || c == '*';
   return keycapBase || p.boundclass == UTF8PROC_BOUNDCLASS_EXTENDED_PICTOGRAPHIC ||
          p.boundclass == UTF8PROC_BOUNDCLASS_E_ZWG;
-}
-
-/// A code point of the Basic Multilingual Plane as the clusters see it, worked out from the
-/// library's tables once: bits 0-1 its width, bit 2 a space separator, bit 3 "plain" (of no
-/// cluster-break class: a cluster ends on each side of it unless the other side says so).
-class PlaneInfo {
- public:
-  PlaneInfo() {
-    for (char32_t c = 0; c < info_.size(); ++c) {
-      const utf8proc_property_t& p = propertyOf(c);
-      const bool plain = p.boundclass == UTF8PROC_BOUNDCLASS_OTHER && !p.ignorable &&
-                         !(c >= 0xD800 && c <= 0xDFFF);
-      const int width = utf8proc_charwidth(static_cast<utf8proc_int32_t>(c)) == 2 ? 2 : 1;
-      info_[c] = static_cast<std::uint8_t>(width |
-                                           (p.category == UTF8PROC_CATEGORY_ZS ? PlaneBits::space : 0) |
-                                           (plain ? PlaneBits::plain : 0));
-    }
-  }
-  std::uint8_t operator[](char32_t c) const { return info_[c]; }
-  const std::uint8_t* data() const { return info_.data(); }
-
- private:
-  std::array<std::uint8_t, 0x10000> info_{};
-};
-
-[[gnu::always_inline]] inline const PlaneInfo& planeInfo() {
-  static const PlaneInfo info;
-  return info;
 }
 
 /// What the code points of one cluster add up to, gathered one by one after its base.
@@ -129,8 +102,6 @@ Grapheme clusterByRules(std::string_view text) {
   return {end, width, isSpace ? GraphemeKind::space : GraphemeKind::visible};
 }
 
-GraphemeCursor::GraphemeCursor(std::string_view text) : text_(text), plane_(planeInfo().data()) {}
-
 Grapheme GraphemeCursor::fullStep() {
   const Grapheme cluster = clusterByRules(text_.substr(at_));
   at_ += cluster.bytes;
@@ -152,6 +123,10 @@ bool leansOnPrevious(std::string_view cluster) {
   if (cluster.empty() || byteAt(cluster, 0) < 0x80) return false;
   const CodePoint first = firstCodePoint(cluster);
   if (first.bytes == 0) return false;
+  // A plain character of the first plane has no break class at all: the table tells.
+  if (first.value < 0x10000 && (unicode_plane::entries[first.value] & unicode_plane::plainBit) != 0) {
+    return false;
+  }
   switch (propertyOf(first.value).boundclass) {
     case UTF8PROC_BOUNDCLASS_EXTEND:
     case UTF8PROC_BOUNDCLASS_ZWJ:

@@ -8,6 +8,7 @@
 
 #include "base/quantity.h"
 #include "base/text_encoding.h"
+#include "base/unicode_plane.h"
 
 /// What a cluster is to the text rules.
 enum class GraphemeKind : std::uint8_t {
@@ -44,22 +45,12 @@ Grapheme clusterByRules(std::string_view text);
 /// that a break makes.
 bool leansOnPrevious(std::string_view cluster);
 
-/// What the cursor's table says of a code point below U+10000, worked out from the library's
-/// properties once, bit by bit.
-struct PlaneBits {
-  static constexpr std::uint8_t width = 3;  ///< its columns, 1 or 2
-  static constexpr std::uint8_t space = 4;  ///< a space separator
-  /// Of no cluster-break class and not ignorable: a cluster ends on each side of it unless
-  /// the other side says otherwise (most letters of most scripts; ASCII from 32 up as well).
-  static constexpr std::uint8_t plain = 8;
-};
-
 /// Steps through UTF-8 text cluster by cluster, cutting and measuring each as firstGrapheme
 /// does; in runs of plain characters (most letters of most scripts) and ASCII each character
 /// is decoded once, the one after a cluster being kept for the next step.
 class GraphemeCursor {
  public:
-  explicit GraphemeCursor(std::string_view text);
+  explicit GraphemeCursor(std::string_view text) : text_(text) {}
   /// The cluster at offset() (not at the end), and steps past it. Inline: the walks of long
   /// lines call it for every character.
   Grapheme next();
@@ -77,7 +68,6 @@ class GraphemeCursor {
 
   std::string_view text_;
   std::size_t at_ = 0;
-  const std::uint8_t* plane_;  // what the table says of each character below U+10000
   std::size_t aheadBytes_ = 0;  // a plain character decoded at at_ already: its length, or 0
   std::uint8_t aheadInfo_ = 0;  // and what the table says of it
 };
@@ -111,15 +101,17 @@ class GraphemeCursor {
       aheadBytes_ = 0;
       return {1, Columns{1}, GraphemeKind::control};
     }
-    info = static_cast<std::uint8_t>(1 | PlaneBits::plain | (lead == 32 ? PlaneBits::space : 0));
+    const std::uint8_t kind = lead == 32 ? unicode_plane::spaceBit : 0;
+    info = static_cast<std::uint8_t>(1 | unicode_plane::plainBit | kind);
   } else if (aheadBytes_ != 0) {
     length = aheadBytes_;
     info = aheadInfo_;
   } else {
     char32_t c = 0;
     length = planeSequence(at, end, c);
-    if (length == 0 || (plane_[c] & PlaneBits::plain) == 0) return fullStep();
-    info = plane_[c];
+    if (length == 0) return fullStep();
+    info = unicode_plane::entries[c];
+    if ((info & unicode_plane::plainBit) == 0) return fullStep();
   }
   const unsigned char* after = at + length;
   std::size_t aheadBytes = 0;
@@ -128,14 +120,14 @@ class GraphemeCursor {
     char32_t c = 0;
     aheadBytes = planeSequence(after, end, c);
     if (aheadBytes == 0) return fullStep();
-    aheadInfo = plane_[c];
-    if ((aheadInfo & PlaneBits::plain) == 0) return fullStep();
+    aheadInfo = unicode_plane::entries[c];
+    if ((aheadInfo & unicode_plane::plainBit) == 0) return fullStep();
   }
   at_ += length;
   aheadBytes_ = aheadBytes;
   aheadInfo_ = aheadInfo;
-  return {length, Columns{info & PlaneBits::width},
-          (info & PlaneBits::space) != 0 ? GraphemeKind::space : GraphemeKind::visible};
+  return {length, Columns{info & unicode_plane::widthBits},
+          (info & unicode_plane::spaceBit) != 0 ? GraphemeKind::space : GraphemeKind::visible};
 }
 
 /// Whether a cluster of `kind` shows: anything but controls, spaces and ignorable characters.

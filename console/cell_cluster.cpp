@@ -2,9 +2,9 @@
 
 #include <utf8proc.h>
 
-#include <array>
 #include <cstdint>
-#include <memory>
+
+#include "base/unicode_plane.h"
 
 namespace {
 constexpr char32_t zeroWidthJoiner = 0x200D;
@@ -29,45 +29,18 @@ bool staysInEmoji(char32_t c) {
   return c == zeroWidthJoiner || isTag(c);
 }
 
-bool isReplacedCategory(utf8proc_category_t category) {
-  switch (category) {
-    case UTF8PROC_CATEGORY_CF:
-    case UTF8PROC_CATEGORY_ZL:
-    case UTF8PROC_CATEGORY_ZP:
-    case UTF8PROC_CATEGORY_CC:
-    case UTF8PROC_CATEGORY_CS:
-      return true;
-    default:
-      return false;
-  }
-}
-
-/// What the table says of a character below U+10000: a cluster boundary on both sides of it
-/// whatever stands there but a mark or joiner after it, and the columns it takes; or that the
-/// cluster rules must look (0).
+/// What the table says of a character below U+10000 for the screen: a cluster boundary on
+/// both sides of it whatever stands there but a mark or joiner after it, and the columns it
+/// takes; or that the cluster rules must look (0).
 enum PlainWidth : std::uint8_t { notPlain = 0, plainNarrow = 1, plainWide = 2 };
 
-/// Plain: assigned, of the cluster class "any other" (no mark, joiner, prepended character,
-/// Hangul jamo, pictograph, control), shown as it is (no format character, no separator of
-/// lines, not default-ignorable), not private.
+/// Plain in a cell (unicode_plane.h): assigned, of the cluster class "any other" (no mark,
+/// joiner, prepended character, Hangul jamo, pictograph, control), shown as it is (no format
+/// character, no separator of lines, not default-ignorable), not private, not ASCII.
 PlainWidth plainWidthOf(char32_t c) {
-  const utf8proc_property_t& p = *utf8proc_get_property(static_cast<utf8proc_int32_t>(c));
-  const auto category = static_cast<utf8proc_category_t>(p.category);
-  if (c < 0x80 || p.boundclass != UTF8PROC_BOUNDCLASS_OTHER || p.ignorable ||
-      isReplacedCategory(category) || category == UTF8PROC_CATEGORY_CN ||
-      category == UTF8PROC_CATEGORY_CO) {
-    return notPlain;
-  }
-  return utf8proc_charwidth(static_cast<utf8proc_int32_t>(c)) == 2 ? plainWide : plainNarrow;
-}
-
-const std::array<PlainWidth, 0x10000>& plainWidths() {
-  static const auto table = [] {
-    auto widths = std::make_unique<std::array<PlainWidth, 0x10000>>();
-    for (char32_t c = 0; c < 0x10000; ++c) (*widths)[c] = plainWidthOf(c);
-    return widths;
-  }();
-  return *table;
+  const std::uint8_t entry = unicode_plane::entries[c];
+  if ((entry & unicode_plane::cellPlainBit) == 0) return notPlain;
+  return static_cast<PlainWidth>(entry & unicode_plane::widthBits);
 }
 
 bool isContinuation(unsigned char b) {
@@ -131,13 +104,12 @@ std::size_t columnsAtMost(std::string_view text) {
 }
 
 CellStep firstCellStep(std::string_view text) {
-  const auto& widths = plainWidths();
   // Whether the character at `at` ends the one before it: the end, an ASCII byte (none
   // joins what stands before it) or a plain character.
   const auto endsOneBefore = [&](std::size_t at) {
     if (at == text.size() || static_cast<unsigned char>(text[at]) < 0x80) return true;
     const CodePoint after = shortCodePoint(text, at);
-    return after.bytes != 0 && widths[after.value] != notPlain;
+    return after.bytes != 0 && plainWidthOf(after.value) != notPlain;
   };
   const auto lead = static_cast<unsigned char>(text[0]);
   if (lead < 0x80 && (lead < 32 || endsOneBefore(1))) {  // a control stands alone anyway
@@ -145,8 +117,8 @@ CellStep firstCellStep(std::string_view text) {
             1, true, false};
   }
   const CodePoint first = shortCodePoint(text, 0);
-  if (first.bytes != 0 && widths[first.value] != notPlain && endsOneBefore(first.bytes)) {
-    const int width = widths[first.value];
+  const PlainWidth width = first.bytes != 0 ? plainWidthOf(first.value) : notPlain;
+  if (width != notPlain && endsOneBefore(first.bytes)) {
     return {Grapheme{first.bytes, Columns{width}, GraphemeKind::visible}, width, false, true};
   }
   const Grapheme grapheme = firstGrapheme(text);
@@ -165,7 +137,7 @@ bool showsAsReplacement(std::string_view cluster, const Grapheme& grapheme) {
       break;
   }
   const CodePoint base = firstCodePoint(cluster);
-  return base.bytes == 0 || isReplacedCategory(categoryOf(base.value));
+  return base.bytes == 0 || unicode_plane::shownAsReplacement(base.value);
 }
 
 void appendCellText(std::string_view cluster, const Grapheme& grapheme, std::string& out) {

@@ -28,6 +28,10 @@ class BatchBytes {
  public:
   std::size_t size() const { return size_; }
   void clear() { size_ = 0; }
+  /// Room for `count` bytes in all, made now (the bytes added so far kept).
+  void reserve(std::size_t count) {
+    if (capacity_ < count) grow(count);
+  }
   /// Room for `count` more bytes at the end, which count as added.
   unsigned char* extend(std::size_t count) {
     if (capacity_ - size_ < count) grow(size_ + count);

@@ -37,6 +37,11 @@ class LinesAhead {
   /// A batch also ends once its texts pass this size, so that long lines keep the memory of
   /// the batches small (the longest line adds three texts of at most 32 KiB each).
   static constexpr std::size_t batchBytes = 128 * 1024;
+  /// The room a batch's texts can take: up to batchBytes, then the texts of one more line.
+  /// It is made whole before the first line, and only the pages the texts reach are ever
+  /// touched: a batch holds the memory of the most its lines used, never twice that as room
+  /// that doubles would, and no text is copied on.
+  static constexpr std::size_t batchRoom = batchBytes + 3 * Text::maxLength;
 
   /// Starts reading `reader` from where it stands, each line under program line `readStep`,
   /// and working its lines out with `work`, numbered on from `lastNumber`, on a thread that
@@ -86,6 +91,7 @@ class LinesAhead {
   void fill(Batch& batch) {
     batch.clear();
     try {
+      batch.bytes.reserve(batchRoom);
       while (batch.lines.size() < batchLines && batch.bytes.size() < batchBytes &&
              !batch.ended) {
         std::string_view line;

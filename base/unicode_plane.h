@@ -1,0 +1,33 @@
+#pragma once
+// What the Unicode tables say of each code point below U+10000, in the one byte the cluster
+// rules and the screen look up for most characters of most scripts. The library's own tables
+// (some 330 KB, read a page at a time and scattered) would be read through in full to fill such
+// a table at run time; this one is filled from the same library when the program is built, so
+// that a run reads only the entries of the characters its text holds.
+
+#include <array>
+#include <cstdint>
+
+namespace unicode_plane {
+/// Bits 0-1: the columns the code point takes, 1 or 2.
+inline constexpr std::uint8_t widthBits = 3;
+/// A space separator (U+0020, U+00A0, U+3000, ...).
+inline constexpr std::uint8_t spaceBit = 4;
+/// Plain to the cluster rules: of no cluster-break class, not default-ignorable, no surrogate;
+/// a cluster ends on each side of it unless the other side says otherwise.
+inline constexpr std::uint8_t plainBit = 8;
+/// Plain and shown in a screen cell as it is: above ASCII, assigned, not private, no format
+/// character, control or separator of lines or paragraphs.
+inline constexpr std::uint8_t cellPlainBit = 16;
+
+/// Whether a screen cell shows U+FFFD for a cluster whose first character is `c`: a format
+/// character, a control, a surrogate, a separator of lines or paragraphs.
+bool shownAsReplacement(char32_t c);
+
+/// The entry of `c` (below U+10000) as the library linked now works it out.
+std::uint8_t entryFromLibrary(char32_t c);
+
+/// The entries of every code point below U+10000, as the library said when the program was
+/// built.
+extern const std::array<std::uint8_t, 0x10000> entries;
+}  // namespace unicode_plane

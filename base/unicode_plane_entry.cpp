@@ -1,0 +1,31 @@
+#include <utf8proc.h>
+
+#include "base/unicode_plane.h"
+
+namespace unicode_plane {
+bool shownAsReplacement(char32_t c) {
+  switch (utf8proc_category(static_cast<utf8proc_int32_t>(c))) {
+    case UTF8PROC_CATEGORY_CF:
+    case UTF8PROC_CATEGORY_ZL:
+    case UTF8PROC_CATEGORY_ZP:
+    case UTF8PROC_CATEGORY_CC:
+    case UTF8PROC_CATEGORY_CS:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::uint8_t entryFromLibrary(char32_t c) {
+  const auto code = static_cast<utf8proc_int32_t>(c);
+  const utf8proc_property_t& p = *utf8proc_get_property(code);
+  const auto category = static_cast<utf8proc_category_t>(p.category);
+  const bool plain =
+      p.boundclass == UTF8PROC_BOUNDCLASS_OTHER && !p.ignorable && !(c >= 0xD800 && c <= 0xDFFF);
+  const bool assignedPublic = category != UTF8PROC_CATEGORY_CN && category != UTF8PROC_CATEGORY_CO;
+  const bool cellPlain = plain && c >= 0x80 && assignedPublic && !shownAsReplacement(c);
+  const int width = utf8proc_charwidth(code) == 2 ? 2 : 1;
+  return static_cast<std::uint8_t>(width | (category == UTF8PROC_CATEGORY_ZS ? spaceBit : 0) |
+                                   (plain ? plainBit : 0) | (cellPlain ? cellPlainBit : 0));
+}
+}  // namespace unicode_plane
