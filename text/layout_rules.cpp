@@ -106,11 +106,107 @@ int cellsOf(std::string_view text, std::size_t at, const Grapheme& unit) {
   return showsAsReplacement(cluster, unit) ? 1 : 2;
 }
 
+/// measureLine's walk through the clusters of a UTF-8 line without tabs, from `column`, in
+/// stretches that each keep track only of what is still open: the hard break's first part,
+/// then the soft break, then (with `countRows`) the columns and rows alone. Puts the breaks,
+/// whether it stopped short and the rows into `measure`, where the hard break's last unit
+/// begins into `hardUnit`; answers the column past the last unit walked.
+int walkClusters(std::string_view echo, int column, bool countRows, LineMeasure& measure,
+                 std::size_t& hardUnit) {
+  GraphemeCursor cursor(echo);
+  const std::size_t size = echo.size();
+  std::size_t at = 0;
+  std::size_t softBreak = std::string::npos;
+  std::size_t rows = 1;
+  int rowColumn = 1;  // where the next cluster begins in the screen's row
+  const auto lookForSoftBreak = [&](const Grapheme& unit) {
+    if (softBreak == std::string::npos && column >= static_cast<int>(layout::breakSearchStart) &&
+        unit.bytes == 1 && echo[at] == ' ') {
+      softBreak = at;
+    }
+  };
+  // A cluster takes its cells in the row, or begins the next one when they would pass the
+  // row's last cell.
+  const auto placeCells = [&](const Grapheme& unit) {
+    const int cells = cellsOf(echo, at, unit);
+    if (rowColumn + cells - 1 > Screen::columns) {
+      ++rows;
+      rowColumn = 1;
+    }
+    rowColumn += cells;
+  };
+  bool firstPartFull = false;
+  while (at < size && !firstPartFull) {
+    const Grapheme unit = cursor.next();
+    lookForSoftBreak(unit);
+    if (column + unit.width.value - 1 <= lastColumnOfFirstPart) {
+      hardUnit = at;
+      measure.hardBreak = at + unit.bytes;
+    } else {
+      firstPartFull = true;
+    }
+    column += unit.width.value;
+    if (countRows) placeCells(unit);
+    at += unit.bytes;
+  }
+  while (at < size && softBreak == std::string::npos) {
+    const Grapheme unit = cursor.next();
+    lookForSoftBreak(unit);
+    column += unit.width.value;
+    if (countRows) placeCells(unit);
+    at += unit.bytes;
+  }
+  measure.softBreak = softBreak;
+  // Past the wrap column with both breaks settled, the rest changes nothing but the rows.
+  if (!countRows) {
+    measure.cutShort = at < size;
+    return column;
+  }
+  while (at < size) {
+    const Grapheme unit = cursor.next();
+    column += unit.width.value;
+    placeCells(unit);
+    at += unit.bytes;
+  }
+  measure.cellRows = rows;
+  return column;
+}
+
 /// Whether `unit` at `at` of `text` is one the soft break may follow.
 bool isBreakUnit(std::string_view text, std::size_t at, const Grapheme& unit,
                  const TextRules& rules) {
   if (unit.bytes != 1) return false;
   return text[at] == ' ' || (rules.tabsStop() && text[at] == '\t');
+}
+/// measureLine's walk through the units of a line under tab stops (or of code page 437), from
+/// `column`, until both breaks are settled and the wrap column is passed; puts what it found
+/// into `measure` and `hardUnit` as walkClusters does, and answers the column it reached.
+int walkUnits(std::string_view echo, int column, const TextRules& rules, LineMeasure& measure,
+              std::size_t& hardUnit) {
+  std::size_t at = 0;
+  bool firstPartFull = false;
+  while (at < echo.size()) {
+    const Grapheme unit = unitAt(echo, at, column, rules);
+    if (measure.softBreak == std::string::npos &&
+        column >= static_cast<int>(layout::breakSearchStart) &&
+        isBreakUnit(echo, at, unit, rules)) {
+      measure.softBreak = at;
+    }
+    if (!firstPartFull && column + unit.width.value - 1 <= lastColumnOfFirstPart) {
+      hardUnit = at;
+      measure.hardBreak = at + unit.bytes;
+    } else {
+      firstPartFull = true;
+    }
+    column += unit.width.value;
+    at += unit.bytes;
+    // Past the wrap column with a soft break found, the rest changes nothing.
+    if (column >= layout::wrapColumn && measure.softBreak != std::string::npos) {
+      measure.cutShort = at < echo.size();
+      break;
+    }
+  }
+  return column;
 }
 }  // namespace
 
@@ -132,48 +228,13 @@ LineMeasure measureLine(std::string_view echo, std::int16_t leftMargin, const Te
     measure.endColumn = widthBound(echo).value + leftMargin;
     if (measure.endColumn < layout::wrapColumn) return measure;
   }
-  int column = leftMargin;  // where the next unit begins
-  std::size_t at = 0;
   std::size_t hardUnit = 0;  // where the last unit of the hard break's first part begins
-  bool firstPartFull = false;
-  const bool countRows = cellRows == CellRows::count;
-  std::size_t rows = 1;
-  int rowColumn = 1;  // where the next cluster begins in the screen's row
-  // Without tabs a UTF-8 line's units are its clusters, stepped through in one go.
-  const bool clusters = !tabs && rules.encoding == TextEncoding::utf8;
-  GraphemeCursor cursor(echo);
-  while (at < echo.size()) {
-    const Grapheme unit = clusters ? cursor.next() : unitAt(echo, at, column, rules);
-    if (measure.softBreak == std::string::npos &&
-        column >= static_cast<int>(layout::breakSearchStart) &&
-        isBreakUnit(echo, at, unit, rules)) {
-      measure.softBreak = at;
-    }
-    if (!firstPartFull && column + unit.width.value - 1 <= lastColumnOfFirstPart) {
-      hardUnit = at;
-      measure.hardBreak = at + unit.bytes;
-    } else {
-      firstPartFull = true;
-    }
-    column += unit.width.value;
-    at += unit.bytes;
-    if (countRows) {
-      const int cells = cellsOf(echo, at - unit.bytes, unit);
-      if (rowColumn + cells - 1 > Screen::columns) {
-        ++rows;
-        rowColumn = 1;
-      }
-      rowColumn += cells;
-      continue;
-    }
-    // Past the wrap column with a soft break found, the rest changes nothing.
-    if (column >= layout::wrapColumn && measure.softBreak != std::string::npos) {
-      measure.cutShort = at < echo.size();
-      break;
-    }
+  if (!tabs && rules.encoding == TextEncoding::utf8) {
+    measure.endColumn =
+        walkClusters(echo, leftMargin, cellRows == CellRows::count, measure, hardUnit);
+  } else {
+    measure.endColumn = walkUnits(echo, leftMargin, rules, measure, hardUnit);
   }
-  measure.endColumn = column;
-  if (countRows) measure.cellRows = rows;
   if (rules.encoding == TextEncoding::utf8 && measure.hardBreak < echo.size() &&
       leansOnPrevious(echo.substr(measure.hardBreak))) {
     measure.hardBreak = hardUnit;  // the unit it leans on goes along to the continuation
