@@ -96,6 +96,8 @@ TEST(MeasuredText, SurveyMeasuresColumnsBeforeTheFirstVisibleUnit) {
       {" \xC3\xA9", utf8, IndentStep::notMeasured, 256},                // 2 clusters
       {"e\xCC\x81\xCC\x81", utf8, IndentStep::notMeasured, 256},        // 1 cluster of 5 bytes
       {"\xC3\xA9\xC3\xA9\xC3\xA9", utf8, IndentStep::newMinimum, 0},
+      {"   \xCC\x81x", utf8, IndentStep::newMinimum, 2},                // the last space bears a mark
+      {"  \t x", tabs(TextEncoding::utf8, 4), IndentStep::newMinimum, 5},
       {"\t\tx", tabs(TextEncoding::cp437, 4), IndentStep::newMinimum, 8},
       {"  \tx", tabs(TextEncoding::cp437, 8), IndentStep::newMinimum, 8},
       {"\x01\tx", tabs(TextEncoding::utf8, 3), IndentStep::newMinimum, 3},
