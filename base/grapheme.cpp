@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/byte_scan.h"
 #include "base/unicode_plane.h"
 
 namespace {
@@ -17,12 +18,6 @@ unsigned char byteAt(std::string_view text, std::size_t at) {
   return static_cast<unsigned char>(text[at]);
 }
 
-/// One ASCII byte that is a cluster of its own.
-Grapheme asciiGrapheme(unsigned char byte) {
-  if (byte < space) return {1, Columns{1}, GraphemeKind::control};
-  if (byte == space) return {1, Columns{1}, GraphemeKind::space};
-  return {1, Columns{1}, GraphemeKind::visible};
-}
 
 const utf8proc_property_t& propertyOf(char32_t c) {
   return *utf8proc_get_property(static_cast<utf8proc_int32_t>(c));
@@ -38,62 +33,6 @@ bool takesEmojiPresentation(char32_t c, const utf8proc_property_t& p) {
   const bool keycapBase = (c >= '0' && c <= '9') || c == '#' || c == '*';
   return keycapBase || p.boundclass == UTF8PROC_BOUNDCLASS_EXTENDED_PICTOGRAPHIC ||
          p.boundclass == UTF8PROC_BOUNDCLASS_E_ZWG;
-}
-
-/// A code point of the Basic Multilingual Plane as the clusters see it, from the table built
-/// with the program (unicode_plane.h): bits 0-1 its width, bit 2 a space separator, bit 3
-/// "plain" (of no cluster-break class: a cluster ends on each side of it unless the other side
-/// says so).
-class PlaneInfo {
- public:
-  static constexpr std::uint8_t widthBits = unicode_plane::widthBits;
-  static constexpr std::uint8_t spaceBit = unicode_plane::spaceBit;
-  static constexpr std::uint8_t plainBit = unicode_plane::plainBit;
-
-  std::uint8_t operator[](char32_t c) const { return unicode_plane::entries[c]; }
-  const std::uint8_t* data() const { return unicode_plane::entries.data(); }
-};
-
-const PlaneInfo& planeInfo() {
-  static constexpr PlaneInfo info;
-  return info;
-}
-
-/// The code point of the well-formed 2- or 3-byte sequence at `at` of `text`; length 0 for
-/// anything else (ASCII, 4 bytes, not well-formed, cut).
-CodePoint planeCodePointAt(std::string_view text, std::size_t at) {
-  const std::size_t left = text.size() - at;
-  const unsigned lead = byteAt(text, at);
-  const auto next = [&](std::size_t i) { return static_cast<unsigned>(byteAt(text, at + i)); };
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    if (left < 2 || (next(1) & 0xC0) != 0x80) return {0, 0};
-    return {static_cast<char32_t>(((lead & 0x1F) << 6) | (next(1) & 0x3F)), 2};
-  }
-  if (lead < 0xE0 || lead > 0xEF || left < 3) return {0, 0};
-  if ((next(1) & 0xC0) != 0x80 || (next(2) & 0xC0) != 0x80) return {0, 0};
-  const auto c =
-      static_cast<char32_t>(((lead & 0x0F) << 12) | ((next(1) & 0x3F) << 6) | (next(2) & 0x3F));
-  if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) return {0, 0};
-  return {c, 3};
-}
-
-/// The cluster at the front of `text` when it is one plain code point of 2 or 3 bytes followed
-/// by the end, an ASCII byte or another plain one: most letters of most scripts. Length 0
-/// otherwise, for the full rules to decide.
-Grapheme plainGrapheme(std::string_view text) {
-  const CodePoint base = planeCodePointAt(text, 0);
-  if (base.bytes == 0) return {0, Columns{0}, GraphemeKind::invalid};
-  const PlaneInfo& plane = planeInfo();
-  const std::uint8_t info = plane[base.value];
-  if ((info & PlaneInfo::plainBit) == 0) return {0, Columns{0}, GraphemeKind::invalid};
-  if (base.bytes < text.size() && byteAt(text, base.bytes) >= 0x80) {
-    const CodePoint after = planeCodePointAt(text, base.bytes);
-    if (after.bytes == 0 || (plane[after.value] & PlaneInfo::plainBit) == 0) {
-      return {0, Columns{0}, GraphemeKind::invalid};
-    }
-  }
-  return {base.bytes, Columns{info & PlaneInfo::widthBits},
-          (info & PlaneInfo::spaceBit) != 0 ? GraphemeKind::space : GraphemeKind::visible};
 }
 
 /// What the code points of one cluster add up to, gathered one by one after its base.
@@ -124,20 +63,14 @@ CodePoint firstCodePoint(std::string_view text) {
 }
 
 Grapheme firstGrapheme(std::string_view text) {
+  GraphemeCursor cursor(text);
+  return cursor.next();
+}
+
+Grapheme clusterByRules(std::string_view text) {
+  // Every C0 control is a cluster of its own whatever follows it, CR before LF too.
   const unsigned char lead = byteAt(text, 0);
-  // An ASCII byte followed by another (or by nothing) is a cluster on its own, and so is every
-  // C0 control whatever follows it: ASCII text never reaches the tables.
-  if (lead < 0x80 && (lead < space || text.size() == 1 || byteAt(text, 1) < 0x80)) {
-    return asciiGrapheme(lead);
-  }
-  // So is one followed by a plain code point: a space between two words of Greek.
-  if (lead < 0x80) {
-    const CodePoint after = planeCodePointAt(text, 1);
-    if (after.bytes != 0 && (planeInfo()[after.value] & PlaneInfo::plainBit) != 0) {
-      return asciiGrapheme(lead);
-    }
-  }
-  if (const Grapheme plain = plainGrapheme(text); plain.bytes != 0) return plain;
+  if (lead < space) return asciiUnit(lead);
   const CodePoint base = firstCodePoint(text);
   if (base.bytes == 0) return {1, Columns{1}, GraphemeKind::invalid};
   if (base.value >= 0x80 && base.value <= 0x9F) {
@@ -169,57 +102,8 @@ Grapheme firstGrapheme(std::string_view text) {
   return {end, width, isSpace ? GraphemeKind::space : GraphemeKind::visible};
 }
 
-GraphemeCursor::GraphemeCursor(std::string_view text) : text_(text), plane_(planeInfo().data()) {}
-
-bool GraphemeCursor::stepPlain(std::size_t bytes, std::uint8_t info, Grapheme& cluster) {
-  const std::size_t end = at_ + bytes;
-  std::size_t aheadBytes = 0;
-  std::uint8_t aheadInfo = 0;
-  if (end < text_.size() && byteAt(text_, end) >= 0x80) {
-    const CodePoint after = planeCodePointAt(text_, end);
-    if (after.bytes == 0) return false;
-    aheadInfo = plane_[after.value];
-    if ((aheadInfo & PlaneInfo::plainBit) == 0) return false;
-    aheadBytes = after.bytes;
-  }
-  cluster = {bytes, Columns{info & PlaneInfo::widthBits},
-             (info & PlaneInfo::spaceBit) != 0 ? GraphemeKind::space : GraphemeKind::visible};
-  at_ = end;
-  aheadBytes_ = aheadBytes;
-  aheadInfo_ = aheadInfo;
-  return true;
-}
-
-Grapheme GraphemeCursor::next() {
-  const unsigned char lead = byteAt(text_, at_);
-  Grapheme cluster{1, Columns{1}, GraphemeKind::visible};
-  if (lead < 0x80) {
-    // As in firstGrapheme: alone unless a character that is not plain follows it.
-    if (lead >= space && at_ + 1 < text_.size() && byteAt(text_, at_ + 1) >= 0x80) {
-      const CodePoint after = planeCodePointAt(text_, at_ + 1);
-      if (after.bytes == 0 || (plane_[after.value] & PlaneInfo::plainBit) == 0) {
-        cluster = firstGrapheme(text_.substr(at_));
-        at_ += cluster.bytes;
-        aheadBytes_ = 0;
-        return cluster;
-      }
-      aheadBytes_ = after.bytes;
-      aheadInfo_ = plane_[after.value];
-    } else {
-      aheadBytes_ = 0;
-    }
-    ++at_;
-    return asciiGrapheme(lead);
-  }
-  if (aheadBytes_ == 0) {
-    const CodePoint base = planeCodePointAt(text_, at_);
-    if (base.bytes != 0 && (plane_[base.value] & PlaneInfo::plainBit) != 0) {
-      aheadBytes_ = base.bytes;
-      aheadInfo_ = plane_[base.value];
-    }
-  }
-  if (aheadBytes_ != 0 && stepPlain(aheadBytes_, aheadInfo_, cluster)) return cluster;
-  cluster = firstGrapheme(text_.substr(at_));
+Grapheme GraphemeCursor::fullStep() {
+  const Grapheme cluster = clusterByRules(text_.substr(at_));
   at_ += cluster.bytes;
   aheadBytes_ = 0;
   return cluster;
@@ -240,7 +124,7 @@ bool leansOnPrevious(std::string_view cluster) {
   const CodePoint first = firstCodePoint(cluster);
   if (first.bytes == 0) return false;
   // A plain character of the first plane has no break class at all: the table tells.
-  if (first.value < 0x10000 && (planeInfo()[first.value] & PlaneInfo::plainBit) != 0) {
+  if (first.value < 0x10000 && (unicode_plane::entries[first.value] & unicode_plane::plainBit) != 0) {
     return false;
   }
   switch (propertyOf(first.value).boundclass) {
@@ -282,6 +166,11 @@ constexpr std::array<LeadByte, 256> leadBytes = [] {
 }  // namespace
 
 Columns widthBound(std::string_view text) {
+  // Text of whole characters, as nearly all is, weighs many bytes at a time what the loop
+  // below comes to.
+  const byte_scan::Utf8Weight weight =
+      byte_scan::utf8Weight(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+  if (weight.whole) return Columns{static_cast<int>(weight.columns)};
   // Character by character: a lead byte, then as many of the continuation bytes it takes as
   // follow it (the first within the lead's range); a byte that no lead takes counts 1.
   int columns = 0;
@@ -322,7 +211,14 @@ bool isAscii(std::string_view text) {
   return true;
 }
 
-Grapheme firstUnit(std::string_view text, TextEncoding encoding) {
+bool cutsAsBytes(std::string_view text, std::size_t at) {
+  if (at >= text.size()) return isAscii(text);
+  if (at == 0) return true;
+  // The last ASCII byte before the cut is a cluster alone unless what follows leans on it.
+  return isAscii(text.substr(0, at)) && firstGrapheme(text.substr(at - 1)).bytes == 1;
+}
+
+Grapheme firstUnitBeyondAscii(std::string_view text, TextEncoding encoding) {
   if (encoding == TextEncoding::utf8) return firstGrapheme(text);
-  return asciiGrapheme(std::min<unsigned char>(byteAt(text, 0), 0x7F));
+  return asciiUnit(std::min<unsigned char>(byteAt(text, 0), 0x7F));
 }

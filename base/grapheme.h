@@ -8,6 +8,7 @@
 
 #include "base/quantity.h"
 #include "base/text_encoding.h"
+#include "base/unicode_plane.h"
 
 /// What a cluster is to the text rules.
 enum class GraphemeKind : std::uint8_t {
@@ -34,6 +35,10 @@ struct Grapheme {
 /// otherwise (ambiguous width included).
 Grapheme firstGrapheme(std::string_view text);
 
+/// firstGrapheme worked out by the cluster rules and the library's properties alone, without
+/// the shortcuts for ASCII and plain characters; the same result, at a higher cost.
+Grapheme clusterByRules(std::string_view text);
+
 /// Whether the cluster `cluster` (as firstGrapheme cut it) begins with a character that leans on
 /// the one before it: a combining or spacing mark, an emoji modifier, a zero-width joiner. Such
 /// a cluster stands alone only after a control or an invalid byte, and never begins a line
@@ -45,23 +50,85 @@ bool leansOnPrevious(std::string_view cluster);
 /// is decoded once, the one after a cluster being kept for the next step.
 class GraphemeCursor {
  public:
-  explicit GraphemeCursor(std::string_view text);
-  /// The cluster at offset() (not at the end), and steps past it.
+  explicit GraphemeCursor(std::string_view text) : text_(text) {}
+  /// The cluster at offset() (not at the end), and steps past it. Inline: the walks of long
+  /// lines call it for every character.
   Grapheme next();
   std::size_t offset() const { return at_; }
   bool atEnd() const { return at_ == text_.size(); }
 
  private:
-  /// The step past a plain character of `bytes` with `info` from the table, when what
-  /// follows it ends its cluster; false (and nothing done) otherwise.
-  bool stepPlain(std::size_t bytes, std::uint8_t info, Grapheme& cluster);
+  /// The length of the well-formed 2- or 3-byte sequence at `at` (before `end`, its lead above
+  /// 127), its code point put in `c`; 0 for anything else.
+  static std::size_t planeSequence(const unsigned char* at, const unsigned char* end,
+                                   char32_t& c);
+  /// The step past the cluster at offset() by the full rules, when a character that is not
+  /// plain begins it or follows its first.
+  [[gnu::noinline]] Grapheme fullStep();
 
   std::string_view text_;
   std::size_t at_ = 0;
-  const std::uint8_t* plane_;  // what firstGrapheme's table says of each character below U+10000
   std::size_t aheadBytes_ = 0;  // a plain character decoded at at_ already: its length, or 0
   std::uint8_t aheadInfo_ = 0;  // and what the table says of it
 };
+
+[[gnu::always_inline]] inline std::size_t GraphemeCursor::planeSequence(const unsigned char* at,
+                                                 const unsigned char* end, char32_t& c) {
+  const unsigned lead = at[0];
+  const auto left = static_cast<std::size_t>(end - at);
+  if (lead < 0xE0) {
+    if (lead < 0xC2 || left < 2 || (at[1] & 0xC0) != 0x80) return 0;
+    c = static_cast<char32_t>(((lead & 0x1F) << 6) | (at[1] & 0x3F));
+    return 2;
+  }
+  if (lead > 0xEF || left < 3 || (at[1] & 0xC0) != 0x80 || (at[2] & 0xC0) != 0x80) return 0;
+  c = static_cast<char32_t>(((lead & 0x0F) << 12) | ((at[1] & 0x3F) << 6) | (at[2] & 0x3F));
+  return c < 0x800 || (c >= 0xD800 && c <= 0xDFFF) ? 0 : 3;  // overlong, or a surrogate
+}
+
+[[gnu::always_inline]] inline Grapheme GraphemeCursor::next() {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text_.data());
+  const unsigned char* end = bytes + text_.size();
+  const unsigned char* at = bytes + at_;
+  const unsigned char lead = *at;
+  // The character at at_ as the table sees it, when it is ASCII from 32 up or plain: such a
+  // one is a cluster alone unless what follows it leans on it.
+  std::size_t length = 1;
+  std::uint8_t info = 0;
+  if (lead < 0x80) {
+    if (lead < 32) {  // a C0 control: a cluster of its own whatever follows
+      ++at_;
+      aheadBytes_ = 0;
+      return {1, Columns{1}, GraphemeKind::control};
+    }
+    const std::uint8_t kind = lead == 32 ? unicode_plane::spaceBit : 0;
+    info = static_cast<std::uint8_t>(1 | unicode_plane::plainBit | kind);
+  } else if (aheadBytes_ != 0) {
+    length = aheadBytes_;
+    info = aheadInfo_;
+  } else {
+    char32_t c = 0;
+    length = planeSequence(at, end, c);
+    if (length == 0) return fullStep();
+    info = unicode_plane::entries[c];
+    if ((info & unicode_plane::plainBit) == 0) return fullStep();
+  }
+  const unsigned char* after = at + length;
+  std::size_t aheadBytes = 0;
+  std::uint8_t aheadInfo = 0;
+  if (after != end && *after >= 0x80) {
+    char32_t c = 0;
+    aheadBytes = planeSequence(after, end, c);
+    if (aheadBytes == 0) return fullStep();
+    aheadInfo = unicode_plane::entries[c];
+    if ((aheadInfo & unicode_plane::plainBit) == 0) return fullStep();
+  }
+  at_ += length;
+  aheadBytes_ = aheadBytes;
+  aheadInfo_ = aheadInfo;
+  return {length, Columns{info & unicode_plane::widthBits},
+          (info & unicode_plane::spaceBit) != 0 ? GraphemeKind::space : GraphemeKind::visible};
+}
 
 /// Whether a cluster of `kind` shows: anything but controls, spaces and ignorable characters.
 constexpr bool isVisible(GraphemeKind kind) {
@@ -82,12 +149,33 @@ Columns widthOf(std::string_view text);
 /// A width no smaller than widthOf(`text`), found byte by byte without the Unicode tables and
 /// equal to it for text of plain letters of one or two columns (Greek, Cyrillic, Chinese...):
 /// ASCII and a two-byte lead count 1, a three-byte lead 2, a four-byte lead 3, a continuation
-/// byte its lead expects 0, and any other byte 1.
+/// byte its lead expects 0, and any other byte 1; so never below half the bytes.
 Columns widthBound(std::string_view text);
 
 /// Whether no byte of `text` is above 127: a text that is the same in every encoding here.
 bool isAscii(std::string_view text);
 
+/// Whether the first `at` bytes of `text` are ASCII with a cluster beginning right after them
+/// (the rest ASCII too when `text` is no longer): a cut there falls as the bytes do.
+bool cutsAsBytes(std::string_view text, std::size_t at);
+
+/// An ASCII byte as a unit of its own: one column, a control below 32, a space at 32.
+constexpr Grapheme asciiUnit(unsigned char byte) {
+  if (byte < 32) return {1, Columns{1}, GraphemeKind::control};
+  if (byte == 32) return {1, Columns{1}, GraphemeKind::space};
+  return {1, Columns{1}, GraphemeKind::visible};
+}
+
+/// firstUnit where the text does not begin with two ASCII bytes.
+Grapheme firstUnitBeyondAscii(std::string_view text, TextEncoding encoding);
+
 /// One unit of `text` (not empty) under `encoding`: a byte of one column in code page 437
-/// (below 32 a control, 32 a space, visible above), a cluster in UTF-8.
-Grapheme firstUnit(std::string_view text, TextEncoding encoding);
+/// (below 32 a control, 32 a space, visible above), a cluster in UTF-8. An ASCII byte before
+/// another ASCII byte or the end is a unit of its own under both, told here without a call.
+inline Grapheme firstUnit(std::string_view text, TextEncoding encoding) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  if (lead < 0x80 && (text.size() == 1 || static_cast<unsigned char>(text[1]) < 0x80)) {
+    return asciiUnit(lead);
+  }
+  return firstUnitBeyondAscii(text, encoding);
+}

@@ -95,15 +95,81 @@ void placeBytewise(std::string_view echo, std::int16_t leftMargin, LineMeasure& 
   measure.hardBreak = std::min(echo.size(), firstPart > margin ? firstPart - margin : 0);
 }
 
-/// The screen cells of `cluster`, cut as `unit`: its width, but one cell where it shows as
-/// a replacement character. No single character of two columns does; a cluster of several
-/// may (a prepended format character before a flag), and only such a one is looked at.
-int cellsOf(std::string_view cluster, const Grapheme& unit) {
+/// The screen cells of `unit`, the cluster at `at` of `text`: its width, but one cell where it
+/// shows as a replacement character. No single character of two columns does; a cluster of
+/// several may (a prepended format character before a flag), and only such a one is looked at.
+int cellsOf(std::string_view text, std::size_t at, const Grapheme& unit) {
   if (unit.kind == GraphemeKind::ignorable) return 1;
-  if (unit.width.value < 2 || unit.bytes < 4 || firstCodePoint(cluster).bytes == unit.bytes) {
-    return unit.width.value;
-  }
+  if (unit.width.value < 2 || unit.bytes < 4) return unit.width.value;
+  const std::string_view cluster = text.substr(at, unit.bytes);
+  if (firstCodePoint(cluster).bytes == unit.bytes) return unit.width.value;
   return showsAsReplacement(cluster, unit) ? 1 : 2;
+}
+
+/// measureLine's walk through the clusters of a UTF-8 line without tabs, from `column`, in
+/// stretches that each keep track only of what is still open: the hard break's first part,
+/// then the soft break, then (with `countRows`) the columns and rows alone. Puts the breaks,
+/// whether it stopped short and the rows into `measure`, where the hard break's last unit
+/// begins into `hardUnit`; answers the column past the last unit walked.
+int walkClusters(std::string_view echo, int column, bool countRows, LineMeasure& measure,
+                 std::size_t& hardUnit) {
+  GraphemeCursor cursor(echo);
+  const std::size_t size = echo.size();
+  std::size_t at = 0;
+  std::size_t softBreak = std::string::npos;
+  std::size_t rows = 1;
+  int rowColumn = 1;  // where the next cluster begins in the screen's row
+  const auto lookForSoftBreak = [&](const Grapheme& unit) {
+    if (softBreak == std::string::npos && column >= static_cast<int>(layout::breakSearchStart) &&
+        unit.bytes == 1 && echo[at] == ' ') {
+      softBreak = at;
+    }
+  };
+  // A cluster takes its cells in the row, or begins the next one when they would pass the
+  // row's last cell.
+  const auto placeCells = [&](const Grapheme& unit) {
+    const int cells = cellsOf(echo, at, unit);
+    if (rowColumn + cells - 1 > Screen::columns) {
+      ++rows;
+      rowColumn = 1;
+    }
+    rowColumn += cells;
+  };
+  bool firstPartFull = false;
+  while (at < size && !firstPartFull) {
+    const Grapheme unit = cursor.next();
+    lookForSoftBreak(unit);
+    if (column + unit.width.value - 1 <= lastColumnOfFirstPart) {
+      hardUnit = at;
+      measure.hardBreak = at + unit.bytes;
+    } else {
+      firstPartFull = true;
+    }
+    column += unit.width.value;
+    if (countRows) placeCells(unit);
+    at += unit.bytes;
+  }
+  while (at < size && softBreak == std::string::npos) {
+    const Grapheme unit = cursor.next();
+    lookForSoftBreak(unit);
+    column += unit.width.value;
+    if (countRows) placeCells(unit);
+    at += unit.bytes;
+  }
+  measure.softBreak = softBreak;
+  // Past the wrap column with both breaks settled, the rest changes nothing but the rows.
+  if (!countRows) {
+    measure.cutShort = at < size;
+    return column;
+  }
+  while (at < size) {
+    const Grapheme unit = cursor.next();
+    column += unit.width.value;
+    placeCells(unit);
+    at += unit.bytes;
+  }
+  measure.cellRows = rows;
+  return column;
 }
 
 /// Whether `unit` at `at` of `text` is one the soft break may follow.
@@ -112,35 +178,15 @@ bool isBreakUnit(std::string_view text, std::size_t at, const Grapheme& unit,
   if (unit.bytes != 1) return false;
   return text[at] == ' ' || (rules.tabsStop() && text[at] == '\t');
 }
-}  // namespace
-
-LineMeasure measureLine(std::string_view echo, std::int16_t leftMargin, const TextRules& rules,
-                        CellRows cellRows) {
-  LineMeasure measure{.endColumn = endColumn(echo, leftMargin)};
-  const bool tabs = rules.tabsStop() && echo.find('\t') != std::string_view::npos;
-  // Without tabs a line is never wider than its bytes.
-  if (!tabs && measure.endColumn < layout::wrapColumn) return measure;
-  if (!tabs && (rules.encoding == TextEncoding::cp437 || isAscii(echo))) {
-    placeBytewise(echo, leftMargin, measure);
-    return measure;
-  }
-  if (!tabs) {
-    // Nor wider than its bound, which most lines of letters stay below without a walk.
-    measure.endColumn = widthBound(echo).value + leftMargin;
-    if (measure.endColumn < layout::wrapColumn) return measure;
-  }
-  int column = leftMargin;  // where the next unit begins
+/// measureLine's walk through the units of a line under tab stops (or of code page 437), from
+/// `column`, until both breaks are settled and the wrap column is passed; puts what it found
+/// into `measure` and `hardUnit` as walkClusters does, and answers the column it reached.
+int walkUnits(std::string_view echo, int column, const TextRules& rules, LineMeasure& measure,
+              std::size_t& hardUnit) {
   std::size_t at = 0;
-  std::size_t hardUnit = 0;  // where the last unit of the hard break's first part begins
   bool firstPartFull = false;
-  const bool countRows = cellRows == CellRows::count;
-  std::size_t rows = 1;
-  int rowColumn = 1;  // where the next cluster begins in the screen's row
-  // Without tabs a UTF-8 line's units are its clusters, stepped through in one go.
-  const bool clusters = !tabs && rules.encoding == TextEncoding::utf8;
-  GraphemeCursor cursor(echo);
   while (at < echo.size()) {
-    const Grapheme unit = clusters ? cursor.next() : unitAt(echo, at, column, rules);
+    const Grapheme unit = unitAt(echo, at, column, rules);
     if (measure.softBreak == std::string::npos &&
         column >= static_cast<int>(layout::breakSearchStart) &&
         isBreakUnit(echo, at, unit, rules)) {
@@ -154,23 +200,41 @@ LineMeasure measureLine(std::string_view echo, std::int16_t leftMargin, const Te
     }
     column += unit.width.value;
     at += unit.bytes;
-    if (countRows) {
-      const int cells = cellsOf(echo.substr(at - unit.bytes, unit.bytes), unit);
-      if (rowColumn + cells - 1 > Screen::columns) {
-        ++rows;
-        rowColumn = 1;
-      }
-      rowColumn += cells;
-      continue;
-    }
     // Past the wrap column with a soft break found, the rest changes nothing.
     if (column >= layout::wrapColumn && measure.softBreak != std::string::npos) {
       measure.cutShort = at < echo.size();
       break;
     }
   }
-  measure.endColumn = column;
-  if (countRows) measure.cellRows = rows;
+  return column;
+}
+}  // namespace
+
+LineMeasure measureLine(std::string_view echo, std::int16_t leftMargin, const TextRules& rules,
+                        CellRows cellRows) {
+  LineMeasure measure{.endColumn = endColumn(echo, leftMargin)};
+  const bool tabs = rules.tabsStop() && echo.find('\t') != std::string_view::npos;
+  // Without tabs a line is never wider than its bytes.
+  if (!tabs && measure.endColumn < layout::wrapColumn) return measure;
+  if (!tabs && (rules.encoding == TextEncoding::cp437 || isAscii(echo))) {
+    placeBytewise(echo, leftMargin, measure);
+    return measure;
+  }
+  // Nor wider than its bound, which most lines of letters stay below without a walk. The
+  // bound counts a column at least for every two bytes: a line twice as long in bytes as the
+  // wrap column reaches it anyway, and is walked without it.
+  const int halfBytes = static_cast<int>(echo.size() / 2);
+  if (!tabs && halfBytes + leftMargin < layout::wrapColumn) {
+    measure.endColumn = widthBound(echo).value + leftMargin;
+    if (measure.endColumn < layout::wrapColumn) return measure;
+  }
+  std::size_t hardUnit = 0;  // where the last unit of the hard break's first part begins
+  if (!tabs && rules.encoding == TextEncoding::utf8) {
+    measure.endColumn =
+        walkClusters(echo, leftMargin, cellRows == CellRows::count, measure, hardUnit);
+  } else {
+    measure.endColumn = walkUnits(echo, leftMargin, rules, measure, hardUnit);
+  }
   if (rules.encoding == TextEncoding::utf8 && measure.hardBreak < echo.size() &&
       leansOnPrevious(echo.substr(measure.hardBreak))) {
     measure.hardBreak = hardUnit;  // the unit it leans on goes along to the continuation
@@ -195,13 +259,13 @@ std::size_t composeOutput(std::string_view echo, std::int16_t leftMargin,
   });
 }
 
-std::string_view echoText(std::string_view line, Columns drop, const TextRules& rules,
-                          std::string& scratch) {
+std::string_view cutColumns(std::string_view line, Columns drop, const TextRules& rules,
+                            std::string& scratch) {
   const auto dropBytes = static_cast<std::size_t>(drop.value);
   // Without tab stops, ASCII up to the cut is cut as bytes are.
-  if (!rules.tabsStop() && (rules.encoding == TextEncoding::cp437 ||
-                            isAscii(line.substr(0, std::min(line.size(), dropBytes + 1))))) {
-    return echoText(line, dropBytes, scratch);
+  if (!rules.tabsStop() &&
+      (rules.encoding == TextEncoding::cp437 || cutsAsBytes(line, dropBytes))) {
+    return line.substr(std::min(dropBytes, line.size()));
   }
   std::size_t at = 0;
   int column = 1;  // where the next unit begins in the source line
@@ -227,12 +291,22 @@ std::string_view echoText(std::string_view line, Columns drop, const TextRules& 
   } else {
     at = indentation;
   }
-  if (spaces == 0) return echoText(line.substr(at), 0, scratch);
+  if (spaces == 0) return line.substr(at);
   scratch.assign(static_cast<std::size_t>(spaces), ' ');
   scratch.append(line.substr(at));
+  return scratch;
+}
+
+std::string_view formFeedsAsSpaces(std::string_view text, std::string& scratch) {
+  if (text.data() != scratch.data()) return echoText(text, 0, scratch);
   std::replace(scratch.begin(), scratch.end(), static_cast<char>(characters::formFeed),
                static_cast<char>(characters::space));
   return scratch;
+}
+
+std::string_view echoText(std::string_view line, Columns drop, const TextRules& rules,
+                          std::string& scratch) {
+  return formFeedsAsSpaces(cutColumns(line, drop, rules, scratch), scratch);
 }
 
 void unixForm(std::string& out, std::size_t joint) {

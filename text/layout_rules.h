@@ -88,6 +88,15 @@ std::size_t composeOutput(std::string_view echo, std::int16_t leftMargin,
 std::string_view echoText(std::string_view line, Columns drop, const TextRules& rules,
                           std::string& scratch);
 
+/// echoText with the form feeds left as they are: `line` itself less the cut, or a copy in
+/// `scratch`.
+std::string_view cutColumns(std::string_view line, Columns drop, const TextRules& rules,
+                            std::string& scratch);
+
+/// `text` with every form feed a space: `text` itself when it holds none, otherwise a copy in
+/// `scratch` (changed in place where `text` is `scratch`'s text already).
+std::string_view formFeedsAsSpaces(std::string_view text, std::string& scratch);
+
 /// The output text `out` with the line break at `joint` (noJoint: none) as a line feed alone,
 /// for files whose lines end so; the limits stay those of the CR LF form.
 void unixForm(std::string& out, std::size_t joint);

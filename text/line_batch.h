@@ -87,7 +87,17 @@ struct LineBatch {
   /// keep, telling in `hasControl` whether a byte of `text` is below the space.
   BatchText keepNotingControls(std::string_view text, bool& hasControl) {
     const BatchText kept = room(text.size());
-    hasControl = byte_scan::copyNotingBelow<32>(
+    hasControl = byte_scan::copyNoting<32, false>(
+                     bytes.at(kept.at), reinterpret_cast<const unsigned char*>(text.data()),
+                     text.size())
+                     .below;
+    return kept;
+  }
+  /// keep, telling in `notes` whether a byte of `text` is below the space (`below`) and
+  /// whether one is above 127 (`high`).
+  BatchText keepNoting(std::string_view text, byte_scan::CopyNotes& notes) {
+    const BatchText kept = room(text.size());
+    notes = byte_scan::copyNoting<32, true>(
         bytes.at(kept.at), reinterpret_cast<const unsigned char*>(text.data()), text.size());
     return kept;
   }

@@ -77,10 +77,17 @@ std::string_view LineLayout::echoOfUnits(std::string_view line, const LayoutRequ
                                          LineMeasure& measure, std::size_t& rows,
                                          PreparedLine& prepared) {
   const Columns drop{static_cast<int>(indentDrop(request.minimumIndent, request.prunedCount))};
-  const std::string_view echo = echoText(line, drop, rules_, echo_);
-  bool controls = false;
-  kept = batch.keepNotingControls(echo, controls);
-  const bool utf8Echo = rules_.encoding == TextEncoding::utf8 && !isAscii(echo);
+  // The copy into the batch tells whether the echo holds a control byte (a form feed to turn
+  // into a space among them) and whether it goes beyond ASCII.
+  std::string_view echo = cutColumns(line, drop, rules_, echo_);
+  byte_scan::CopyNotes notes{};
+  kept = batch.keepNoting(echo, notes);
+  const bool controls = notes.below;
+  if (controls) {
+    echo = formFeedsAsSpaces(echo, echo_);
+    batch.rewrite(kept, echo);
+  }
+  const bool utf8Echo = rules_.encoding == TextEncoding::utf8 && notes.high;
   // The walk that finds the breaks counts the screen rows too: one walk, not two.
   measure = measureLine(echo, request.leftMargin, rules_,
                         utf8Echo && !controls ? CellRows::count : CellRows::skip);

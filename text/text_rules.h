@@ -46,8 +46,19 @@ struct LeadingUnits {
 /// The units in front of the first visible unit of `line`.
 inline LeadingUnits leadingUnits(std::string_view line, const TextRules& rules) {
   LeadingUnits leading;
+  // An ASCII space before another ASCII byte is a unit of one column under every rule: most
+  // indentation is passed without a look at the units.
+  while (leading.bytes + 1 < line.size() && line[leading.bytes] == ' ' &&
+         static_cast<unsigned char>(line[leading.bytes + 1]) < 0x80) {
+    ++leading.bytes;
+    ++leading.columns;
+  }
+  // Without tab stops a UTF-8 line's units are its clusters, stepped through in one go.
+  const bool clusters = !rules.tabsStop() && rules.encoding == TextEncoding::utf8;
+  GraphemeCursor cursor(line.substr(leading.bytes));
   while (leading.bytes < line.size()) {
-    const Grapheme unit = unitAt(line, leading.bytes, leading.columns + 1, rules);
+    const Grapheme unit =
+        clusters ? cursor.next() : unitAt(line, leading.bytes, leading.columns + 1, rules);
     if (isVisible(unit.kind)) {
       leading.visible = true;
       return leading;

@@ -126,28 +126,47 @@ TEST(ByteScan, EveryWayMarksAsByteByByte) {
   }
 }
 
-// Copies of random runs, every length up to a few vectors: the same bytes, and low bytes
-// told as byte by byte; the run and its copy lie at the ends of their buffers, so that a
-// read or a write past either is a finding under ASan.
-TEST(ByteScan, EveryWayCopiesAndTellsLowBytesAsByteByByte) {
-  using Copier = bool (*)(unsigned char*, const unsigned char*, std::size_t);
-  std::vector<std::pair<const char*, Copier>> all{{"plain", &byte_scan::copyNotingBelowPlain<32>},
-                                                  {"dispatched", &byte_scan::copyNotingBelow<32>}};
+// Copies of random runs, every length up to a few vectors: the same bytes, and low bytes and
+// bytes above 127 told as byte by byte; the run and its copy lie at the ends of their
+// buffers, so that a read or a write past either is a finding under ASan.
+TEST(ByteScan, EveryWayCopiesAndTellsWhatItMetAsByteByByte) {
+  using Copier = byte_scan::CopyNotes (*)(unsigned char*, const unsigned char*, std::size_t);
+  struct Way {
+    const char* name;
+    Copier copy;
+    bool notesHigh;
+  };
+  std::vector<Way> all{{"plain", &byte_scan::copyNotingPlain<32, true>, true},
+                       {"dispatched", &byte_scan::copyNoting<32, true>, true},
+                       {"dispatched, low only", &byte_scan::copyNoting<32, false>, false}};
 #if defined(__SSE2__)
-  all.emplace_back("sse2", &byte_scan::copyNotingBelowSse2<32>);
+  all.push_back({"sse2", &byte_scan::copyNotingSse2<32, true>, true});
 #endif
 #if defined(BYTE_SCAN_AVX2)
-  if (byte_scan::hasAvx2) all.emplace_back("avx2", &byte_scan::copyNotingBelowAvx2<32>);
+  if (byte_scan::hasAvx2) all.push_back({"avx2", &byte_scan::copyNotingAvx2<32, true>, true});
 #endif
   std::mt19937 random(20261225);
   for (int round = 0; round < 4000; ++round) {
-    const RandomRun run = randomRun(random, 150, round % 2 == 0 ? 30 : 400, 40);
-    bool expected = false;
-    for (std::size_t i = 0; i < run.length(); ++i) expected = expected || run.from()[i] < 32;
-    for (const auto& [name, copy] : all) {
+    RandomRun run = randomRun(random, 150, round % 2 == 0 ? 30 : 400, 40);
+    // A third of the runs ASCII alone, a third with one high byte somewhere.
+    if (round % 3 != 2) {
+      for (auto& b : run.buffer) b &= 0x7F;
+    }
+    if (round % 3 == 1 && run.length() > 0) run.buffer[run.offset + random() % run.length()] = 0xCE;
+    bool below = false;
+    bool high = false;
+    for (std::size_t i = 0; i < run.length(); ++i) {
+      below = below || run.from()[i] < 32;
+      high = high || run.from()[i] >= 0x80;
+    }
+    for (const auto& [name, copy, notesHigh] : all) {
       std::vector<unsigned char> copied(run.length() + round % 3);
       unsigned char* to = copied.data() + round % 3;
-      ASSERT_EQ(copy(to, run.from(), run.length()), expected) << name << ", round " << round;
+      const byte_scan::CopyNotes notes = copy(to, run.from(), run.length());
+      ASSERT_EQ(notes.below, below) << name << ", round " << round;
+      if (notesHigh) {
+        ASSERT_EQ(notes.high, high) << name << ", round " << round;
+      }
       ASSERT_TRUE(std::equal(to, to + run.length(), run.from())) << name << ", round " << round;
     }
   }
@@ -182,6 +201,50 @@ TEST(ByteScan, EveryWayFindsHowARunBeginsAsByteByByte) {
       const byte_scan::Lead found = lead(run.from(), run.length());
       ASSERT_EQ(found.firstAbove, expected.firstAbove) << name << ", round " << round;
       ASSERT_EQ(found.belowBefore, expected.belowBefore) << name << ", round " << round;
+    }
+  }
+}
+
+// The weight of random runs of UTF-8 made of whole characters, cut ones, stray continuation
+// bytes and leads of every kind, every length up to a few vectors: told whole or not as byte
+// by byte, and weighed the same where whole; the run lies at the end of its buffer.
+TEST(ByteScan, EveryWayWeighsUtf8AsByteByByte) {
+  using Weigher = byte_scan::Utf8Weight (*)(const unsigned char*, std::size_t);
+  std::vector<std::pair<const char*, Weigher>> all{{"dispatched", &byte_scan::utf8Weight}};
+#if defined(__SSE2__)
+  all.emplace_back("sse2", &byte_scan::utf8WeightSse2);
+#endif
+#if defined(BYTE_SCAN_AVX2)
+  if (byte_scan::hasAvx2) all.emplace_back("avx2", &byte_scan::utf8WeightAvx2);
+#endif
+  // Characters to build runs of: ASCII, two-, three- and four-byte ones (with the leads whose
+  // first continuation byte is narrowed), and single bytes that are no whole character.
+  const std::vector<std::string> pieces{
+      "a",  " ",    "\x7F", "\xCE\xB1", "\xC2\x80", "\xDF\xBF", "\xE4\xB8\xAD", "\xE1\x80\x80",
+      "\xEF\xBF\xBF", "\xE0\xA0\x80", "\xED\x9F\xBF", "\xF0\x90\x80\x80", "\xF3\xBF\xBF\xBF",
+      "\xF4\x8F\xBF\xBF", "\xF1\x80\x80\x80", "\x80", "\xBF", "\xC0", "\xC1", "\xF5", "\xFF",
+      "\xCE", "\xE4\xB8", "\xF1\x80\x80"};
+  std::mt19937 random(20261227);
+  for (int round = 0; round < 6000; ++round) {
+    // Mostly whole characters, so that many runs are whole and their weight is compared.
+    const unsigned wholeOnly = round % 3 == 0 ? 15 : 9;
+    const std::size_t count = random() % 60;
+    std::string text;
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::size_t pick = random() % 4 == 0 ? random() % pieces.size() : random() % wholeOnly;
+      text += pieces[pick];
+    }
+    const std::size_t offset = random() % 40;
+    std::vector<unsigned char> buffer(offset + text.size());
+    std::copy(text.begin(), text.end(), buffer.begin() + static_cast<std::ptrdiff_t>(offset));
+    const unsigned char* from = buffer.data() + offset;
+    const byte_scan::Utf8Weight expected = byte_scan::utf8WeightPlain(from, text.size());
+    for (const auto& [name, weigh] : all) {
+      const byte_scan::Utf8Weight found = weigh(from, text.size());
+      ASSERT_EQ(found.whole, expected.whole) << name << ", round " << round;
+      if (expected.whole) {
+        ASSERT_EQ(found.columns, expected.columns) << name << ", round " << round;
+      }
     }
   }
 }

@@ -155,8 +155,9 @@ TEST(Grapheme, EveryPlaneCodePointAgainstTheLibrary) {
 }  // namespace
 
 namespace {
-// The bound found byte by byte is never below the width, on texts of letters, marks, emoji,
-// stray and cut bytes alike, and it is the width itself for plain letters.
+// The bound found byte by byte is never below the width nor below half the bytes, on texts of
+// letters, marks, emoji, stray and cut bytes alike, and it is the width itself for plain
+// letters.
 TEST(Grapheme, WidthBoundIsNeverBelowTheWidth) {
   const std::string pieces[] = {"a", " ", "\xC3\xA9", "\xCE\xB1", "\xE4\xB8\xAD",
                                 "\xF0\x9F\x98\x80", "\xCC\x81", "\xE2\x80\x8D", "\xEF\xB8\x8F",
@@ -168,6 +169,8 @@ TEST(Grapheme, WidthBoundIsNeverBelowTheWidth) {
     std::string text;
     for (int n = round % 12; n > 0; --n) text += pieces[piece(random)];
     ASSERT_GE(widthBound(text), widthOf(text)) << testing::PrintToString(text);
+    ASSERT_GE(static_cast<std::size_t>(widthBound(text).value), text.size() / 2)
+        << testing::PrintToString(text);
   }
   for (const std::string_view plain : {"plain ASCII", "\xCE\xB1\xCE\xB2 \xCE\xB3",
                                        "\xE4\xB8\xAD\xE6\x96\x87 x", "\xD0\x96\xD0\xB8"}) {
@@ -177,17 +180,18 @@ TEST(Grapheme, WidthBoundIsNeverBelowTheWidth) {
 }  // namespace
 
 namespace {
-// The cursor, which keeps the character after each plain one for the next step, cuts and
-// measures every cluster as firstGrapheme does, on texts where plain letters, ASCII,
-// controls, marks, joiners, emoji, ignorable, private and unassigned characters, stray and
-// cut bytes meet in every order.
-TEST(Grapheme, CursorStepsAsFirstGraphemeCuts) {
+// The cursor, which keeps the character after each plain one for the next step, and
+// firstGrapheme, its first step, cut and measure every cluster as the rules alone do, on
+// texts where plain letters, ASCII, controls, marks, joiners, emoji, ignorable, private and
+// unassigned characters, overlong, stray and cut bytes meet in every order.
+TEST(Grapheme, CursorStepsAsTheRulesAloneCut) {
   const std::string pieces[] = {
       "a",         " ",           "\x01",         "\xC3\xA9",         "\xCE\xB1",
       "\xE4\xB8\xAD", "\xE3\x80\x80", "\xC2\xA0",  "\xF0\x9F\x98\x80", "\xCC\x81",
       "\xE2\x80\x8D", "\xEF\xB8\x8F", "\xE2\x80\x8B", "\xF0\x9F\x87\xA9", "\xF0\x9F\x8F\xBD",
       "\xD8\x80",  "\xC2\x85",    "\xE1\x84\x80", "\xE1\x85\xA1",     "\xEE\x80\x80",
-      "\xEF\xBF\xBF", "\x80",      "\xE0\x80",     "\xED\xA0\x80",     "\xF0\x9F",  "\xFF"};
+      "\xEF\xBF\xBF", "\x80",      "\xE0\x80",     "\xED\xA0\x80",     "\xF0\x9F",  "\xFF",
+      "\xE0\xA0\x80", "\xE0\x9F\xBF", "\xC1\xBF",  "\xE4\xB8",        "\xE4"};
   std::mt19937 random(1729);
   std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
   for (int round = 0; round < 20000; ++round) {
@@ -197,7 +201,12 @@ TEST(Grapheme, CursorStepsAsFirstGraphemeCuts) {
     std::size_t at = 0;
     while (at < text.size()) {
       ASSERT_FALSE(cursor.atEnd()) << testing::PrintToString(text);
-      const Grapheme expected = firstGrapheme(std::string_view(text).substr(at));
+      const std::string_view rest = std::string_view(text).substr(at);
+      const Grapheme expected = clusterByRules(rest);
+      const Grapheme first = firstGrapheme(rest);
+      ASSERT_EQ(first.bytes, expected.bytes) << testing::PrintToString(text) << " at " << at;
+      ASSERT_EQ(first.width, expected.width) << testing::PrintToString(text) << " at " << at;
+      ASSERT_EQ(first.kind, expected.kind) << testing::PrintToString(text) << " at " << at;
       const Grapheme stepped = cursor.next();
       ASSERT_EQ(stepped.bytes, expected.bytes) << testing::PrintToString(text) << " at " << at;
       ASSERT_EQ(stepped.width, expected.width) << testing::PrintToString(text) << " at " << at;

@@ -71,4 +71,27 @@ TEST_F(LineLayoutOnScreen, BuffersCarryNothingToTheNextLine) {
   EXPECT_EQ(layOutLine(screen.console, Text("\fd"), {3, 0, 1}).view(), "   d");
 }
 
+// A UTF-8 line's echo, and the output text that is the echo itself under margin 1, have
+// their form feeds as spaces however the drop cut the line: not at all, as bytes, by units,
+// or through a wide character that leaves a space.
+TEST(LineLayoutOfUtf8, FormFeedsAreSpacesHoweverTheDropCuts) {
+  const struct {
+    std::string line;
+    std::int16_t minimumIndent;
+    std::string output;
+  } cases[] = {
+      {"\xCE\xB1\f\xCE\xB2", 0, "\xCE\xB1 \xCE\xB2"},
+      {"  \xCE\xB1\f", 2, "\xCE\xB1 "},
+      {"\xC2\xA0\f\xCE\xB1", 1, " \xCE\xB1"},
+      {"\xE4\xB8\xAD\f\xCE\xB1", 1, "  \xCE\xB1"},
+      {"\xE4\xB8\xAD\xCE\xB1", 1, " \xCE\xB1"},
+  };
+  for (const auto& c : cases) {
+    TestConsole screen;
+    LineLayout layout(TextRules{TextEncoding::utf8});
+    const Text output = layout.layOut(screen.console, c.line, {1, c.minimumIndent, 1});
+    EXPECT_EQ(output.view(), c.output) << testing::PrintToString(c.line);
+  }
+}
+
 }  // namespace

@@ -96,6 +96,8 @@ TEST(MeasuredText, SurveyMeasuresColumnsBeforeTheFirstVisibleUnit) {
       {" \xC3\xA9", utf8, IndentStep::notMeasured, 256},                // 2 clusters
       {"e\xCC\x81\xCC\x81", utf8, IndentStep::notMeasured, 256},        // 1 cluster of 5 bytes
       {"\xC3\xA9\xC3\xA9\xC3\xA9", utf8, IndentStep::newMinimum, 0},
+      {"   \xCC\x81x", utf8, IndentStep::newMinimum, 2},                // the last space bears a mark
+      {"  \t x", tabs(TextEncoding::utf8, 4), IndentStep::newMinimum, 5},
       {"\t\tx", tabs(TextEncoding::cp437, 4), IndentStep::newMinimum, 8},
       {"  \tx", tabs(TextEncoding::cp437, 8), IndentStep::newMinimum, 8},
       {"\x01\tx", tabs(TextEncoding::utf8, 3), IndentStep::newMinimum, 3},
@@ -124,6 +126,12 @@ TEST(MeasuredText, DropRemovesWholeUnitsWorthTheColumns) {
       {"ab\xC3\xA9", 5, utf8, ""},                      // a line no longer than the drop
       {"\xC3\xA9\f\xC3\xA9", 0, utf8, "\xC3\xA9 \xC3\xA9"},
       {"    x\f", 4, utf8, "x "},
+      // After ASCII the cut falls as the bytes do unless the next character leans on it.
+      {"  \xCE\xB1x", 2, utf8, "\xCE\xB1x"},
+      {"  \xCC\x81x", 2, utf8, "x"},          // the mark goes with the space it is on
+      {"  \xE2\x80\x8Dx", 2, utf8, "x"},      // so does a joiner
+      {"  \xF0\x9F\x8F\xBDx", 2, utf8, "x"},  // and a skin tone
+      {"ab\xFFx", 2, utf8, "\xFFx"},
       // Under tab stops the indentation left is written as spaces.
       {"  \tMixed", 4, tabs(TextEncoding::cp437, 8), "    Mixed"},
       {"    Four", 4, tabs(TextEncoding::cp437, 8), "Four"},
