@@ -6,6 +6,7 @@
 // bytes to a mark word, the same three ways, and weighing UTF-8 text for its columns.
 
 #include <bit>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -473,6 +474,13 @@ inline Utf8Weight utf8WeightSse2(const unsigned char* from, std::size_t size) {
 #endif
 
 #if defined(BYTE_SCAN_AVX2)
+/// 32 bytes of 0, then 32 of 0xFF: the 32 read from 32 - n on keep all but the first n bytes.
+inline constexpr std::array<unsigned char, 64> dropFirst = [] {
+  std::array<unsigned char, 64> bytes{};
+  for (std::size_t i = 32; i < bytes.size(); ++i) bytes[i] = 0xFF;
+  return bytes;
+}();
+
 /// utf8Weight 32 bytes at a time as with SSE2; only where hasAvx2 holds. Shorter runs go the
 /// SSE2 or plain way.
 __attribute__((target("avx2"))) inline Utf8Weight utf8WeightAvx2(const unsigned char* from,
@@ -488,11 +496,17 @@ __attribute__((target("avx2"))) inline Utf8Weight utf8WeightAvx2(const unsigned 
   const __m256i zero = _mm256_setzero_si256();
   __m256i sums = zero;
   std::uint64_t owed = 0;
-  unsigned char last[vectorBytes];
   for (std::size_t i = 0; i < size; i += vectorBytes) {
-    std::uint32_t valid = 0;
-    const unsigned char* at = utf8Piece(from + i, size - i, last, valid);
-    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    // A last piece shorter than 32 is read as the 32 bytes that end the run: its first `seen`
+    // were weighed with the piece before, and count as ASCII here, of no weight. (A copy into
+    // a padded buffer would cost a call and a load that waits for the copy's stores.)
+    const std::size_t seen = size - i >= vectorBytes ? 0 : vectorBytes - (size - i);
+    const unsigned char* at = from + i - seen;
+    const auto fresh = static_cast<std::uint32_t>(~std::uint64_t{0} << seen);
+    owed <<= seen;
+    const __m256i keep =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dropFirst.data() + 32 - seen));
+    const __m256i b = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), keep);
     // Signed compares: the high bytes are below ASCII.
     const __m256i ascii = _mm256_cmpgt_epi8(b, _mm256_set1_epi8(-1));
     const __m256i fromC2 = _mm256_cmpgt_epi8(b, _mm256_set1_epi8(static_cast<char>(0xC1)));
@@ -513,20 +527,19 @@ __attribute__((target("avx2"))) inline Utf8Weight utf8WeightAvx2(const unsigned 
                                      static_cast<std::uint32_t>(_mm256_movemask_epi8(fromE0)),
                                      static_cast<std::uint32_t>(_mm256_movemask_epi8(fromF0)),
                                      static_cast<std::uint32_t>(_mm256_movemask_epi8(continuation)),
-                                     static_cast<std::uint32_t>(_mm256_movemask_epi8(bad)), valid,
+                                     static_cast<std::uint32_t>(_mm256_movemask_epi8(bad)), fresh,
                                      owed)) {
       return {0, false};
     }
-    const __m256i weights =
-        _mm256_sub_epi8(_mm256_sub_epi8(_mm256_sub_epi8(zero, fromC2), fromE0), fromF0);
+    const __m256i weights = _mm256_and_si256(
+        _mm256_sub_epi8(_mm256_sub_epi8(_mm256_sub_epi8(zero, fromC2), fromE0), fromF0), keep);
     sums = _mm256_add_epi64(sums, _mm256_sad_epu8(weights, zero));
   }
   const __m128i halves =
       _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
   const auto total = static_cast<std::size_t>(_mm_cvtsi128_si64(halves)) +
                      static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(halves, halves)));
-  const std::size_t padding = (vectorBytes - size % vectorBytes) % vectorBytes;
-  return {total - padding, true};
+  return {total, true};
 }
 #endif
 
