@@ -56,12 +56,12 @@ class GraphemeCursor {
   Grapheme next();
   std::size_t offset() const { return at_; }
   bool atEnd() const { return at_ == text_.size(); }
-
- private:
   /// The length of the well-formed 2- or 3-byte sequence at `at` (before `end`, its lead above
   /// 127), its code point put in `c`; 0 for anything else.
   static std::size_t planeSequence(const unsigned char* at, const unsigned char* end,
                                    char32_t& c);
+
+ private:
   /// The step past the cluster at offset() by the full rules, when a character that is not
   /// plain begins it or follows its first.
   [[gnu::noinline]] Grapheme fullStep();

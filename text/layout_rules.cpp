@@ -8,6 +8,7 @@
 #include "base/program_lines.h"
 #include "text/characters.h"
 #include "base/text.h"
+#include "base/unicode_plane.h"
 #include "console/cell_cluster.h"
 #include "console/screen.h"
 
@@ -104,6 +105,73 @@ int cellsOf(std::string_view text, std::size_t at, const Grapheme& unit) {
   const std::string_view cluster = text.substr(at, unit.bytes);
   if (firstCodePoint(cluster).bytes == unit.bytes) return unit.width.value;
   return showsAsReplacement(cluster, unit) ? 1 : 2;
+}
+
+/// walkClusters for a line whose characters are all plain ones below U+10000 (most lines of
+/// most scripts): each is a cluster of its own, of the width the table gives, so one pass
+/// needs no cluster rule. Puts what walkClusters puts and answers true; answers false, with
+/// nothing put, at the first character that is not plain (a mark, an emoji, a control, a byte
+/// that is no character), for walkClusters to measure the line.
+bool walkPlainCharacters(std::string_view echo, int& column, bool countRows,
+                         LineMeasure& measure, std::size_t& hardUnit) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(echo.data());
+  const unsigned char* end = bytes + echo.size();
+  const std::size_t size = echo.size();
+  int reached = column;
+  std::size_t at = 0;
+  std::size_t softBreak = std::string::npos;
+  std::size_t hardBreak = measure.hardBreak;
+  std::size_t lastUnit = hardUnit;
+  bool firstPartFull = false;
+  std::size_t rows = 1;
+  int rowColumn = 1;  // where the next character begins in the screen's row
+  while (at < size) {
+    const unsigned char lead = bytes[at];
+    std::size_t length = 1;
+    int width = 1;
+    if (lead < 32) return false;  // a control: its own rules
+    if (lead >= 0x80) {
+      char32_t c = 0;
+      length = GraphemeCursor::planeSequence(bytes + at, end, c);
+      if (length == 0) return false;
+      const std::uint8_t info = unicode_plane::entries[c];
+      if ((info & unicode_plane::plainBit) == 0) return false;
+      width = info & unicode_plane::widthBits;
+    }
+    if (softBreak == std::string::npos && lead == ' ' &&
+        reached >= static_cast<int>(layout::breakSearchStart)) {
+      softBreak = at;
+    }
+    if (!firstPartFull) {
+      if (reached + width - 1 <= lastColumnOfFirstPart) {
+        lastUnit = at;
+        hardBreak = at + length;
+      } else {
+        firstPartFull = true;
+      }
+    }
+    reached += width;
+    if (countRows) {
+      if (rowColumn + width - 1 > Screen::columns) {
+        ++rows;
+        rowColumn = 1;
+      }
+      rowColumn += width;
+    }
+    at += length;
+    // Past the first part with a soft break found, the rest changes nothing but the rows.
+    if (!countRows && firstPartFull && softBreak != std::string::npos) break;
+  }
+  measure.softBreak = softBreak;
+  measure.hardBreak = hardBreak;
+  hardUnit = lastUnit;
+  if (countRows) {
+    measure.cellRows = rows;
+  } else {
+    measure.cutShort = at < size;
+  }
+  column = reached;
+  return true;
 }
 
 /// measureLine's walk through the clusters of a UTF-8 line without tabs, from `column`, in
@@ -230,8 +298,11 @@ LineMeasure measureLine(std::string_view echo, std::int16_t leftMargin, const Te
   }
   std::size_t hardUnit = 0;  // where the last unit of the hard break's first part begins
   if (!tabs && rules.encoding == TextEncoding::utf8) {
-    measure.endColumn =
-        walkClusters(echo, leftMargin, cellRows == CellRows::count, measure, hardUnit);
+    const bool countRows = cellRows == CellRows::count;
+    int column = leftMargin;
+    measure.endColumn = walkPlainCharacters(echo, column, countRows, measure, hardUnit)
+                            ? column
+                            : walkClusters(echo, leftMargin, countRows, measure, hardUnit);
   } else {
     measure.endColumn = walkUnits(echo, leftMargin, rules, measure, hardUnit);
   }

@@ -305,14 +305,20 @@ TEST(MeasuredText, BreakingFollowsThePlainModelOnRandomLines) {
       "\xF0\x9F\x87\xA9", nbsp, "\xE3\x80\x80", "\t", "\x01", "\xFF", "\xE2\x80\x8B",
       "\xE2\x80\x8D", "\xF0\x9F\x8F\xBD",
   };
+  // Every other line is of plain characters only (letters, wide ones, spaces of one and two
+  // columns), as most lines of most scripts are, which are measured without the cluster rules.
+  const std::string plainPieces[] = {"a", " ", " ", e, han, nbsp, "\xE3\x80\x80", "\xCE\xB1"};
   std::mt19937 random(20261225);
   std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
+  std::uniform_int_distribution<std::size_t> plainPiece(0, std::size(plainPieces) - 1);
   std::uniform_int_distribution<std::size_t> length(0, 90);
   std::uniform_int_distribution<int> margin(1, 20);
   const TextRules ruleSets[] = {utf8, tabs(TextEncoding::utf8, 4), tabs(TextEncoding::cp437, 8)};
   for (int round = 0; round < 10000; ++round) {
     std::string echo;
-    for (std::size_t n = length(random); n > 0; --n) echo += pieces[piece(random)];
+    for (std::size_t n = length(random); n > 0; --n) {
+      echo += round % 2 == 0 ? pieces[piece(random)] : plainPieces[plainPiece(random)];
+    }
     const int m = margin(random);
     for (const TextRules& rules : ruleSets) {
       const std::string out = laidOut(echo, m, rules);
@@ -339,13 +345,18 @@ TEST(MeasuredText, RowsCountedOnTheWayMatchTheScreen) {
       "\xE2\x81\xA6", "\xD8\x80", "\xE2\x80\xA8", "\xC2\x85", "\xE2\x9D\xA4\xEF\xB8\x8F",
       "#\xEF\xB8\x8F", "\xCE\xB1", "\xEF\xBF\xBF", "\xF3\xA0\x80\x81", "\xEE\x80\x80",
   };
+  // And every other line of plain characters only, wide ones among them.
+  const std::string plainPieces[] = {"a", " ", e, han, nbsp, "\xE3\x80\x80", "\xCE\xB1"};
   std::mt19937 random(20261226);
   std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
+  std::uniform_int_distribution<std::size_t> plainPiece(0, std::size(plainPieces) - 1);
   std::uniform_int_distribution<std::size_t> length(0, 200);
   std::uniform_int_distribution<int> margin(1, 20);
   for (int round = 0; round < 10000; ++round) {
     std::string echo;
-    for (std::size_t n = length(random); n > 0; --n) echo += pieces[piece(random)];
+    for (std::size_t n = length(random); n > 0; --n) {
+      echo += round % 2 == 0 ? pieces[piece(random)] : plainPieces[plainPiece(random)];
+    }
     const auto m = static_cast<std::int16_t>(margin(random));
     const LineMeasure counted = measureLine(echo, m, utf8, CellRows::count);
     const LineMeasure settled = measureLine(echo, m, utf8);
