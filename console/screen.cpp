@@ -216,19 +216,13 @@ std::size_t Screen::rowsOfUtf8(std::string_view text) {
   const auto* to = from + text.size();
   if (byte_scan::findStop<32>(from, to, hasEffect) != to) return 0;
   if (columnsAtMost(text) <= columns) return 1;
-  std::size_t rows = 1;
-  int column = 1;
+  RowFill fill;
   for (std::size_t at = 0; at < text.size();) {
     const CellStep step = firstCellStep(text.substr(at));
-    // A full row, or a wide cluster that would start in its last column, ends the row first.
-    if (column + step.columns - 1 > columns) {
-      ++rows;
-      column = 1;
-    }
-    column += step.columns;
+    fill.place(step.columns);
     at += step.grapheme.bytes;
   }
-  return rows;
+  return fill.rows();
 }
 
 std::string_view Screen::numberText(std::int16_t value, NumberRoom& room) {

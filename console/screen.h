@@ -220,3 +220,23 @@ class Screen {
   // away from what every write of code page 437 text touches.
   std::array<RowClusters, rows> clusters_{};
 };
+
+/// The screen rows that clusters written one after another from column 1 take: one whose
+/// cells would pass column 80 (a full row, or a wide one that would start in column 80)
+/// begins the next row.
+class RowFill {
+ public:
+  /// Places a cluster of `cells` cells after those placed before.
+  void place(int cells) {
+    if (column_ + cells - 1 > Screen::columns) {
+      ++rows_;
+      column_ = 1;
+    }
+    column_ += cells;
+  }
+  std::size_t rows() const { return rows_; }
+
+ private:
+  std::size_t rows_ = 1;
+  int column_ = 1;  ///< where the next cluster begins
+};

@@ -123,8 +123,7 @@ bool walkPlainCharacters(std::string_view echo, int& column, bool countRows,
   std::size_t hardBreak = measure.hardBreak;
   std::size_t lastUnit = hardUnit;
   bool firstPartFull = false;
-  std::size_t rows = 1;
-  int rowColumn = 1;  // where the next character begins in the screen's row
+  RowFill rows;
   while (at < size) {
     const unsigned char lead = bytes[at];
     std::size_t length = 1;
@@ -151,13 +150,7 @@ bool walkPlainCharacters(std::string_view echo, int& column, bool countRows,
       }
     }
     reached += width;
-    if (countRows) {
-      if (rowColumn + width - 1 > Screen::columns) {
-        ++rows;
-        rowColumn = 1;
-      }
-      rowColumn += width;
-    }
+    if (countRows) rows.place(width);
     at += length;
     // Past the first part with a soft break found, the rest changes nothing but the rows.
     if (!countRows && firstPartFull && softBreak != std::string::npos) break;
@@ -166,7 +159,7 @@ bool walkPlainCharacters(std::string_view echo, int& column, bool countRows,
   measure.hardBreak = hardBreak;
   hardUnit = lastUnit;
   if (countRows) {
-    measure.cellRows = rows;
+    measure.cellRows = rows.rows();
   } else {
     measure.cutShort = at < size;
   }
@@ -185,24 +178,14 @@ int walkClusters(std::string_view echo, int column, bool countRows, LineMeasure&
   const std::size_t size = echo.size();
   std::size_t at = 0;
   std::size_t softBreak = std::string::npos;
-  std::size_t rows = 1;
-  int rowColumn = 1;  // where the next cluster begins in the screen's row
+  RowFill rows;
   const auto lookForSoftBreak = [&](const Grapheme& unit) {
     if (softBreak == std::string::npos && column >= static_cast<int>(layout::breakSearchStart) &&
         unit.bytes == 1 && echo[at] == ' ') {
       softBreak = at;
     }
   };
-  // A cluster takes its cells in the row, or begins the next one when they would pass the
-  // row's last cell.
-  const auto placeCells = [&](const Grapheme& unit) {
-    const int cells = cellsOf(echo, at, unit);
-    if (rowColumn + cells - 1 > Screen::columns) {
-      ++rows;
-      rowColumn = 1;
-    }
-    rowColumn += cells;
-  };
+  const auto placeCells = [&](const Grapheme& unit) { rows.place(cellsOf(echo, at, unit)); };
   bool firstPartFull = false;
   while (at < size && !firstPartFull) {
     const Grapheme unit = cursor.next();
@@ -236,7 +219,7 @@ int walkClusters(std::string_view echo, int column, bool countRows, LineMeasure&
     placeCells(unit);
     at += unit.bytes;
   }
-  measure.cellRows = rows;
+  measure.cellRows = rows.rows();
   return column;
 }
 
