@@ -17,8 +17,7 @@ void Console::paceLooks() {
 
 KeyEvent Console::lookForKey() {
   paceLooks();
-  const bool drawn = display_.frameDue();
-  if (drawn) {
+  if (display_.frameDue()) {
     showLate();
     display_.present(screen_, Urgency::whenDue);
   }
@@ -30,7 +29,7 @@ KeyEvent Console::lookForKey() {
     throw;
   }
   if (!key) return KeyEvent();
-  if (!drawn) showLate();  // what the key brings about starts from a true screen
+  showLate();  // what the key brings about starts from a true screen
   return toKeyEvent(*key);
 }
 
