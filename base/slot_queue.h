@@ -1,11 +1,13 @@
 #pragma once
 // A bounded queue of slots between two threads: a producer fills the free slots one after
 // another and hands each over; a consumer takes them in the same order and gives each back.
-// The slots are made with the queue and used again and again: nothing is copied or allocated
-// on the way.
+// A queue may have a worker between the two, a third thread that works on each slot handed
+// over, in the same order, and passes it on to the consumer. The slots are made with the queue
+// and used again and again: nothing is copied or allocated on the way.
 //
 // The rule of reuse: the consumer holds the slot it took last until it takes the next one or
-// gives it back; the producer writes only into slots given back. A slot is thus in one
+// gives it back; the producer writes only into slots given back; the worker only into the slot
+// it is working on, between its handing over and its passing on. A slot is thus in one
 // thread's hands at a time, and what it holds needs no lock of its own.
 //
 // A side that finds nothing to do waits as Patience says: it looks again for a while where the
@@ -23,6 +25,15 @@
 /// line shared by two cores that both use it passes back and forth at every change.
 inline constexpr std::size_t cacheLine = 64;
 
+/// The processors the calling thread may run on now (as many as it likes when the host
+/// cannot tell).
+inline int processorsOfThisThread() {
+  cpu_set_t cpus;
+  CPU_ZERO(&cpus);
+  if (::sched_getaffinity(0, sizeof cpus, &cpus) != 0) return CPU_SETSIZE;
+  return CPU_COUNT(&cpus);
+}
+
 /// How a side waits for the other. A side that waits for one slot looks again and again for
 /// some tens of microseconds, as the other side mostly fills or takes one sooner than a
 /// sleeping thread wakes, then sleeps; but only where the waiting thread may run on two
@@ -35,10 +46,7 @@ class Patience {
   /// thread may run on now.
   static Patience waitingFor(std::size_t slots) {
     if (slots > 1) return Patience(0);
-    cpu_set_t cpus;
-    CPU_ZERO(&cpus);
-    const bool several = ::sched_getaffinity(0, sizeof cpus, &cpus) != 0 || CPU_COUNT(&cpus) > 1;
-    return Patience(several ? 4096 : 0);
+    return Patience(processorsOfThisThread() > 1 ? 4096 : 0);
   }
 
   /// Returns once `ready()` holds; the other side changes what `ready` reads under `mutex`,
@@ -60,17 +68,20 @@ class Patience {
   int looks_;  ///< looks before sleeping
 };
 
-/// `depth` slots of type `Slot`, each on cache lines of its own, for one producer thread and
-/// one consumer thread; both wait with the patience of the processors of the thread that made
-/// the queue.
+/// Whether the slots of a queue pass a worker between its producer and its consumer.
+enum class QueueWorker : bool { none, between };
+
+/// `depth` slots of type `Slot`, each on cache lines of its own, for one producer thread, one
+/// consumer thread and, with QueueWorker::between, one worker thread; all wait with the
+/// patience of the processors of the thread that made the queue.
 template <typename Slot, std::size_t depth>
 class SlotQueue {
  public:
   /// A producer that found every slot full waits until `refillAt` (1 to depth) are free
   /// again, so that it wakes once per refillAt slots given back.
-  explicit SlotQueue(std::size_t refillAt = 1)
-      : refillAt_(refillAt), onePatience_(Patience::waitingFor(1)),
-        refillPatience_(Patience::waitingFor(refillAt)) {}
+  explicit SlotQueue(std::size_t refillAt = 1, QueueWorker worker = QueueWorker::none)
+      : refillAt_(refillAt), worker_(worker == QueueWorker::between),
+        onePatience_(Patience::waitingFor(1)), refillPatience_(Patience::waitingFor(refillAt)) {}
   SlotQueue(const SlotQueue&) = delete;
   SlotQueue& operator=(const SlotQueue&) = delete;
 
@@ -84,7 +95,7 @@ class SlotQueue {
     if (stop_) return nullptr;
     return &slots_[produced_ % depth].slot;
   }
-  /// Hands the slot toFill gave over to the consumer.
+  /// Hands the slot toFill gave over to the worker, or to the consumer where there is none.
   void handOver() {
     {
       const std::lock_guard lock(mutex_);
@@ -93,12 +104,34 @@ class SlotQueue {
     filled_.notify_one();
   }
 
+  // ---- The worker's side ----
+
+  /// The next slot handed over, waiting for it; nullptr once stop was asked.
+  Slot* toWork() {
+    onePatience_.await(mutex_, filled_, [&] { return stop_ || produced_ > worked_; });
+    if (stop_) return nullptr;
+    return &slots_[worked_ % depth].slot;
+  }
+  /// Passes the slot toWork gave on to the consumer.
+  void passOn() {
+    {
+      const std::lock_guard lock(mutex_);
+      ++worked_;
+    }
+    passed_.notify_one();
+  }
+
   // ---- The consumer's side ----
 
-  /// Gives back the slot held, then takes the next slot handed over, waiting for it.
+  /// Gives back the slot held, then takes the next slot handed over (passed on, where there
+  /// is a worker), waiting for it.
   Slot& take() {
     giveBack();
-    onePatience_.await(mutex_, filled_, [&] { return produced_ > consumed_; });
+    if (worker_) {
+      onePatience_.await(mutex_, passed_, [&] { return worked_ > consumed_; });
+    } else {
+      onePatience_.await(mutex_, filled_, [&] { return produced_ > consumed_; });
+    }
     return slots_[consumed_++ % depth].slot;
   }
   /// Gives back the slot held, if any, for the producer to fill again.
@@ -112,14 +145,15 @@ class SlotQueue {
     }
     if (wake) freed_.notify_one();
   }
-  /// Asks the producer to stop: toFill gives nullptr from now on, also to a producer that
-  /// waits in it.
+  /// Asks the producer and the worker to stop: toFill and toWork give nullptr from now on,
+  /// also to a side that waits in them.
   void stop() {
     {
       const std::lock_guard lock(mutex_);
       stop_ = true;
     }
     freed_.notify_one();
+    filled_.notify_all();
   }
 
  private:
@@ -131,14 +165,17 @@ class SlotQueue {
 
   std::array<Place, depth> slots_;
   std::size_t refillAt_;
+  bool worker_;              ///< a worker stands between producer and consumer
   Patience onePatience_;     ///< of a side that waits for one slot
   Patience refillPatience_;  ///< of the producer that waits for refillAt_
   std::mutex mutex_;
-  std::condition_variable filled_;  ///< a slot was handed over
+  std::condition_variable filled_;  ///< a slot was handed over (or stop was asked)
+  std::condition_variable passed_;  ///< a slot was passed on by the worker
   std::condition_variable freed_;   ///< a slot was given back (or stop was asked)
   // Changed under mutex_; read without it too, by a side that looks for a while before it
   // sleeps.
   alignas(cacheLine) std::atomic<std::size_t> produced_ = 0;  ///< slots handed over, from the start
+  alignas(cacheLine) std::atomic<std::size_t> worked_ = 0;  ///< slots passed on by the worker
   alignas(cacheLine) std::atomic<std::size_t> released_ = 0;  ///< slots given back
   std::atomic<bool> stop_ = false;
   alignas(cacheLine) std::size_t consumed_ = 0;  ///< slots taken (the consumer's own)

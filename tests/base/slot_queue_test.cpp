@@ -1,7 +1,8 @@
 // The slot queue between two real threads: every item comes once and in order, a slot the
 // consumer holds is never written, the producer runs as far ahead as the free slots allow and
-// no further, it refills only once enough slots are free, and it stops when asked; the
-// patience of a waiting side on one processor and on several.
+// no further, it refills only once enough slots are free, and it stops when asked; with a
+// worker thread between them, each item in the hands of one side after another; the patience
+// of a waiting side on one processor and on several.
 
 #include "base/slot_queue.h"
 
@@ -132,6 +133,62 @@ TEST(SlotQueue, StopEndsAProducerWaitingOnAFullQueue) {
   queue.stop();
   producer.join();
   EXPECT_EQ(queue.toFill(), nullptr);
+}
+
+// With a worker between them, each item passes the producer, then the worker, then the
+// consumer, in order: the worker sees only what the producer handed over, the consumer only
+// what the worker passed on, and a slot the consumer holds is written by neither.
+TEST(SlotQueue, AWorkerBetweenSeesEachItemAfterTheProducerAndBeforeTheConsumer) {
+  for (const bool oneProcessor : {false, true}) {
+    const auto run = [&] {
+      Queue queue(1, QueueWorker::between);
+      constexpr std::size_t count = 3000;
+      std::atomic<std::size_t> handedOver = 0;
+      std::atomic<std::size_t> passedOn = 0;
+      std::thread producer = produce(queue, count, handedOver);
+      std::thread worker([&] {
+        for (std::size_t item = 0; item < count; ++item) {
+          Item* slot = queue.toWork();
+          if (slot == nullptr) return;
+          EXPECT_TRUE(slot->holds(item)) << "item " << item << " before its producer";
+          if (item % 89 == 0) std::this_thread::sleep_for(200us);  // the producer runs ahead
+          slot->marks.fill(item + count);  // the worker's mark
+          queue.passOn();
+          ++passedOn;
+        }
+      });
+      for (std::size_t item = 0; item < count; ++item) {
+        const Item& slot = queue.take();
+        ASSERT_TRUE(slot.holds(item + count)) << "item " << item << " before its worker";
+        if (item % 97 == 0) std::this_thread::sleep_for(200us);
+        EXPECT_LE(handedOver, item + depth) << "item " << item;
+        EXPECT_LE(passedOn, item + depth) << "item " << item;
+        ASSERT_TRUE(slot.holds(item + count)) << "item " << item << " written while held";
+      }
+      producer.join();
+      worker.join();
+    };
+    if (oneProcessor) {
+      onOneProcessor(run);
+    } else {
+      run();
+    }
+  }
+}
+
+// Stop reaches a worker that waits for a slot; toWork gives no slot after it.
+TEST(SlotQueue, StopEndsAWorkerWaitingForASlot) {
+  Queue queue(1, QueueWorker::between);
+  std::atomic<bool> waiting = false;
+  std::thread worker([&] {
+    waiting = true;
+    EXPECT_EQ(queue.toWork(), nullptr);
+  });
+  ASSERT_TRUE(within([&] { return waiting.load(); }));
+  std::this_thread::sleep_for(5ms);
+  queue.stop();
+  worker.join();
+  EXPECT_EQ(queue.toWork(), nullptr);
 }
 
 /// How often `ready` was looked at by a side that waited some milliseconds for `slots`.
