@@ -1,7 +1,8 @@
 #pragma once
 // Source lines worked out one after another, a batch at a time: each line's record, the texts
 // the records point into, and the error met on the way, kept to be raised when the line it
-// belongs to is taken. A batch is handed from one thread to another whole.
+// belongs to is taken. A batch is handed from one thread to another whole; where its lines are
+// read on one thread and worked out on another, it carries the source texts between them.
 
 #include <algorithm>
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/byte_scan.h"
@@ -26,6 +28,28 @@ struct BatchText {
 /// when they are cleared: no byte is written but those added.
 class BatchBytes {
  public:
+  BatchBytes() = default;
+  /// A copy holds the same bytes, in room of its own.
+  BatchBytes(const BatchBytes& other) { append(other.view()); }
+  BatchBytes& operator=(const BatchBytes& other) {
+    if (this != &other) {
+      clear();
+      append(other.view());
+    }
+    return *this;
+  }
+  /// A move leaves no bytes and no room behind.
+  BatchBytes(BatchBytes&& other) noexcept
+      : data_(std::move(other.data_)),
+        size_(std::exchange(other.size_, 0)),
+        capacity_(std::exchange(other.capacity_, 0)) {}
+  BatchBytes& operator=(BatchBytes&& other) noexcept {
+    data_ = std::move(other.data_);
+    size_ = std::exchange(other.size_, 0);
+    capacity_ = std::exchange(other.capacity_, 0);
+    return *this;
+  }
+
   std::size_t size() const { return size_; }
   void clear() { size_ = 0; }
   /// Room for `count` bytes in all, made now (the bytes added so far kept).
@@ -40,6 +64,11 @@ class BatchBytes {
     return at;
   }
   unsigned char* at(std::size_t offset) { return data_.get() + offset; }
+  /// Adds `text` at the end.
+  void append(std::string_view text) {
+    if (text.empty()) return;
+    std::memcpy(extend(text.size()), text.data(), text.size());
+  }
   /// The bytes; never a null pointer, even before any room was made (as a string's).
   std::string_view view() const {
     if (!data_) return std::string_view("", 0);
@@ -66,6 +95,7 @@ template <typename Line>
 struct LineBatch {
   std::vector<Line> lines;
   BatchBytes bytes;            ///< the texts of the lines
+  BatchBytes sources;          ///< the source texts kept for a later working out, if any
   std::exception_ptr failure;  ///< the error met, if any
   ProgramLine failureLine{0};  ///< the program line it was met under
   bool ended = false;          ///< no line follows
@@ -74,6 +104,7 @@ struct LineBatch {
   void clear() {
     lines.clear();
     bytes.clear();
+    sources.clear();
     failure = nullptr;
     ended = false;
     dataEnded = false;
@@ -100,6 +131,16 @@ struct LineBatch {
     notes = byte_scan::copyNoting<32, true>(
         bytes.at(kept.at), reinterpret_cast<const unsigned char*>(text.data()), text.size());
     return kept;
+  }
+  /// Keeps `text` among the batch's source texts.
+  BatchText keepSource(std::string_view text) {
+    const BatchText kept{static_cast<std::uint32_t>(sources.size()),
+                         static_cast<std::uint32_t>(text.size())};
+    sources.append(text);
+    return kept;
+  }
+  std::string_view sourceText(BatchText kept) const {
+    return sources.view().substr(kept.at, kept.size);
   }
   /// Puts `text`, as long as the text kept there, in place of it.
   void rewrite(BatchText kept, std::string_view text) {

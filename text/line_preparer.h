@@ -1,6 +1,8 @@
 #pragma once
 // The cleaning pass's work on each source line that needs neither the screen nor the files:
-// classification, the blank-line rule and the layout, line after line in order.
+// classification, the blank-line rule and the layout, line after line in order. The layout
+// depends on no line but its own: it may be done later, a batch at a time, by a copy of the
+// preparer on another thread, while this one sorts the lines that follow.
 
 #include <cstdint>
 #include <string_view>
@@ -19,8 +21,31 @@ class LinePreparer {
 
   /// Prepares source line `line`, numbered `number`, at the end of `batch`.
   void prepare(std::string_view line, std::int16_t number, PreparedBatch& batch);
+  /// prepare without the layout: classifies the line and applies the blank-line rule at the
+  /// end of `batch`, keeping what a kept line keeps of its text among the batch's sources.
+  void sort(std::string_view line, std::int16_t number, PreparedBatch& batch);
+  /// Lays out the kept lines of a batch of sorted lines, in order, as prepare would have. A
+  /// failed layout ends the batch at its line: the lines sorted behind it are dropped.
+  void layOut(PreparedBatch& batch);
+  /// Whether laying a line out costs more than sorting it: where a line is measured in
+  /// columns (UTF-8 clusters, tab stops), not in its bytes.
+  bool layoutOutweighsSorting() const { return !bytewise_; }
 
  private:
+  /// What the classification leaves of a line: whether the rule keeps it, whether controls
+  /// were pruned, and what is left of a kept line after pruning.
+  struct Sorted {
+    bool kept = false;
+    bool pruned = false;
+    PrunedLine text{};
+  };
+  /// The classification and the blank-line rule of `line` into `prepared` (the rows too, for
+  /// a deleted line).
+  Sorted classify(std::string_view line, std::int16_t number, PreparedLine& prepared);
+  /// The layout of kept line `kept` into `prepared` and `batch`, and the rows it takes.
+  void layOutKept(const PrunedLine& kept, bool pruned, PreparedLine& prepared,
+                  PreparedBatch& batch);
+
   LayoutTargets targets_;
   std::int16_t minimumIndent_;
   std::int16_t leftMargin_;

@@ -8,8 +8,14 @@
 //
 // `Work` names its record type `Line` and works out each line with
 // `void prepare(std::string_view line, std::int16_t number, LineBatch<Line>& batch)`, which
-// adds the line's record and ends the batch (`ended`) where no line may follow.
+// adds the line's record and ends the batch (`ended`) where no line may follow. Work whose
+// lines depend on the lines before them only in part may split it: `sort(line, number,
+// batch)` does that part as the lines are read, and `layOut(batch)` the rest of a whole batch,
+// later and on another thread, on a copy of the work. Batches are then laid out by several
+// threads at once, each batch by one, in turn, and taken in line order.
 
+#include <algorithm>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -17,6 +23,7 @@
 #include <string_view>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "base/quiet_thread.h"
 #include "base/run_error.h"
@@ -25,6 +32,15 @@
 #include "devices/line_reader.h"
 #include "text/characters.h"
 #include "text/line_batch.h"
+
+/// Whether `Work` splits its working out into sort and layOut (see above).
+template <typename Work>
+concept SplitWork = requires(Work work, std::string_view line, std::int16_t number,
+                             LineBatch<typename Work::Line>& batch) {
+  work.sort(line, number, batch);
+  work.layOut(batch);
+  { work.layoutOutweighsSorting() } -> std::convertible_to<bool>;
+};
 
 template <typename Work>
 class LinesAhead {
@@ -43,23 +59,43 @@ class LinesAhead {
   /// that doubles would, and no text is copied on.
   static constexpr std::size_t batchRoom = batchBytes + 3 * Text::maxLength;
 
+  /// The threads that lay batches out beside the one that reads, for `work` that splits and
+  /// whose layout outweighs its sorting, on the processors the calling thread may run on:
+  /// none (the reading thread does all) unless there are enough for every thread to have
+  /// one. Where the sorting weighs as much, more threads only hand the lines on.
+  static std::size_t layoutThreadsHere(const Work& work) {
+    if constexpr (!SplitWork<Work>) {
+      return 0;
+    } else {
+      if (!work.layoutOutweighsSorting()) return 0;
+      return processorsOfThisThread() >= 4 ? 2 : 0;
+    }
+  }
+
   /// Starts reading `reader` from where it stands, each line under program line `readStep`,
   /// and working its lines out with `work`, numbered on from `lastNumber`, on a thread that
-  /// blocks every signal; nullptr when no thread can be started. The thread keeps the work
-  /// while it runs and gives it back when the LinesAhead is gone; nobody else may use the
+  /// blocks every signal, and laying them out on `layoutThreads` more (0: the reading thread
+  /// works them out whole; more only for work that splits); nullptr when no thread can be
+  /// started. Fewer threads are used when not all of them can be. The threads keep the work
+  /// while they run and give it back when the LinesAhead is gone; nobody else may use the
   /// reader or the work until then.
   static std::unique_ptr<LinesAhead> start(LineReader& reader, Work& work, ProgramLine readStep,
-                                           std::int16_t lastNumber) {
-    std::unique_ptr<LinesAhead> ahead(new LinesAhead(reader, work, readStep, lastNumber));
-    std::optional<std::thread> thread = startQuietThread([raw = ahead.get()] { raw->fillAll(); });
-    if (!thread) return nullptr;
-    ahead->thread_ = std::move(*thread);
-    return ahead;
+                                           std::int16_t lastNumber,
+                                           std::size_t layoutThreads = 0) {
+    for (std::size_t threads = layoutThreads;; threads = 0) {
+      std::unique_ptr<LinesAhead> ahead(
+          new LinesAhead(reader, work, readStep, lastNumber, threads));
+      if (ahead->startThreads()) return ahead;
+      if (threads == 0) return nullptr;
+    }
   }
-  /// Stops the thread, waits for it and gives the work back.
+  /// Stops the threads, waits for them and gives the work back.
   ~LinesAhead() {
-    batches_.stop();
+    for (const auto& lane : lanes_) lane->batches.stop();
     if (thread_.joinable()) thread_.join();
+    for (const auto& lane : lanes_) {
+      if (lane->thread.joinable()) lane->thread.join();
+    }
     owner_ = std::move(work_);
   }
   LinesAhead(const LinesAhead&) = delete;
@@ -67,23 +103,82 @@ class LinesAhead {
 
   /// The next batch in line order, waiting for it; valid until the next call, which gives its
   /// room back to the thread. The batch with `ended` set is the last.
-  const Batch& next() { return batches_.take(); }
+  const Batch& next() {
+    if (taken_ > 0) lanes_[(taken_ - 1) % lanes_.size()]->batches.giveBack();
+    return lanes_[taken_++ % lanes_.size()]->batches.take();
+  }
 
  private:
-  LinesAhead(LineReader& reader, Work& work, ProgramLine readStep, std::int16_t lastNumber)
+  /// The batches that one thread lays out (or, with no such thread, all of them), and that
+  /// thread with its copy of the work.
+  struct Lane {
+    explicit Lane(QueueWorker worker) : batches(1, worker) {}
+    SlotQueue<Batch, depth> batches;
+    // The layout thread's own, apart from what the other threads change.
+    alignas(cacheLine) std::optional<Work> layout;
+    std::thread thread;
+  };
+
+  LinesAhead(LineReader& reader, Work& work, ProgramLine readStep, std::int16_t lastNumber,
+             std::size_t layoutThreads)
       : work_(std::move(work)),
         reader_(reader),
         owner_(work),
         readStep_(readStep),
-        number_(lastNumber) {}
+        number_(lastNumber),
+        split_(layoutThreads > 0) {
+    const QueueWorker worker = split_ ? QueueWorker::between : QueueWorker::none;
+    for (std::size_t i = 0; i < std::max<std::size_t>(layoutThreads, 1); ++i) {
+      lanes_.push_back(std::make_unique<Lane>(worker));
+      if (split_) lanes_.back()->layout.emplace(work_);
+    }
+  }
 
-  /// The thread: fills batch after batch until one ends or stop is asked.
+  /// Starts the layout threads, then the reading thread; false when one cannot be started.
+  bool startThreads() {
+    if constexpr (SplitWork<Work>) {
+      for (const auto& lane : lanes_) {
+        if (!split_) break;
+        std::optional<std::thread> thread =
+            startQuietThread([raw = lane.get()] { layOutAll(*raw); });
+        if (!thread) return false;
+        lane->thread = std::move(*thread);
+      }
+    }
+    std::optional<std::thread> thread = startQuietThread([this] { fillAll(); });
+    if (!thread) return false;
+    thread_ = std::move(*thread);
+    return true;
+  }
+
+  /// The reading thread: fills batch after batch, each in the next lane in turn, until one
+  /// ends or stop is asked.
   void fillAll() {
-    while (Batch* batch = batches_.toFill()) {
+    for (std::size_t filled = 0;; ++filled) {
+      SlotQueue<Batch, depth>& batches = lanes_[filled % lanes_.size()]->batches;
+      Batch* batch = batches.toFill();
+      if (batch == nullptr) return;
       fill(*batch);
       const bool ended = batch->ended;
-      batches_.handOver();
+      batches.handOver();
       if (ended) return;
+    }
+  }
+
+  /// A layout thread: lays out the batches of its lane until one ends or stop is asked.
+  static void layOutAll(Lane& lane) {
+    if constexpr (SplitWork<Work>) {
+      while (Batch* batch = lane.batches.toWork()) {
+        try {
+          batch->bytes.reserve(batchRoom);
+          lane.layout->layOut(*batch);
+        } catch (...) {  // memory ran out
+          batch->keepFailure();
+        }
+        const bool ended = batch->ended;
+        lane.batches.passOn();
+        if (ended) return;
+      }
     }
   }
 
@@ -91,9 +186,10 @@ class LinesAhead {
   void fill(Batch& batch) {
     batch.clear();
     try {
-      batch.bytes.reserve(batchRoom);
-      while (batch.lines.size() < batchLines && batch.bytes.size() < batchBytes &&
-             !batch.ended) {
+      // The texts of a batch laid out later are added on the layout thread.
+      (split_ ? batch.sources : batch.bytes).reserve(batchRoom);
+      while (batch.lines.size() < batchLines &&
+             batch.bytes.size() + batch.sources.size() < batchBytes && !batch.ended) {
         std::string_view line;
         const bool atEnd = atLine(readStep_, [&] {
           if (reader_.atEndOfData()) return true;
@@ -106,6 +202,12 @@ class LinesAhead {
           return;
         }
         number_ = nextLineNumber(number_);
+        if constexpr (SplitWork<Work>) {
+          if (split_) {
+            work_.sort(line, number_, batch);
+            continue;
+          }
+        }
         work_.prepare(line, number_, batch);
       }
     } catch (...) {  // the reading failed, or memory ran out
@@ -113,14 +215,16 @@ class LinesAhead {
     }
   }
 
-  SlotQueue<Batch, depth> batches_;
-  // The thread's own, on cache lines apart from what the caller reads as it takes lines: the
+  std::vector<std::unique_ptr<Lane>> lanes_;
+  std::size_t taken_ = 0;  ///< batches taken by the caller
+  // The reading thread's own, on cache lines apart from what the caller reads as it takes lines: the
   // work changes at every line.
   alignas(cacheLine) Work work_;  ///< the work, while the thread has it
   LineReader& reader_;
   Work& owner_;  ///< where the work goes back to
   ProgramLine readStep_;
   std::int16_t number_;  ///< the number of the last line read
+  bool split_;           ///< the lines are sorted here and laid out on the lanes' threads
   Text room_;            ///< the room of a line that cannot be viewed where it lies
   std::thread thread_;
 };

@@ -22,6 +22,10 @@ struct PreparedLine {
   BatchText echo;           ///< what the screen shows
   BatchText output;         ///< what the destination gets (its line end added by the file)
   BatchText printed;        ///< what the printer gets (the two parts joined by CR LF)
+  /// A kept line sorted now and laid out later: what is left of it after pruning, in the
+  /// batch's sources, and the columns pruned.
+  BatchText source;
+  std::int16_t prunedColumns = 0;
 };
 
 /// Lines prepared one after another, with their texts.

@@ -72,7 +72,8 @@ bool readSourceLinesAhead(Console& console, FileChannels& files, ProgramLine rea
   std::int16_t number = 0;
   LineReader& reader = sourceReader(files, readStep);
   if (reader.readsAhead()) {
-    if (const auto ahead = LinesAhead<Work>::start(reader, work, readStep, number)) {
+    if (const auto ahead = LinesAhead<Work>::start(reader, work, readStep, number,
+                                                   LinesAhead<Work>::layoutThreadsHere(work))) {
       while (true) {
         const Batch& batch = ahead->next();
         for (const auto& line : batch.lines) {

@@ -4,6 +4,7 @@
 // transcript gets of them.
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -18,6 +19,7 @@
 
 #include "base/run_error.h"
 #include "console/plain/transcript_display.h"
+#include "text/line_preparer.h"
 #include "text/lines_ahead.h"
 #include "text_stages.h"
 
@@ -53,22 +55,33 @@ class RowLog : public RowSink {
 /// Some thousands of lines of every kind the pass treats apart: indented, pruned, blank and
 /// blank runs, form feeds, tabs, codes that move the cursor or ring, long lines broken at a
 /// space or hard, the longest `longest` bytes; with `failing`, a line of 32,767 bytes near the
-/// end, too long to break.
-std::string variedSource(unsigned seed, std::size_t longest, bool failing) {
+/// end, too long to break; with `utf8`, words and long lines of characters of two and three
+/// bytes, of one column and of two, with combining marks and no-break spaces among them.
+std::string variedSource(unsigned seed, std::size_t longest, bool failing, bool utf8 = false) {
   std::mt19937 random(seed);
   const auto pick = [&](int n) { return static_cast<std::size_t>(random() % static_cast<unsigned>(n)); };
-  const std::vector<std::string> words{"text", "a", "margin", "cleaned", "\f", "\t"};
+  std::vector<std::string> words{"text", "a", "margin", "cleaned", "\f", "\t"};
+  std::vector<std::string> letters{"x"};
+  if (utf8) {
+    words.insert(words.end(), {"caf\u00e9", "\u4e2d\u6587", "n\u0303o", "\u00a0", "\u03bb\u03cc\u03b3\u03bf\u03c2"});
+    letters.insert(letters.end(), {"\u00e9", "\u4e2d", "e\u0301"});
+  }
+  const auto run = [&](std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) text += letters[pick(static_cast<int>(letters.size()))];
+    return text;
+  };
   std::string source;
   for (int line = 0; line < 3000; ++line) {
     std::string text(pick(6), ' ');
     switch (pick(40)) {
       case 0: break;  // blank, or spaces only
       case 1: text = "\x01\x02" + text + "pruned"; break;
-      case 2: text += std::string(70 + pick(60), 'x'); break;
+      case 2: text += run(70 + pick(60)); break;
       case 3: text += "\x1c\x1d\x07\x0bmoved"; break;
       case 4: text += std::string(longest - text.size(), 'L'); break;
       default:
-        for (std::size_t w = pick(20); w > 0; --w) text += words[pick(words.size())] + " ";
+        for (std::size_t w = pick(20); w > 0; --w) text += words[pick(static_cast<int>(words.size()))] + " ";
     }
     if (failing && line == 2900) text = std::string(Text::maxLength, 'F');
     source += text + "\r\n";
@@ -126,6 +139,22 @@ PassTrace tracePass(const std::string& source, bool throughPipe, const PassSetti
   return trace;
 }
 
+/// Runs `body` with the calling thread (and the threads it starts) on one processor.
+template <typename Body>
+void onOneProcessor(Body body) {
+  cpu_set_t before;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof before, &before), 0);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(::sched_getcpu(), &one);
+  ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+  body();
+  ASSERT_EQ(::sched_setaffinity(0, sizeof before, &before), 0);
+}
+
+// Read ahead from a file (on all the processors, where lines measured in columns are laid
+// out on threads of their own, and on one, where the reading thread does all), the pass shows
+// and writes what it does reading a pipe line by line.
 TEST_F(TextStages, LinesPreparedAheadShowAndWriteAsLinesReadOneByOne) {
   struct Options {
     std::int16_t blankLimit;
@@ -134,28 +163,41 @@ TEST_F(TextStages, LinesPreparedAheadShowAndWriteAsLinesReadOneByOne) {
     LineEndRule lineEnds;
     std::int16_t minimumIndent;
     std::int16_t leftMargin;
+    TextRules rules;
   };
+  constexpr TextRules utf8{TextEncoding::utf8};
   const std::vector<Options> table{
-      {2, false, false, LineEndRule::dos, 0, 1},
-      {0, true, true, LineEndRule::dos, 3, 4},
-      {1, true, false, LineEndRule::unix, 1, 20},
-      {5, false, true, LineEndRule::unix, 2, 1},
+      {2, false, false, LineEndRule::dos, 0, 1, {}},
+      {0, true, true, LineEndRule::dos, 3, 4, {}},
+      {1, true, false, LineEndRule::unix, 1, 20, {}},
+      {5, false, true, LineEndRule::unix, 2, 1, {}},
+      {2, false, false, LineEndRule::dos, 0, 1, utf8},
+      {1, true, true, LineEndRule::unix, 2, 4, utf8},
+      {0, false, false, LineEndRule::dos, 1, 20, utf8},
+      {2, false, false, LineEndRule::unix, 0, 1, TextRules{TextEncoding::utf8, Columns{4}}},
   };
   unsigned seed = 1;
   for (const Options& o : table) {
     // The printer takes a call per byte: its runs get no lines of tens of thousands.
     const std::size_t longest = o.printLines ? 2000 : Text::maxLength - 100;
-    std::string source = variedSource(seed, longest, seed % 2 == 0);
+    const bool failing = seed % 2 == 0;
+    std::string source =
+        variedSource(seed, longest, failing, o.rules.encoding == TextEncoding::utf8);
     ++seed;
     if (o.lineEnds == LineEndRule::unix) source = lfForm(source);
     PassSettings options = passOptions(o.blankLimit, o.removeDoubleSpacing);
     options.printLines = o.printLines;
     options.lineEnds = o.lineEnds;
-    const PassTrace ahead = tracePass(source, false, options, o.minimumIndent, o.leftMargin);
+    options.rules = o.rules;
     const PassTrace byLine = tracePass(source, true, options, o.minimumIndent, o.leftMargin);
+    const PassTrace ahead = tracePass(source, false, options, o.minimumIndent, o.leftMargin);
+    PassTrace aheadOnOne;
+    onOneProcessor(
+        [&] { aheadOnOne = tracePass(source, false, options, o.minimumIndent, o.leftMargin); });
     EXPECT_GT(ahead.rows.size(), 3000u);
-    EXPECT_EQ(ahead.error, (seed - 1) % 2 == 0 ? 5 : 0);
+    EXPECT_EQ(ahead.error, failing ? 5 : 0);
     EXPECT_TRUE(ahead == byLine) << "seed " << seed - 1;
+    EXPECT_TRUE(aheadOnOne == byLine) << "seed " << seed - 1 << ", on one processor";
   }
 }
 
@@ -530,6 +572,59 @@ TEST_F(TextStages, LinesReadAheadComeInOrderInBatchesThatHoldLittleOfLongLines) 
     if (batch.ended) break;
   }
   EXPECT_EQ(taken, lines.size());
+}
+
+/// Every record and text of the lines `ahead` gives, as the pass would take them: up to the
+/// first failed line, or to the failure behind a batch's last line.
+std::string takeAll(LinesAhead<LinePreparer>& ahead) {
+  std::string taken;
+  while (true) {
+    const PreparedBatch& batch = ahead.next();
+    for (const PreparedLine& line : batch.lines) {
+      taken += std::to_string(line.number) + (line.pruned ? " pruned" : "") +
+               (line.deleted ? " deleted" : "") + (line.blank ? " blank" : "") +
+               (line.wrapped ? " wrapped" : "") + (line.utf8Echo ? " utf8" : "") + " rows " +
+               std::to_string(line.rows) + " [" + std::string(batch.text(line.echo)) + "] [" +
+               std::string(batch.text(line.output)) + "] [" +
+               std::string(batch.text(line.printed)) + "]\n";
+      if (line.failed) break;
+    }
+    if (batch.failure) {
+      try {
+        raiseAgain(batch.failure, batch.failureLine);
+      } catch (const RunError& error) {
+        taken += "error " + std::to_string(error.number().value) + " at " +
+                 std::to_string(error.line().value) + "\n";
+      }
+      return taken;
+    }
+    if (batch.ended) return taken;
+  }
+}
+
+// Lines sorted on the reading thread and laid out, a batch at a time, on two threads of their
+// own come as the lines worked out whole on the reading thread: every record and text, and the
+// failure of a line too long to break with nothing of the lines behind it.
+TEST_F(TextStages, LinesLaidOutOnThreadsOfTheirOwnComeAsLinesWorkedOutWhole) {
+  for (const bool failing : {false, true}) {
+    writeBytes(sourceFile, variedSource(11, Text::maxLength - 100, failing, true));
+    PassSettings options = passOptions(1, false);
+    options.printLines = true;
+    options.rules.encoding = TextEncoding::utf8;
+    std::string taken[2];
+    for (const std::size_t threads : {std::size_t{0}, std::size_t{2}}) {
+      FileChannels files;
+      files.openForReading(sourceChannel, sourceSpec);
+      LinePreparer work(options, 2, 20);
+      const auto ahead = LinesAhead<LinePreparer>::start(files.reader(sourceChannel), work,
+                                                         ProgramLine(480), 0, threads);
+      ASSERT_NE(ahead, nullptr);
+      taken[threads / 2] = takeAll(*ahead);
+    }
+    EXPECT_GT(taken[0].size(), 100000u);
+    EXPECT_EQ(taken[0].find("error 5") != std::string::npos, failing);
+    EXPECT_TRUE(taken[1] == taken[0]) << "failing " << failing;
+  }
 }
 
 }  // namespace
