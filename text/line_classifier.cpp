@@ -30,12 +30,13 @@ LineClass classifyLine(std::string_view line, const TextRules& rules) {
   // A line that starts with a visible ASCII character has nothing to prune.
   const auto first = static_cast<unsigned char>(line.front());
   if (first > characters::space && first < 0x80) return LineClass{};
-  const Grapheme firstUnitOfLine = unitAt(line, 0, 1, rules);
-  if (!isVisible(firstUnitOfLine.kind) && hasFewerUnits(line, shortLine, rules)) {
-    return LineClass{.blank = true};
-  }
   const LeadingUnits leading = leadingUnits(line, rules);
   if (!leading.visible) return LineClass{.blank = true};
+  // A line whose first unit is not visible is blank when it holds fewer than three units;
+  // one with two units or more in front of its first visible one holds three.
+  if (leading.units == 1 && hasFewerUnits(line, shortLine, rules)) {
+    return LineClass{.blank = true};
+  }
   return LineClass{.controlCount = static_cast<std::int16_t>(leading.controls)};
 }
 

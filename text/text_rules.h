@@ -40,6 +40,7 @@ struct LeadingUnits {
   std::size_t bytes = 0;  ///< the offset of the first visible unit, or the line's length
   int columns = 0;        ///< the columns in front of it
   int controls = 0;       ///< the control units in front of it (C0 and C1)
+  int units = 0;          ///< the units in front of it
   bool visible = false;   ///< a visible unit was found
 };
 
@@ -52,6 +53,7 @@ inline LeadingUnits leadingUnits(std::string_view line, const TextRules& rules) 
          static_cast<unsigned char>(line[leading.bytes + 1]) < 0x80) {
     ++leading.bytes;
     ++leading.columns;
+    ++leading.units;
   }
   // Without tab stops a UTF-8 line's units are its clusters, stepped through in one go.
   const bool clusters = !rules.tabsStop() && rules.encoding == TextEncoding::utf8;
@@ -68,6 +70,7 @@ inline LeadingUnits leadingUnits(std::string_view line, const TextRules& rules) 
     }
     leading.columns += unit.width.value;
     leading.bytes += unit.bytes;
+    ++leading.units;
   }
   return leading;
 }
