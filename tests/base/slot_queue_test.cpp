@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/one_processor.h"
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -56,19 +58,6 @@ template <typename Done>
 bool within(Done done) {
   for (int i = 0; i < 5000 && !done(); ++i) std::this_thread::sleep_for(1ms);
   return done();
-}
-
-/// Runs `body` with the calling thread (and the threads it starts) on one processor.
-template <typename Body>
-void onOneProcessor(Body body) {
-  cpu_set_t before;
-  ASSERT_EQ(::sched_getaffinity(0, sizeof before, &before), 0);
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  CPU_SET(::sched_getcpu(), &one);
-  ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
-  body();
-  ASSERT_EQ(::sched_setaffinity(0, sizeof before, &before), 0);
 }
 
 // Items taken one after another, the consumer now and then holding its slot for a while: it

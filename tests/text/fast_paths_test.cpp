@@ -4,7 +4,6 @@
 // transcript gets of them.
 
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -21,6 +20,7 @@
 #include "console/plain/transcript_display.h"
 #include "text/line_preparer.h"
 #include "text/lines_ahead.h"
+#include "../support/one_processor.h"
 #include "text_stages.h"
 
 namespace {
@@ -137,19 +137,6 @@ PassTrace tracePass(const std::string& source, bool throughPipe, const PassSetti
   trace.destination = readBytes(outputFile);
   trace.printed = readBytes(printerName);
   return trace;
-}
-
-/// Runs `body` with the calling thread (and the threads it starts) on one processor.
-template <typename Body>
-void onOneProcessor(Body body) {
-  cpu_set_t before;
-  ASSERT_EQ(::sched_getaffinity(0, sizeof before, &before), 0);
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  CPU_SET(::sched_getcpu(), &one);
-  ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
-  body();
-  ASSERT_EQ(::sched_setaffinity(0, sizeof before, &before), 0);
 }
 
 // Read ahead from a file (on all the processors, where lines measured in columns are laid
