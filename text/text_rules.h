@@ -44,6 +44,19 @@ struct LeadingUnits {
   bool visible = false;   ///< a visible unit was found
 };
 
+namespace text_rules_detail {
+/// Whether the character at `at` of `line` (before its end) is plain and no space: the
+/// cluster it begins shows, whatever follows it.
+inline bool beginsShowingCluster(std::string_view line, std::size_t at) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
+  if (bytes[at] < 0x80) return bytes[at] > ' ';
+  char32_t c = 0;
+  if (GraphemeCursor::planeSequence(bytes + at, bytes + line.size(), c) == 0) return false;
+  const std::uint8_t info = unicode_plane::entries[c];
+  return (info & unicode_plane::plainBit) != 0 && (info & unicode_plane::spaceBit) == 0;
+}
+}  // namespace text_rules_detail
+
 /// The units in front of the first visible unit of `line`.
 inline LeadingUnits leadingUnits(std::string_view line, const TextRules& rules) {
   LeadingUnits leading;
@@ -57,6 +70,23 @@ inline LeadingUnits leadingUnits(std::string_view line, const TextRules& rules) 
   }
   // Without tab stops a UTF-8 line's units are its clusters, stepped through in one go.
   const bool clusters = !rules.tabsStop() && rules.encoding == TextEncoding::utf8;
+  if (clusters && leading.bytes < line.size()) {
+    // Most lines go on with a plain character that shows, perhaps behind one more space
+    // (which nothing then joins): that is the first visible cluster.
+    using text_rules_detail::beginsShowingCluster;
+    const bool spaceFirst = line[leading.bytes] == ' ' && leading.bytes + 1 < line.size();
+    if (spaceFirst && beginsShowingCluster(line, leading.bytes + 1)) {
+      ++leading.bytes;
+      ++leading.columns;
+      ++leading.units;
+      leading.visible = true;
+      return leading;
+    }
+    if (!spaceFirst && beginsShowingCluster(line, leading.bytes)) {
+      leading.visible = true;
+      return leading;
+    }
+  }
   GraphemeCursor cursor(line.substr(leading.bytes));
   while (leading.bytes < line.size()) {
     const Grapheme unit =

@@ -64,6 +64,9 @@ TEST(MeasuredText, ClassifiesByUnits) {
       {"\xE2\x80\x8B\xE2\x80\x8Bx", utf8, false, 0, "\xE2\x80\x8B\xE2\x80\x8Bx", 0},
       {"\xFFxy", utf8, false, 0, "\xFFxy", 0},                     // an invalid byte shows
       {"\x01\xCC\x81y", utf8, false, 1, "\xCC\x81y", 1},           // a mark alone is visible
+      {"  \xCC\x81", utf8, true, 0, "", 0},                       // 2 clusters, a space first
+      {" \xC2\xA0\xCC\x81", utf8, true, 0, "", 0},                // the same, the mark on U+00A0
+      {"   \xE4\xB8\xAD", utf8, false, 0, "   \xE4\xB8\xAD", 0},
       // Under tab stops a tab is a space: neither counted nor pruned.
       {"\t\tText", tabs(TextEncoding::cp437, 4), false, 0, "\t\tText", 0},
       {"\t\x01Text", tabs(TextEncoding::cp437, 4), false, 1, "\x01Text", 4},
@@ -97,6 +100,10 @@ TEST(MeasuredText, SurveyMeasuresColumnsBeforeTheFirstVisibleUnit) {
       {"e\xCC\x81\xCC\x81", utf8, IndentStep::notMeasured, 256},        // 1 cluster of 5 bytes
       {"\xC3\xA9\xC3\xA9\xC3\xA9", utf8, IndentStep::newMinimum, 0},
       {"   \xCC\x81x", utf8, IndentStep::newMinimum, 2},                // the last space bears a mark
+      {"  \xC2\xA0\xCC\x81x", utf8, IndentStep::newMinimum, 2},         // so does a no-break space
+      {"  \xC2\xA0\xE4\xB8\xAD", utf8, IndentStep::newMinimum, 3},
+      {"    \xE4\xB8\xAD", utf8, IndentStep::newMinimum, 4},
+      {" \xE2\x80\x8Bx", utf8, IndentStep::newMinimum, 1},             // zero-width: no column
       {"  \t x", tabs(TextEncoding::utf8, 4), IndentStep::newMinimum, 5},
       {"\t\tx", tabs(TextEncoding::cp437, 4), IndentStep::newMinimum, 8},
       {"  \tx", tabs(TextEncoding::cp437, 8), IndentStep::newMinimum, 8},
