@@ -46,10 +46,14 @@ template <typename Work>
 class LinesAhead {
  public:
   using Batch = LineBatch<typename Work::Line>;
-  /// Batches worked out ahead of the one the caller holds, and the lines in each: the thread
-  /// is at most depth * batchLines lines ahead of the caller.
+  /// Batches worked out ahead of the one the caller holds in each lane (one lane, or one per
+  /// layout thread), and the lines in each: the reading is at most lanes * depth * batchLines
+  /// lines ahead of the caller.
   static constexpr std::size_t depth = 4;
   static constexpr std::size_t batchLines = 256;
+  /// The lines of a batch laid out on a thread of its own: with twice the batches on their
+  /// way, each holds half the lines, so that the memory they take stays that of one lane.
+  static constexpr std::size_t laidOutBatchLines = batchLines / 2;
   /// A batch also ends once its texts pass this size, so that long lines keep the memory of
   /// the batches small (the longest line adds three texts of at most 32 KiB each).
   static constexpr std::size_t batchBytes = 128 * 1024;
@@ -182,13 +186,15 @@ class LinesAhead {
     }
   }
 
-  /// Reads and works out up to batchLines lines into `batch`.
+  /// Reads and works out up to batchLines lines (laidOutBatchLines, for layout threads) into
+  /// `batch`.
   void fill(Batch& batch) {
     batch.clear();
     try {
       // The texts of a batch laid out later are added on the layout thread.
       (split_ ? batch.sources : batch.bytes).reserve(batchRoom);
-      while (batch.lines.size() < batchLines &&
+      const std::size_t most = split_ ? laidOutBatchLines : batchLines;
+      while (batch.lines.size() < most &&
              batch.bytes.size() + batch.sources.size() < batchBytes && !batch.ended) {
         std::string_view line;
         const bool atEnd = atLine(readStep_, [&] {
