@@ -80,8 +80,10 @@ class SlotQueue {
   /// A producer that found every slot full waits until `refillAt` (1 to depth) are free
   /// again, so that it wakes once per refillAt slots given back.
   explicit SlotQueue(std::size_t refillAt = 1, QueueWorker worker = QueueWorker::none)
-      : refillAt_(refillAt), worker_(worker == QueueWorker::between),
-        onePatience_(Patience::waitingFor(1)), refillPatience_(Patience::waitingFor(refillAt)) {}
+      : refillAt_(refillAt),
+        worker_(worker == QueueWorker::between),
+        onePatience_(Patience::waitingFor(1)),
+        refillPatience_(Patience::waitingFor(refillAt)) {}
   SlotQueue(const SlotQueue&) = delete;
   SlotQueue& operator=(const SlotQueue&) = delete;
 
@@ -175,7 +177,7 @@ class SlotQueue {
   // Changed under mutex_; read without it too, by a side that looks for a while before it
   // sleeps.
   alignas(cacheLine) std::atomic<std::size_t> produced_ = 0;  ///< slots handed over, from the start
-  alignas(cacheLine) std::atomic<std::size_t> worked_ = 0;  ///< slots passed on by the worker
+  alignas(cacheLine) std::atomic<std::size_t> worked_ = 0;    ///< slots passed on by the worker
   alignas(cacheLine) std::atomic<std::size_t> released_ = 0;  ///< slots given back
   std::atomic<bool> stop_ = false;
   alignas(cacheLine) std::size_t consumed_ = 0;  ///< slots taken (the consumer's own)

@@ -84,8 +84,7 @@ class LinesAhead {
   /// while they run and give it back when the LinesAhead is gone; nobody else may use the
   /// reader or the work until then.
   static std::unique_ptr<LinesAhead> start(LineReader& reader, Work& work, ProgramLine readStep,
-                                           std::int16_t lastNumber,
-                                           std::size_t layoutThreads = 0) {
+                                           std::int16_t lastNumber, std::size_t layoutThreads = 0) {
     for (std::size_t threads = layoutThreads;; threads = 0) {
       std::unique_ptr<LinesAhead> ahead(
           new LinesAhead(reader, work, readStep, lastNumber, threads));
@@ -194,8 +193,8 @@ class LinesAhead {
       // The texts of a batch laid out later are added on the layout thread.
       (split_ ? batch.sources : batch.bytes).reserve(batchRoom);
       const std::size_t most = split_ ? laidOutBatchLines : batchLines;
-      while (batch.lines.size() < most &&
-             batch.bytes.size() + batch.sources.size() < batchBytes && !batch.ended) {
+      while (batch.lines.size() < most && batch.bytes.size() + batch.sources.size() < batchBytes &&
+             !batch.ended) {
         std::string_view line;
         const bool atEnd = atLine(readStep_, [&] {
           if (reader_.atEndOfData()) return true;
@@ -223,8 +222,8 @@ class LinesAhead {
 
   std::vector<std::unique_ptr<Lane>> lanes_;
   std::size_t taken_ = 0;  ///< batches taken by the caller
-  // The reading thread's own, on cache lines apart from what the caller reads as it takes lines: the
-  // work changes at every line.
+  // The reading thread's own, on cache lines apart from what the caller reads as it takes lines:
+  // the work changes at every line.
   alignas(cacheLine) Work work_;  ///< the work, while the thread has it
   LineReader& reader_;
   Work& owner_;  ///< where the work goes back to

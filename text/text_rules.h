@@ -1,7 +1,10 @@
 #pragma once
 // How the characters of a source are read and measured: their encoding and the tab stops.
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "base/grapheme.h"
@@ -45,6 +48,22 @@ struct LeadingUnits {
 };
 
 namespace text_rules_detail {
+/// The ASCII spaces at the front of `line`, counted eight bytes at a time.
+inline std::size_t spacesAtFront(std::string_view line) {
+  std::size_t at = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t spaces = 0x2020202020202020;
+    for (; at + 8 <= line.size(); at += 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, line.data() + at, 8);
+      // The first byte that is no space is the lowest one left by the exclusive or.
+      if (word != spaces) return at + static_cast<std::size_t>(std::countr_zero(word ^ spaces)) / 8;
+    }
+  }
+  while (at < line.size() && line[at] == ' ') ++at;
+  return at;
+}
+
 /// Whether the character at `at` of `line` (before its end) is plain and no space: the
 /// cluster it begins shows, whatever follows it.
 inline bool beginsShowingCluster(std::string_view line, std::size_t at) {
@@ -61,13 +80,15 @@ inline bool beginsShowingCluster(std::string_view line, std::size_t at) {
 inline LeadingUnits leadingUnits(std::string_view line, const TextRules& rules) {
   LeadingUnits leading;
   // An ASCII space before another ASCII byte is a unit of one column under every rule: most
-  // indentation is passed without a look at the units.
-  while (leading.bytes + 1 < line.size() && line[leading.bytes] == ' ' &&
-         static_cast<unsigned char>(line[leading.bytes + 1]) < 0x80) {
-    ++leading.bytes;
-    ++leading.columns;
-    ++leading.units;
+  // indentation is passed without a look at the units. The last space before a byte above 127
+  // (which may join it: a mark) and a space that ends the line are left to the units.
+  std::size_t spaces = text_rules_detail::spacesAtFront(line);
+  if (spaces > 0 && (spaces == line.size() || static_cast<unsigned char>(line[spaces]) >= 0x80)) {
+    --spaces;
   }
+  leading.bytes = spaces;
+  leading.columns = static_cast<int>(spaces);
+  leading.units = static_cast<int>(spaces);
   // Without tab stops a UTF-8 line's units are its clusters, stepped through in one go.
   const bool clusters = !rules.tabsStop() && rules.encoding == TextEncoding::utf8;
   if (clusters && leading.bytes < line.size()) {

@@ -16,11 +16,11 @@
 #include <thread>
 #include <vector>
 
+#include "../support/one_processor.h"
 #include "base/run_error.h"
 #include "console/plain/transcript_display.h"
 #include "text/line_preparer.h"
 #include "text/lines_ahead.h"
-#include "../support/one_processor.h"
 #include "text_stages.h"
 
 namespace {
@@ -63,7 +63,8 @@ std::string variedSource(unsigned seed, std::size_t longest, bool failing, bool 
   std::vector<std::string> words{"text", "a", "margin", "cleaned", "\f", "\t"};
   std::vector<std::string> letters{"x"};
   if (utf8) {
-    words.insert(words.end(), {"caf\u00e9", "\u4e2d\u6587", "n\u0303o", "\u00a0", "\u03bb\u03cc\u03b3\u03bf\u03c2"});
+    words.insert(words.end(), {"caf\u00e9", "\u4e2d\u6587", "n\u0303o", "\u00a0",
+                               "\u03bb\u03cc\u03b3\u03bf\u03c2"});
     letters.insert(letters.end(), {"\u00e9", "\u4e2d", "e\u0301"});
   }
   const auto run = [&](std::size_t count) {
@@ -81,7 +82,9 @@ std::string variedSource(unsigned seed, std::size_t longest, bool failing, bool 
       case 3: text += "\x1c\x1d\x07\x0bmoved"; break;
       case 4: text += std::string(longest - text.size(), 'L'); break;
       default:
-        for (std::size_t w = pick(20); w > 0; --w) text += words[pick(static_cast<int>(words.size()))] + " ";
+        for (std::size_t w = pick(20); w > 0; --w) {
+          text += words[pick(static_cast<int>(words.size()))] + " ";
+        }
     }
     if (failing && line == 2900) text = std::string(Text::maxLength, 'F');
     source += text + "\r\n";

@@ -116,6 +116,36 @@ TEST(MeasuredText, SurveyMeasuresColumnsBeforeTheFirstVisibleUnit) {
   }
 }
 
+// Runs of spaces of every length up to past two words of eight bytes, before what may follow
+// them: the first visible unit stands behind all of them and what the table adds, or behind
+// all but the last where a mark joins that one.
+TEST(MeasuredText, LeadingUnitsPassRunsOfSpacesOfEveryLength) {
+  const struct {
+    std::string after;
+    bool visible;
+    std::size_t bytes;  // in front of the visible unit, besides the spaces
+    int units;          // the same in units
+    bool joins;         // the visible unit takes the last space in
+  } follows[] = {
+      {"", false, 0, 0, false},
+      {"x", true, 0, 0, false},
+      {"\xE4\xB8\xAD", true, 0, 0, false},
+      {"\xCC\x81x", true, 0, 0, true},     // a mark
+      {"\xC2\xA0x", true, 2, 1, false},    // a no-break space
+      {"\x01x", true, 1, 1, false},         // a control
+  };
+  for (const auto& f : follows) {
+    for (std::size_t spaces = 0; spaces <= 20; ++spaces) {
+      const std::string line = std::string(spaces, ' ') + f.after;
+      const std::size_t joined = f.joins && spaces > 0 ? 1 : 0;
+      const LeadingUnits leading = leadingUnits(line, utf8);
+      EXPECT_EQ(leading.visible, f.visible) << printable(line);
+      EXPECT_EQ(leading.bytes, spaces - joined + f.bytes) << printable(line);
+      EXPECT_EQ(leading.units, static_cast<int>(spaces - joined) + f.units) << printable(line);
+    }
+  }
+}
+
 // ---- the drop -------------------------------------------------------------------------
 
 TEST(MeasuredText, DropRemovesWholeUnitsWorthTheColumns) {
