@@ -615,6 +615,16 @@ TEST_F(TextStages, LinesLaidOutOnThreadsOfTheirOwnComeAsLinesWorkedOutWhole) {
     EXPECT_EQ(taken[0].find("error 5") != std::string::npos, failing);
     EXPECT_TRUE(taken[1] == taken[0]) << "failing " << failing;
   }
+  // Left after a batch or two (Esc), with every thread at work or waiting: they all stop.
+  for (const std::size_t batches : {1, 2, 3}) {
+    FileChannels files;
+    files.openForReading(sourceChannel, sourceSpec);
+    LinePreparer work(passOptions(1, false), 0, 1);
+    const auto ahead = LinesAhead<LinePreparer>::start(files.reader(sourceChannel), work,
+                                                       ProgramLine(480), 0, 2);
+    ASSERT_NE(ahead, nullptr);
+    for (std::size_t i = 0; i < batches; ++i) EXPECT_FALSE(ahead->next().ended);
+  }
 }
 
 }  // namespace
