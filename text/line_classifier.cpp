@@ -40,8 +40,7 @@ LineClass classifyLine(std::string_view line, const TextRules& rules) {
   return LineClass{.controlCount = static_cast<std::int16_t>(leading.controls)};
 }
 
-PrunedLine prunedLine(std::string_view line, LineClass lineClass, const TextRules& rules) {
-  if (lineClass.controlCount == 0) return {line, 0};
+PrunedLine prunedUnits(std::string_view line, LineClass lineClass, const TextRules& rules) {
   std::size_t at = 0;
   int column = 1;
   for (int unit = 0; unit < lineClass.controlCount && at < line.size(); ++unit) {

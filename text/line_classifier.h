@@ -32,9 +32,15 @@ struct PrunedLine {
   std::int16_t columns;
 };
 
+/// prunedLine's way for a line with units to prune.
+PrunedLine prunedUnits(std::string_view line, LineClass lineClass, const TextRules& rules);
 /// prunedLine under `rules` other than one byte one column: the first `controlCount` whole
 /// units gone.
-PrunedLine prunedLine(std::string_view line, LineClass lineClass, const TextRules& rules);
+inline PrunedLine prunedLine(std::string_view line, LineClass lineClass, const TextRules& rules) {
+  // Most lines have nothing to prune: inline, so that nothing passes through memory.
+  if (lineClass.controlCount == 0) return {line, 0};
+  return prunedUnits(line, lineClass, rules);
+}
 
 /// The blank-line rule across the lines of one pass: counts the blank lines since the last
 /// line with a visible character and decides which lines are deleted.

@@ -13,17 +13,9 @@ LinePreparer::LinePreparer(const PassSettings& settings, std::int16_t minimumInd
       bytewise_(settings.rules.bytewise()),
       layout_(settings.rules) {}
 
-void LinePreparer::prepare(std::string_view line, std::int16_t number, PreparedBatch& batch) {
-  // Written in place and never read back here: the batch's room was last read by the thread
-  // that shows the lines, and a field read back right after it was stored waits for that room
-  // to come back to this core.
-  PreparedLine& prepared = batch.lines.emplace_back();
-  const Sorted sorted = classify(line, number, prepared);
-  if (sorted.kept) layOutKept(sorted.text, sorted.pruned, prepared, batch);
-}
-
-LinePreparer::Sorted LinePreparer::classify(std::string_view line, std::int16_t number,
-                                            PreparedLine& prepared) {
+// Inline in both its callers: what it hands back then passes through no memory.
+[[gnu::always_inline]] inline LinePreparer::Sorted LinePreparer::classify(
+    std::string_view line, std::int16_t number, PreparedLine& prepared) {
   prepared.number = number;
   const LineClass found = bytewise_ ? classifyLine(line) : classifyLine(line, rules_);
   Sorted sorted;
@@ -43,6 +35,15 @@ LinePreparer::Sorted LinePreparer::classify(std::string_view line, std::int16_t 
                             : prunedLine(line, found, rules_);
   }
   return sorted;
+}
+
+void LinePreparer::prepare(std::string_view line, std::int16_t number, PreparedBatch& batch) {
+  // Written in place and never read back here: the batch's room was last read by the thread
+  // that shows the lines, and a field read back right after it was stored waits for that room
+  // to come back to this core.
+  PreparedLine& prepared = batch.lines.emplace_back();
+  const Sorted sorted = classify(line, number, prepared);
+  if (sorted.kept) layOutKept(sorted.text, sorted.pruned, prepared, batch);
 }
 
 void LinePreparer::layOutKept(const PrunedLine& kept, bool pruned, PreparedLine& prepared,
