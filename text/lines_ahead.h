@@ -51,8 +51,9 @@ class LinesAhead {
   /// lines ahead of the caller.
   static constexpr std::size_t depth = 4;
   static constexpr std::size_t batchLines = 256;
-  /// The lines of a batch laid out on a thread of its own: with twice the batches on their
-  /// way, each holds half the lines, so that the memory they take stays that of one lane.
+  /// The lines of a batch laid out on a thread of its own: with two or three times the
+  /// batches on their way, each holds half the lines, so that the memory they take stays
+  /// about that of one lane.
   static constexpr std::size_t laidOutBatchLines = batchLines / 2;
   /// A batch also ends once its texts pass this size, so that long lines keep the memory of
   /// the batches small (the longest line adds three texts of at most 32 KiB each).
@@ -66,13 +67,17 @@ class LinesAhead {
   /// The threads that lay batches out beside the one that reads, for `work` that splits and
   /// whose layout outweighs its sorting, on the processors the calling thread may run on:
   /// none (the reading thread does all) unless there are enough for every thread to have
-  /// one. Where the sorting weighs as much, more threads only hand the lines on.
+  /// one besides the caller, the reading thread and the one that reads the file's blocks;
+  /// three at most, which keep up with one reading thread. Where the sorting weighs as much
+  /// as the layout, more threads only hand the lines on.
   static std::size_t layoutThreadsHere(const Work& work) {
     if constexpr (!SplitWork<Work>) {
       return 0;
     } else {
       if (!work.layoutOutweighsSorting()) return 0;
-      return processorsOfThisThread() >= 4 ? 2 : 0;
+      const int processors = processorsOfThisThread();
+      if (processors >= 6) return 3;
+      return processors >= 4 ? 2 : 0;
     }
   }
 

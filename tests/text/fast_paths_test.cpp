@@ -592,36 +592,37 @@ std::string takeAll(LinesAhead<LinePreparer>& ahead) {
   }
 }
 
-// Lines sorted on the reading thread and laid out, a batch at a time, on two threads of their
-// own come as the lines worked out whole on the reading thread: every record and text, and the
-// failure of a line too long to break with nothing of the lines behind it.
+// Lines sorted on the reading thread and laid out, a batch at a time, on two or three threads
+// of their own come as the lines worked out whole on the reading thread: every record and
+// text, and the failure of a line too long to break with nothing of the lines behind it.
 TEST_F(TextStages, LinesLaidOutOnThreadsOfTheirOwnComeAsLinesWorkedOutWhole) {
   for (const bool failing : {false, true}) {
     writeBytes(sourceFile, variedSource(11, Text::maxLength - 100, failing, true));
     PassSettings options = passOptions(1, false);
     options.printLines = true;
     options.rules.encoding = TextEncoding::utf8;
-    std::string taken[2];
-    for (const std::size_t threads : {std::size_t{0}, std::size_t{2}}) {
+    std::string taken[4];
+    for (const std::size_t threads : {0, 2, 3}) {
       FileChannels files;
       files.openForReading(sourceChannel, sourceSpec);
       LinePreparer work(options, 2, 20);
       const auto ahead = LinesAhead<LinePreparer>::start(files.reader(sourceChannel), work,
                                                          ProgramLine(480), 0, threads);
       ASSERT_NE(ahead, nullptr);
-      taken[threads / 2] = takeAll(*ahead);
+      taken[threads] = takeAll(*ahead);
     }
     EXPECT_GT(taken[0].size(), 100000u);
     EXPECT_EQ(taken[0].find("error 5") != std::string::npos, failing);
-    EXPECT_TRUE(taken[1] == taken[0]) << "failing " << failing;
+    EXPECT_TRUE(taken[2] == taken[0]) << "failing " << failing;
+    EXPECT_TRUE(taken[3] == taken[0]) << "failing " << failing;
   }
-  // Left after a batch or two (Esc), with every thread at work or waiting: they all stop.
-  for (const std::size_t batches : {1, 2, 3}) {
+  // Left after a few batches (Esc), with every thread at work or waiting: they all stop.
+  for (const std::size_t batches : {1, 2, 5}) {
     FileChannels files;
     files.openForReading(sourceChannel, sourceSpec);
     LinePreparer work(passOptions(1, false), 0, 1);
     const auto ahead = LinesAhead<LinePreparer>::start(files.reader(sourceChannel), work,
-                                                       ProgramLine(480), 0, 2);
+                                                       ProgramLine(480), 0, batches % 2 + 2);
     ASSERT_NE(ahead, nullptr);
     for (std::size_t i = 0; i < batches; ++i) EXPECT_FALSE(ahead->next().ended);
   }
