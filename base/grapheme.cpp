@@ -214,8 +214,19 @@ bool isAscii(std::string_view text) {
 bool cutsAsBytes(std::string_view text, std::size_t at) {
   if (at >= text.size()) return isAscii(text);
   if (at == 0) return true;
-  // The last ASCII byte before the cut is a cluster alone unless what follows leans on it.
-  return isAscii(text.substr(0, at)) && firstGrapheme(text.substr(at - 1)).bytes == 1;
+  if (!isAscii(text.substr(0, at))) return false;
+  // The last ASCII byte before the cut is a cluster alone unless what follows leans on it:
+  // never another ASCII byte but the line feed after a carriage return, nor a plain
+  // character; anything else the cluster rules tell.
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const unsigned char next = bytes[at];
+  if (next < 0x80) return next != '\n' || bytes[at - 1] != '\r';
+  char32_t c = 0;
+  if (GraphemeCursor::planeSequence(bytes + at, bytes + text.size(), c) != 0 &&
+      (unicode_plane::entries[c] & unicode_plane::plainBit) != 0) {
+    return true;
+  }
+  return firstGrapheme(text.substr(at - 1)).bytes == 1;
 }
 
 Grapheme firstUnitBeyondAscii(std::string_view text, TextEncoding encoding) {

@@ -107,6 +107,32 @@ TEST(Grapheme, ClustersThatLeanOnThePreviousOne) {
     EXPECT_EQ(leansOnPrevious(text), leans) << testing::PrintToString(std::string(text));
   }
 }
+
+// A cut after ASCII falls between whole clusters unless what follows joins the last byte.
+TEST(Grapheme, CutsAsBytesOnlyWhereNothingJoinsTheLastAsciiByte) {
+  const struct {
+    std::string_view text;
+    std::size_t at;
+    bool asBytes;
+  } cuts[] = {
+      {"abc", 1, true},
+      {"ab", 5, true},
+      {"\xC3\xA9" "b", 0, true},
+      {"\xC3\xA9" "b", 2, false},             // the bytes before the cut are no ASCII
+      {"  \xE4\xB8\xAD", 2, true},           // a plain character
+      {"  \xC2\xA0x", 2, true},               // so is a no-break space
+      {"  \xCC\x81x", 2, false},              // a mark joins the last space
+      {"ab\xE2\x80\x8D", 2, false},          // so does a joiner
+      {"a\r\nb", 2, false},                   // the line feed of a CR LF
+      {"a\xFF", 1, true},                     // a byte that is no character
+      {"  \xF0\x9F\x98\x80", 2, true},        // a character beyond the first plane
+      {"ab\xF0\x9F\x8F\xBD", 2, false},       // a skin tone joins even a letter
+  };
+  for (const auto& c : cuts) {
+    EXPECT_EQ(cutsAsBytes(c.text, c.at), c.asBytes)
+        << testing::PrintToString(std::string(c.text)) << " at " << c.at;
+  }
+}
 }  // namespace
 
 namespace {
