@@ -122,38 +122,57 @@ bool walkPlainCharacters(std::string_view echo, int& column, bool countRows,
   std::size_t softBreak = std::string::npos;
   std::size_t hardBreak = measure.hardBreak;
   std::size_t lastUnit = hardUnit;
-  bool firstPartFull = false;
   RowFill rows;
-  while (at < size) {
+  std::size_t length = 1;
+  int width = 1;
+  // The plain character at `at` into length and width; false for anything else.
+  const auto plainAt = [&] {
     const unsigned char lead = bytes[at];
-    std::size_t length = 1;
-    int width = 1;
-    if (lead < 32) return false;  // a control: its own rules
-    if (lead >= 0x80) {
-      char32_t c = 0;
-      length = GraphemeCursor::planeSequence(bytes + at, end, c);
-      if (length == 0) return false;
-      const std::uint8_t info = unicode_plane::entries[c];
-      if ((info & unicode_plane::plainBit) == 0) return false;
-      width = info & unicode_plane::widthBits;
+    if (lead < 0x80) {
+      length = 1;
+      width = 1;
+      return lead >= 32;  // a control has rules of its own
     }
-    if (softBreak == std::string::npos && lead == ' ' &&
+    char32_t c = 0;
+    length = GraphemeCursor::planeSequence(bytes + at, end, c);
+    if (length == 0) return false;
+    const std::uint8_t info = unicode_plane::entries[c];
+    width = info & unicode_plane::widthBits;
+    return (info & unicode_plane::plainBit) != 0;
+  };
+  const auto lookForSoftBreak = [&] {
+    if (softBreak == std::string::npos && bytes[at] == ' ' &&
         reached >= static_cast<int>(layout::breakSearchStart)) {
       softBreak = at;
     }
-    if (!firstPartFull) {
-      if (reached + width - 1 <= lastColumnOfFirstPart) {
-        lastUnit = at;
-        hardBreak = at + length;
-      } else {
-        firstPartFull = true;
-      }
-    }
+  };
+  const auto pass = [&] {
     reached += width;
     if (countRows) rows.place(width);
     at += length;
-    // Past the first part with a soft break found, the rest changes nothing but the rows.
-    if (!countRows && firstPartFull && softBreak != std::string::npos) break;
+  };
+  // In stretches that each keep track only of what is still open: the hard break's first
+  // part (to the first character past it), then the soft break, then the rows alone.
+  while (at < size) {
+    if (!plainAt()) return false;
+    lookForSoftBreak();
+    const bool fits = reached + width - 1 <= lastColumnOfFirstPart;
+    if (fits) {
+      lastUnit = at;
+      hardBreak = at + length;
+    }
+    pass();
+    if (!fits) break;
+  }
+  while (at < size && softBreak == std::string::npos) {
+    if (!plainAt()) return false;
+    lookForSoftBreak();
+    pass();
+  }
+  // Past the first part with a soft break found, the rest changes nothing but the rows.
+  while (countRows && at < size) {
+    if (!plainAt()) return false;
+    pass();
   }
   measure.softBreak = softBreak;
   measure.hardBreak = hardBreak;
