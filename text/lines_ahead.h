@@ -12,7 +12,8 @@
 // lines depend on the lines before them only in part may split it: `sort(line, number,
 // batch)` does that part as the lines are read, and `layOut(batch)` the rest of a whole batch,
 // later and on another thread, on a copy of the work. Batches are then laid out by several
-// threads at once, each batch by one, in turn, and taken in line order.
+// threads at once, each batch by one, in turn, and taken in line order; or, with the layout
+// shared, every other batch by the reading thread and the rest by the caller as it takes them.
 
 #include <algorithm>
 #include <concepts>
@@ -64,37 +65,44 @@ class LinesAhead {
   /// that doubles would, and no text is copied on.
   static constexpr std::size_t batchRoom = batchBytes + 3 * Text::maxLength;
 
-  /// The threads that lay batches out beside the one that reads, for `work` that splits and
-  /// whose layout outweighs its sorting, on the processors the calling thread may run on:
-  /// none (the reading thread does all) unless there are enough for every thread to have
-  /// one besides the caller, the reading thread and the one that reads the file's blocks;
-  /// three at most, which keep up with one reading thread. Where the sorting weighs as much
-  /// as the layout, more threads only hand the lines on.
-  static std::size_t layoutThreadsHere(const Work& work) {
+  /// Who lays out the batches of work that splits: `threads` threads of their own, or, with
+  /// none and `shared`, the reading thread every other batch and the caller the rest.
+  /// Neither: the reading thread works every line out whole.
+  struct LayoutPlan {
+    std::size_t threads = 0;
+    bool shared = false;
+  };
+
+  /// The layout plan for `work`, on the processors the calling thread may run on, where it
+  /// splits and its layout outweighs its sorting (where the sorting weighs as much, more
+  /// hands only pass the lines on): one processor, the reading thread does all; two or three,
+  /// the layout is shared with the caller, which mostly waits for the lines; two threads of
+  /// their own on four or five, and three from six on (three keep up with one reading
+  /// thread).
+  static LayoutPlan layoutPlanHere(const Work& work) {
     if constexpr (!SplitWork<Work>) {
-      return 0;
+      return {};
     } else {
-      if (!work.layoutOutweighsSorting()) return 0;
+      if (!work.layoutOutweighsSorting()) return {};
       const int processors = processorsOfThisThread();
-      if (processors >= 6) return 3;
-      return processors >= 4 ? 2 : 0;
+      if (processors >= 6) return {3};
+      if (processors >= 4) return {2};
+      return {0, processors >= 2};
     }
   }
 
   /// Starts reading `reader` from where it stands, each line under program line `readStep`,
   /// and working its lines out with `work`, numbered on from `lastNumber`, on a thread that
-  /// blocks every signal, and laying them out on `layoutThreads` more (0: the reading thread
-  /// works them out whole; more only for work that splits); nullptr when no thread can be
-  /// started. Fewer threads are used when not all of them can be. The threads keep the work
-  /// while they run and give it back when the LinesAhead is gone; nobody else may use the
-  /// reader or the work until then.
+  /// blocks every signal, laid out as `plan` says (anything but the plain plan only for work
+  /// that splits); nullptr when no thread can be started. Without the threads the plan asks
+  /// for, the reading thread does all. The threads keep the work while they run and give it
+  /// back when the LinesAhead is gone; nobody else may use the reader or the work until then.
   static std::unique_ptr<LinesAhead> start(LineReader& reader, Work& work, ProgramLine readStep,
-                                           std::int16_t lastNumber, std::size_t layoutThreads = 0) {
-    for (std::size_t threads = layoutThreads;; threads = 0) {
-      std::unique_ptr<LinesAhead> ahead(
-          new LinesAhead(reader, work, readStep, lastNumber, threads));
+                                           std::int16_t lastNumber, LayoutPlan plan = {}) {
+    for (;; plan = {}) {
+      std::unique_ptr<LinesAhead> ahead(new LinesAhead(reader, work, readStep, lastNumber, plan));
       if (ahead->startThreads()) return ahead;
-      if (threads == 0) return nullptr;
+      if (plan.threads == 0) return nullptr;
     }
   }
   /// Stops the threads, waits for them and gives the work back.
@@ -113,7 +121,11 @@ class LinesAhead {
   /// room back to the thread. The batch with `ended` set is the last.
   const Batch& next() {
     if (taken_ > 0) lanes_[(taken_ - 1) % lanes_.size()]->batches.giveBack();
-    return lanes_[taken_++ % lanes_.size()]->batches.take();
+    Lane& lane = *lanes_[taken_ % lanes_.size()];
+    Batch& batch = lane.batches.take();
+    if (shared_ && taken_ % 2 == 1) layOut(*lane.layout, batch);
+    ++taken_;
+    return batch;
   }
 
  private:
@@ -128,15 +140,16 @@ class LinesAhead {
   };
 
   LinesAhead(LineReader& reader, Work& work, ProgramLine readStep, std::int16_t lastNumber,
-             std::size_t layoutThreads)
+             LayoutPlan plan)
       : work_(std::move(work)),
         reader_(reader),
         owner_(work),
         readStep_(readStep),
         number_(lastNumber),
-        split_(layoutThreads > 0) {
-    const QueueWorker worker = split_ ? QueueWorker::between : QueueWorker::none;
-    for (std::size_t i = 0; i < std::max<std::size_t>(layoutThreads, 1); ++i) {
+        split_(plan.threads > 0 || plan.shared),
+        shared_(plan.threads == 0 && plan.shared) {
+    const QueueWorker worker = plan.threads > 0 ? QueueWorker::between : QueueWorker::none;
+    for (std::size_t i = 0; i < std::max<std::size_t>(plan.threads, 1); ++i) {
       lanes_.push_back(std::make_unique<Lane>(worker));
       if (split_) lanes_.back()->layout.emplace(work_);
     }
@@ -146,7 +159,7 @@ class LinesAhead {
   bool startThreads() {
     if constexpr (SplitWork<Work>) {
       for (const auto& lane : lanes_) {
-        if (!split_) break;
+        if (!split_ || shared_) break;
         std::optional<std::thread> thread =
             startQuietThread([raw = lane.get()] { layOutAll(*raw); });
         if (!thread) return false;
@@ -167,37 +180,43 @@ class LinesAhead {
       Batch* batch = batches.toFill();
       if (batch == nullptr) return;
       fill(*batch);
+      if (shared_ && filled % 2 == 0) layOut(work_, *batch);
       const bool ended = batch->ended;
       batches.handOver();
       if (ended) return;
     }
   }
 
-  /// A layout thread: lays out the batches of its lane until one ends or stop is asked.
-  static void layOutAll(Lane& lane) {
+  /// Lays out the sorted lines of `batch` with `work`.
+  static void layOut(Work& work, Batch& batch) {
     if constexpr (SplitWork<Work>) {
-      while (Batch* batch = lane.batches.toWork()) {
-        try {
-          batch->bytes.reserve(batchRoom);
-          lane.layout->layOut(*batch);
-        } catch (...) {  // memory ran out
-          batch->keepFailure();
-        }
-        const bool ended = batch->ended;
-        lane.batches.passOn();
-        if (ended) return;
+      try {
+        batch.bytes.reserve(batchRoom);
+        work.layOut(batch);
+      } catch (...) {  // memory ran out
+        batch.keepFailure();
       }
     }
   }
 
-  /// Reads and works out up to batchLines lines (laidOutBatchLines, for layout threads) into
-  /// `batch`.
+  /// A layout thread: lays out the batches of its lane until one ends or stop is asked.
+  static void layOutAll(Lane& lane) {
+    while (Batch* batch = lane.batches.toWork()) {
+      layOut(*lane.layout, *batch);
+      const bool ended = batch->ended;
+      lane.batches.passOn();
+      if (ended) return;
+    }
+  }
+
+  /// Reads and works out (or sorts) up to batchLines lines (laidOutBatchLines, for layout
+  /// threads) into `batch`.
   void fill(Batch& batch) {
     batch.clear();
     try {
       // The texts of a batch laid out later are added on the layout thread.
       (split_ ? batch.sources : batch.bytes).reserve(batchRoom);
-      const std::size_t most = split_ ? laidOutBatchLines : batchLines;
+      const std::size_t most = split_ && !shared_ ? laidOutBatchLines : batchLines;
       while (batch.lines.size() < most && batch.bytes.size() + batch.sources.size() < batchBytes &&
              !batch.ended) {
         std::string_view line;
@@ -234,7 +253,8 @@ class LinesAhead {
   Work& owner_;  ///< where the work goes back to
   ProgramLine readStep_;
   std::int16_t number_;  ///< the number of the last line read
-  bool split_;           ///< the lines are sorted here and laid out on the lanes' threads
+  bool split_;           ///< the lines are sorted here and laid out later
+  bool shared_;          ///< laid out every other batch here, the rest by the caller
   Text room_;            ///< the room of a line that cannot be viewed where it lies
   std::thread thread_;
 };

@@ -73,7 +73,7 @@ bool readSourceLinesAhead(Console& console, FileChannels& files, ProgramLine rea
   LineReader& reader = sourceReader(files, readStep);
   if (reader.readsAhead()) {
     if (const auto ahead = LinesAhead<Work>::start(reader, work, readStep, number,
-                                                   LinesAhead<Work>::layoutThreadsHere(work))) {
+                                                   LinesAhead<Work>::layoutPlanHere(work))) {
       while (true) {
         const Batch& batch = ahead->next();
         for (const auto& line : batch.lines) {

@@ -143,8 +143,9 @@ PassTrace tracePass(const std::string& source, bool throughPipe, const PassSetti
 }
 
 // Read ahead from a file (on all the processors, where lines measured in columns are laid
-// out on threads of their own, and on one, where the reading thread does all), the pass shows
-// and writes what it does reading a pipe line by line.
+// out on threads of their own; on two, where the pass lays out half the batches itself; on
+// one, where the reading thread does all), the pass shows and writes what it does reading a
+// pipe line by line.
 TEST_F(TextStages, LinesPreparedAheadShowAndWriteAsLinesReadOneByOne) {
   struct Options {
     std::int16_t blankLimit;
@@ -181,13 +182,16 @@ TEST_F(TextStages, LinesPreparedAheadShowAndWriteAsLinesReadOneByOne) {
     options.rules = o.rules;
     const PassTrace byLine = tracePass(source, true, options, o.minimumIndent, o.leftMargin);
     const PassTrace ahead = tracePass(source, false, options, o.minimumIndent, o.leftMargin);
-    PassTrace aheadOnOne;
-    onOneProcessor(
-        [&] { aheadOnOne = tracePass(source, false, options, o.minimumIndent, o.leftMargin); });
     EXPECT_GT(ahead.rows.size(), 3000u);
     EXPECT_EQ(ahead.error, failing ? 5 : 0);
     EXPECT_TRUE(ahead == byLine) << "seed " << seed - 1;
-    EXPECT_TRUE(aheadOnOne == byLine) << "seed " << seed - 1 << ", on one processor";
+    for (const int processors : {1, 2}) {
+      PassTrace aheadOnFew;
+      onProcessors(processors, [&] {
+        aheadOnFew = tracePass(source, false, options, o.minimumIndent, o.leftMargin);
+      });
+      EXPECT_TRUE(aheadOnFew == byLine) << "seed " << seed - 1 << ", on " << processors;
+    }
   }
 }
 
@@ -593,36 +597,41 @@ std::string takeAll(LinesAhead<LinePreparer>& ahead) {
 }
 
 // Lines sorted on the reading thread and laid out, a batch at a time, on two or three threads
-// of their own come as the lines worked out whole on the reading thread: every record and
-// text, and the failure of a line too long to break with nothing of the lines behind it.
+// of their own, or every other batch by the reading thread and the rest by the taker, come
+// as the lines worked out whole on the reading thread: every record and text, and the
+// failure of a line too long to break with nothing of the lines behind it.
 TEST_F(TextStages, LinesLaidOutOnThreadsOfTheirOwnComeAsLinesWorkedOutWhole) {
+  using Plan = LinesAhead<LinePreparer>::LayoutPlan;
+  const Plan plans[] = {{0, false}, {2, false}, {3, false}, {0, true}};
   for (const bool failing : {false, true}) {
     writeBytes(sourceFile, variedSource(11, Text::maxLength - 100, failing, true));
     PassSettings options = passOptions(1, false);
     options.printLines = true;
     options.rules.encoding = TextEncoding::utf8;
-    std::string taken[4];
-    for (const std::size_t threads : {0, 2, 3}) {
+    std::vector<std::string> taken;
+    for (const Plan plan : plans) {
       FileChannels files;
       files.openForReading(sourceChannel, sourceSpec);
       LinePreparer work(options, 2, 20);
       const auto ahead = LinesAhead<LinePreparer>::start(files.reader(sourceChannel), work,
-                                                         ProgramLine(480), 0, threads);
+                                                         ProgramLine(480), 0, plan);
       ASSERT_NE(ahead, nullptr);
-      taken[threads] = takeAll(*ahead);
+      taken.push_back(takeAll(*ahead));
     }
     EXPECT_GT(taken[0].size(), 100000u);
     EXPECT_EQ(taken[0].find("error 5") != std::string::npos, failing);
-    EXPECT_TRUE(taken[2] == taken[0]) << "failing " << failing;
-    EXPECT_TRUE(taken[3] == taken[0]) << "failing " << failing;
+    for (std::size_t i = 1; i < taken.size(); ++i) {
+      EXPECT_TRUE(taken[i] == taken[0])
+          << "failing " << failing << ", plan " << plans[i].threads << " " << plans[i].shared;
+    }
   }
   // Left after a few batches (Esc), with every thread at work or waiting: they all stop.
-  for (const std::size_t batches : {1, 2, 5}) {
+  for (const std::size_t batches : {1, 2, 3, 5}) {
     FileChannels files;
     files.openForReading(sourceChannel, sourceSpec);
     LinePreparer work(passOptions(1, false), 0, 1);
     const auto ahead = LinesAhead<LinePreparer>::start(files.reader(sourceChannel), work,
-                                                       ProgramLine(480), 0, batches % 2 + 2);
+                                                       ProgramLine(480), 0, plans[batches % 4]);
     ASSERT_NE(ahead, nullptr);
     for (std::size_t i = 0; i < batches; ++i) EXPECT_FALSE(ahead->next().ended);
   }
