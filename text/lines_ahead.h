@@ -15,6 +15,8 @@
 // threads at once, each batch by one, in turn, and taken in line order; or, with the layout
 // shared, every other batch by the reading thread and the rest by the caller as it takes them.
 
+#include <sys/types.h>
+
 #include <algorithm>
 #include <concepts>
 #include <cstddef>
@@ -73,17 +75,21 @@ class LinesAhead {
     bool shared = false;
   };
 
-  /// The layout plan for `work`, on the processors the calling thread may run on, where it
-  /// splits and its layout outweighs its sorting (where the sorting weighs as much, more
-  /// hands only pass the lines on): one processor, the reading thread does all; two or three,
-  /// the layout is shared with the caller, which mostly waits for the lines; two threads of
-  /// their own on four or five, and three from six on (three keep up with one reading
-  /// thread).
-  static LayoutPlan layoutPlanHere(const Work& work) {
+  /// A source smaller than this is worked out whole by the reading thread: more threads
+  /// would cost more to start than they save.
+  static constexpr off_t spreadFrom = 1 << 20;
+
+  /// The layout plan for `work` on a source of `sourceBytes` bytes, on the processors the
+  /// calling thread may run on, where the work splits and its layout outweighs its sorting
+  /// (where the sorting weighs as much, more hands only pass the lines on): one processor,
+  /// the reading thread does all; two or three, the layout is shared with the caller, which
+  /// mostly waits for the lines; two threads of their own on four or five, and three from six
+  /// on (three keep up with one reading thread).
+  static LayoutPlan layoutPlanHere(const Work& work, off_t sourceBytes) {
     if constexpr (!SplitWork<Work>) {
       return {};
     } else {
-      if (!work.layoutOutweighsSorting()) return {};
+      if (!work.layoutOutweighsSorting() || sourceBytes < spreadFrom) return {};
       const int processors = processorsOfThisThread();
       if (processors >= 6) return {3};
       if (processors >= 4) return {2};

@@ -72,8 +72,9 @@ bool readSourceLinesAhead(Console& console, FileChannels& files, ProgramLine rea
   std::int16_t number = 0;
   LineReader& reader = sourceReader(files, readStep);
   if (reader.readsAhead()) {
-    if (const auto ahead = LinesAhead<Work>::start(reader, work, readStep, number,
-                                                   LinesAhead<Work>::layoutPlanHere(work))) {
+    const off_t sourceBytes = files.version(sourceChannel).size;
+    if (const auto ahead = LinesAhead<Work>::start(
+            reader, work, readStep, number, LinesAhead<Work>::layoutPlanHere(work, sourceBytes))) {
       while (true) {
         const Batch& batch = ahead->next();
         for (const auto& line : batch.lines) {
