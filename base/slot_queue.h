@@ -43,10 +43,14 @@ inline int processorsOfThisThread() {
 class Patience {
  public:
   /// The patience of a side that waits for `slots` slots, on the processors the calling
-  /// thread may run on now.
-  static Patience waitingFor(std::size_t slots) {
+  /// thread may run on now. With `briefly`, a side that looks does so an eighth as long: for
+  /// the queues between more threads, which several processes run side by side (many files
+  /// cleaned at once) may make more than the processors, when a look only keeps the thread
+  /// waited for from running.
+  static Patience waitingFor(std::size_t slots, bool briefly = false) {
     if (slots > 1) return Patience(0);
-    return Patience(processorsOfThisThread() > 1 ? 4096 : 0);
+    if (processorsOfThisThread() < 2) return Patience(0);
+    return Patience(briefly ? 512 : 4096);
   }
 
   /// Returns once `ready()` holds; the other side changes what `ready` reads under `mutex`,
@@ -73,7 +77,7 @@ enum class QueueWorker : bool { none, between };
 
 /// `depth` slots of type `Slot`, each on cache lines of its own, for one producer thread, one
 /// consumer thread and, with QueueWorker::between, one worker thread; all wait with the
-/// patience of the processors of the thread that made the queue.
+/// patience of the processors of the thread that made the queue (briefly, with a worker).
 template <typename Slot, std::size_t depth>
 class SlotQueue {
  public:
@@ -82,8 +86,8 @@ class SlotQueue {
   explicit SlotQueue(std::size_t refillAt = 1, QueueWorker worker = QueueWorker::none)
       : refillAt_(refillAt),
         worker_(worker == QueueWorker::between),
-        onePatience_(Patience::waitingFor(1)),
-        refillPatience_(Patience::waitingFor(refillAt)) {}
+        onePatience_(Patience::waitingFor(1, worker_)),
+        refillPatience_(Patience::waitingFor(refillAt, worker_)) {}
   SlotQueue(const SlotQueue&) = delete;
   SlotQueue& operator=(const SlotQueue&) = delete;
 
