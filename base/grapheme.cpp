@@ -221,11 +221,8 @@ bool cutsAsBytes(std::string_view text, std::size_t at) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const unsigned char next = bytes[at];
   if (next < 0x80) return next != '\n' || bytes[at - 1] != '\r';
-  char32_t c = 0;
-  if (GraphemeCursor::planeSequence(bytes + at, bytes + text.size(), c) != 0 &&
-      (unicode_plane::entries[c] & unicode_plane::plainBit) != 0) {
-    return true;
-  }
+  std::uint8_t info = 0;
+  if (GraphemeCursor::plainSequence(bytes + at, bytes + text.size(), info) != 0) return true;
   return firstGrapheme(text.substr(at - 1)).bytes == 1;
 }
 

@@ -60,6 +60,10 @@ class GraphemeCursor {
   /// 127), its code point put in `c`; 0 for anything else.
   static std::size_t planeSequence(const unsigned char* at, const unsigned char* end,
                                    char32_t& c);
+  /// planeSequence for a plain character only (see unicode_plane.h), its table entry put in
+  /// `info`; 0 for anything else.
+  static std::size_t plainSequence(const unsigned char* at, const unsigned char* end,
+                                   std::uint8_t& info);
 
  private:
   /// The step past the cluster at offset() by the full rules, when a character that is not
@@ -86,6 +90,15 @@ class GraphemeCursor {
   return c < 0x800 || (c >= 0xD800 && c <= 0xDFFF) ? 0 : 3;  // overlong, or a surrogate
 }
 
+[[gnu::always_inline]] inline std::size_t GraphemeCursor::plainSequence(
+    const unsigned char* at, const unsigned char* end, std::uint8_t& info) {
+  char32_t c = 0;
+  const std::size_t length = planeSequence(at, end, c);
+  if (length == 0) return 0;
+  info = unicode_plane::entries[c];
+  return (info & unicode_plane::plainBit) != 0 ? length : 0;
+}
+
 [[gnu::always_inline]] inline Grapheme GraphemeCursor::next() {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text_.data());
   const unsigned char* end = bytes + text_.size();
@@ -107,21 +120,15 @@ class GraphemeCursor {
     length = aheadBytes_;
     info = aheadInfo_;
   } else {
-    char32_t c = 0;
-    length = planeSequence(at, end, c);
+    length = plainSequence(at, end, info);
     if (length == 0) return fullStep();
-    info = unicode_plane::entries[c];
-    if ((info & unicode_plane::plainBit) == 0) return fullStep();
   }
   const unsigned char* after = at + length;
   std::size_t aheadBytes = 0;
   std::uint8_t aheadInfo = 0;
   if (after != end && *after >= 0x80) {
-    char32_t c = 0;
-    aheadBytes = planeSequence(after, end, c);
+    aheadBytes = plainSequence(after, end, aheadInfo);
     if (aheadBytes == 0) return fullStep();
-    aheadInfo = unicode_plane::entries[c];
-    if ((aheadInfo & unicode_plane::plainBit) == 0) return fullStep();
   }
   at_ += length;
   aheadBytes_ = aheadBytes;

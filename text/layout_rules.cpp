@@ -133,12 +133,10 @@ bool walkPlainCharacters(std::string_view echo, int& column, bool countRows,
       width = 1;
       return lead >= 32;  // a control has rules of its own
     }
-    char32_t c = 0;
-    length = GraphemeCursor::planeSequence(bytes + at, end, c);
-    if (length == 0) return false;
-    const std::uint8_t info = unicode_plane::entries[c];
+    std::uint8_t info = 0;
+    length = GraphemeCursor::plainSequence(bytes + at, end, info);
     width = info & unicode_plane::widthBits;
-    return (info & unicode_plane::plainBit) != 0;
+    return length != 0;
   };
   const auto lookForSoftBreak = [&] {
     if (softBreak == std::string::npos && bytes[at] == ' ' &&

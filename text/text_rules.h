@@ -69,10 +69,9 @@ inline std::size_t spacesAtFront(std::string_view line) {
 inline bool beginsShowingCluster(std::string_view line, std::size_t at) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
   if (bytes[at] < 0x80) return bytes[at] > ' ';
-  char32_t c = 0;
-  if (GraphemeCursor::planeSequence(bytes + at, bytes + line.size(), c) == 0) return false;
-  const std::uint8_t info = unicode_plane::entries[c];
-  return (info & unicode_plane::plainBit) != 0 && (info & unicode_plane::spaceBit) == 0;
+  std::uint8_t info = 0;
+  if (GraphemeCursor::plainSequence(bytes + at, bytes + line.size(), info) == 0) return false;
+  return (info & unicode_plane::spaceBit) == 0;
 }
 }  // namespace text_rules_detail
 
