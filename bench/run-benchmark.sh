@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # The performance benchmark of vuzoviraz: file-mode runs of the program on a 100 MB and a 1 GB
-# sample text, timed against the floor (two plain reads and one plain write with cat) and
-# against the peer cat -s | fold, once with all cores and once pinned to two (taskset -c 0,1);
+# sample text, timed against the floor (two plain reads and one plain write with cat, run in
+# turn with the program so that both meet the machine in the same state) and against the peer cat -s | fold, once with all cores and once pinned to two (taskset -c 0,1);
 # the output is compared with peer.awk's (the program's own rules), and the echo of keys typed
 # at a question is timed. The --yes run with its transcript to a file and to a pipe is timed
 # against the same run drawn in the pseudo-terminal. Then a 100 MB Greek and a 100 MB Chinese
-# sample (UTF-8) against the floor, all cores and two, with their memory.
+# sample (UTF-8) against the floor, all cores and two, with their memory. Before each part, the
+# time a cache line takes between processors (bench/core_latency): the price of every hand-over
+# between threads, which on a virtual machine moves with where the host puts its processors.
 #
 # Usage: bench/run-benchmark.sh BUILD_DIR [--repeat N] [--sizes "100M 1G"] [--tmux]
 #                               [--writings "greek chinese"]
@@ -83,12 +85,13 @@ best_time() {
   echo "$best"
 }
 
-# drive PIN SOURCE: runs the program on SOURCE through the pseudo-terminal driver (under the
-# prefix PIN) and loads its figures into the array fig; keeps the run with the best processing
-# time.
+# drive PIN SOURCE [more]: runs the program on SOURCE through the pseudo-terminal driver (under
+# the prefix PIN) $repeat times and loads the figures of the run with the best processing time
+# into the array fig; with "more", only a run better than the one fig holds replaces it.
 declare -A fig
 drive() {
-  local out best="" seconds
+  local out best="" seconds i
+  if [[ "${3:-}" == more ]]; then best=${fig[processing_seconds]:-}; fi
   for ((i = 0; i < repeat; i++)); do
     rm -f "${2%.*}.kvp"
     out=$($1 "$tools/run_in_pty" "$program" "$2")
@@ -99,6 +102,24 @@ drive() {
     fi
   done
 }
+
+# race PIN SOURCE: the floor on SOURCE and the program on it in turn, $repeat times each, so
+# that both meet the machine in the same state (its speed moves from one minute to the next):
+# the best floor into $floor, the program's best run into fig.
+race() {
+  local r took
+  floor="" fig=()
+  for ((r = 0; r < repeat; r++)); do
+    took=$(repeat=1 best_time "$1" "cat $2 >/dev/null; cat $2 >/dev/null; cat $2 >floor.out")
+    if [[ -z "$floor" ]] || awk -v a="$took" -v b="$floor" 'BEGIN { exit !(a < b) }'; then
+      floor="$took"
+    fi
+    repeat=1 drive "$1" "$2" more
+  done
+}
+
+# latency: the cache line's trip between processors, as core_latency measures it now.
+latency() { "$tools/core_latency" | head -1; }
 
 row() { printf '  %-46s %s\n' "$1" "$2"; }
 
@@ -116,6 +137,7 @@ yes_in_pty() {
 }
 
 echo "vuzoviraz benchmark, best of $repeat (in $work)"
+echo " $(latency)"
 first_memory="" first_file=""
 for size in $sizes; do
   file="s${size,,}.txt"  # a short name the source question takes as it is
@@ -132,9 +154,8 @@ for size in $sizes; do
   for pin in "" "taskset -c 0,1"; do
     cores=${pin:+"2 cores ($pin)"}
     echo " ${cores:-all $(nproc) cores}:"
-    floor=$(best_time "$pin" "cat $file >/dev/null; cat $file >/dev/null; cat $file >floor.out")
     peer=$(best_time "$pin" "cat -s $file | fold -s -w 75 >peer.out")
-    drive "$pin" "$file"
+    race "$pin" "$file"
     processing=${fig[processing_seconds]}
     if cmp -s "$out" awk.out; then same=yes; else same="NO (cmp $out awk.out in $work)"; fi
     floor_ratio=$(calc "$processing / $floor")
@@ -175,6 +196,7 @@ for size in $sizes; do
 done
 
 # The UTF-8 samples: the same floor and targets, their memory flat against the English one's.
+[[ -z "$writings" ]] || echo " $(latency)"
 for writing in $writings; do
   file="${writing:0:1}100m.txt"
   sample "$file" 100M "$writing"
@@ -183,8 +205,7 @@ for writing in $writings; do
   for pin in "" "taskset -c 0,1"; do
     cores=${pin:+"2 cores ($pin)"}
     echo " ${cores:-all $(nproc) cores}:"
-    floor=$(best_time "$pin" "cat $file >/dev/null; cat $file >/dev/null; cat $file >floor.out")
-    drive "$pin" "$file"
+    race "$pin" "$file"
     processing=${fig[processing_seconds]}
     floor_ratio=$(calc "$processing / $floor")
     row "floor: cat read x2 + write x1" "$floor s"
