@@ -2,14 +2,18 @@
 // Source lines worked out one after another, a batch at a time: each line's record, the texts
 // the records point into, and the error met on the way, kept to be raised when the line it
 // belongs to is taken. A batch is handed from one thread to another whole; where its lines are
-// read on one thread and worked out on another, it carries the source texts between them.
+// read on one thread and worked out on another, it carries the source texts between them, in
+// the same bytes as the texts worked out of them, so that a text that stays as it came is
+// kept once.
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -94,8 +98,7 @@ class BatchBytes {
 template <typename Line>
 struct LineBatch {
   std::vector<Line> lines;
-  BatchBytes bytes;            ///< the texts of the lines
-  BatchBytes sources;          ///< the source texts kept for a later working out, if any
+  BatchBytes bytes;  ///< the texts of the lines, and the source texts kept for a later working out
   std::exception_ptr failure;  ///< the error met, if any
   ProgramLine failureLine{0};  ///< the program line it was met under
   bool ended = false;          ///< no line follows
@@ -104,7 +107,6 @@ struct LineBatch {
   void clear() {
     lines.clear();
     bytes.clear();
-    sources.clear();
     failure = nullptr;
     ended = false;
     dataEnded = false;
@@ -115,7 +117,8 @@ struct LineBatch {
     if (!text.empty()) std::memcpy(bytes.at(kept.at), text.data(), text.size());
     return kept;
   }
-  /// keep, telling in `hasControl` whether a byte of `text` is below the space.
+  /// keep, telling in `hasControl` whether a byte of `text` is below the space; `text` lies
+  /// outside the batch's bytes (a line worked out whole).
   BatchText keepNotingControls(std::string_view text, bool& hasControl) {
     const BatchText kept = room(text.size());
     hasControl = byte_scan::copyNoting<32, false>(
@@ -125,26 +128,38 @@ struct LineBatch {
     return kept;
   }
   /// keep, telling in `notes` whether a byte of `text` is below the space (`below`) and
-  /// whether one is above 127 (`high`).
+  /// whether one is above 127 (`high`). A text the batch holds already is kept where it lies.
   BatchText keepNoting(std::string_view text, byte_scan::CopyNotes& notes) {
+    if (const std::optional<BatchText> held = holding(text)) {
+      notes = byte_scan::noting<32, true>(reinterpret_cast<const unsigned char*>(text.data()),
+                                          text.size());
+      return *held;
+    }
     const BatchText kept = room(text.size());
     notes = byte_scan::copyNoting<32, true>(
         bytes.at(kept.at), reinterpret_cast<const unsigned char*>(text.data()), text.size());
     return kept;
   }
-  /// Keeps `text` among the batch's source texts.
-  BatchText keepSource(std::string_view text) {
-    const BatchText kept{static_cast<std::uint32_t>(sources.size()),
-                         static_cast<std::uint32_t>(text.size())};
-    sources.append(text);
-    return kept;
+  /// Keeps `text` as a source text, to be worked out later.
+  BatchText keepSource(std::string_view text) { return keep(text); }
+  std::string_view sourceText(BatchText kept) const { return text(kept); }
+  /// Where `text` lies in the batch's bytes, if it lies there whole (a source text, or part of
+  /// one): it can be kept where it is.
+  std::optional<BatchText> holding(std::string_view text) const {
+    const std::string_view all = bytes.view();
+    const std::less<const char*> before;
+    if (before(text.data(), all.data()) || before(all.data() + all.size(), text.data()) ||
+        static_cast<std::size_t>(all.data() + all.size() - text.data()) < text.size()) {
+      return std::nullopt;
+    }
+    return BatchText{static_cast<std::uint32_t>(text.data() - all.data()),
+                     static_cast<std::uint32_t>(text.size())};
   }
-  std::string_view sourceText(BatchText kept) const {
-    return sources.view().substr(kept.at, kept.size);
-  }
-  /// Puts `text`, as long as the text kept there, in place of it.
+  /// Puts `text`, as long as the text kept there, in place of it (nothing to do when it is
+  /// that text).
   void rewrite(BatchText kept, std::string_view text) {
-    if (!text.empty()) std::memcpy(bytes.at(kept.at), text.data(), kept.size);
+    if (text.empty() || text.data() == reinterpret_cast<const char*>(bytes.at(kept.at))) return;
+    std::memcpy(bytes.at(kept.at), text.data(), kept.size);
   }
   std::string_view text(BatchText kept) const {
     return bytes.view().substr(kept.at, kept.size);

@@ -22,10 +22,11 @@ class LinePreparer {
   /// Prepares source line `line`, numbered `number`, at the end of `batch`.
   void prepare(std::string_view line, std::int16_t number, PreparedBatch& batch);
   /// prepare without the layout: classifies the line and applies the blank-line rule at the
-  /// end of `batch`, keeping what a kept line keeps of its text among the batch's sources.
+  /// end of `batch`, keeping what a kept line keeps of its text as a source text of the batch.
   void sort(std::string_view line, std::int16_t number, PreparedBatch& batch);
-  /// Lays out the kept lines of a batch of sorted lines, in order, as prepare would have. A
-  /// failed layout ends the batch at its line: the lines sorted behind it are dropped.
+  /// Lays out the kept lines of a batch of sorted lines, in order, as prepare would have; an
+  /// echo that is its source text as it stands stays where that lies. A failed layout ends
+  /// the batch at its line: the lines sorted behind it are dropped.
   void layOut(PreparedBatch& batch);
   /// Whether laying a line out costs more than sorting it: where a line is measured in
   /// columns (UTF-8 clusters, tab stops), not in its bytes.

@@ -220,11 +220,11 @@ class LinesAhead {
   void fill(Batch& batch) {
     batch.clear();
     try {
-      // The texts of a batch laid out later are added on the layout thread.
-      (split_ ? batch.sources : batch.bytes).reserve(batchRoom);
+      batch.bytes.reserve(batchRoom);
       const std::size_t most = split_ && !shared_ ? laidOutBatchLines : batchLines;
-      while (batch.lines.size() < most && batch.bytes.size() + batch.sources.size() < batchBytes &&
-             !batch.ended) {
+      // The texts of a batch laid out later are added behind its source texts on the layout
+      // thread.
+      while (batch.lines.size() < most && batch.bytes.size() < batchBytes && !batch.ended) {
         std::string_view line;
         const bool atEnd = atLine(readStep_, [&] {
           if (reader_.atEndOfData()) return true;

@@ -75,6 +75,8 @@ std::string variedSource(unsigned seed, std::size_t longest, bool failing, bool 
   std::string source;
   for (int line = 0; line < 3000; ++line) {
     std::string text(pick(6), ' ');
+    // An ideographic space (two columns) that the indentation drop may cut in two.
+    if (utf8 && pick(8) == 0) text = " \u3000" + text;
     switch (pick(40)) {
       case 0: break;  // blank, or spaces only
       case 1: text = "\x01\x02" + text + "pruned"; break;
