@@ -35,7 +35,14 @@ std::uint16_t LineLayout::prepare(std::string_view line, const LayoutRequest& re
         measure.endColumn = endColumn(echo, request.leftMargin);
         echoRows = controls ? Screen::rowsOf(echo) : Screen::rowsOfGlyphs(echo.size());
       } else {
-        echo = echoOfUnits(line, request, batch, echoKept, measure, echoRows, prepared);
+        // Apart from the variables above, which then stay in registers on the way of bytes.
+        BatchText unitsKept;
+        LineMeasure unitsMeasure;
+        std::size_t unitsRows = 0;
+        echo = echoOfUnits(line, request, batch, unitsKept, unitsMeasure, unitsRows, prepared);
+        echoKept = unitsKept;
+        measure = unitsMeasure;
+        echoRows = unitsRows;
       }
       // The line's fields are only written here, never read back (see LinePreparer).
       const bool wrapped = measure.endColumn >= layout::wrapColumn;

@@ -28,11 +28,15 @@ LinePreparer::LinePreparer(const PassSettings& settings, std::int16_t minimumInd
   }
   prepared.blank = found.blank;
   sorted.kept = true;
-  if (found.blank) {
-    sorted.text = PrunedLine{blankMarker, 0};
+  sorted.blank = found.blank;
+  if (found.blank || !sorted.pruned) return sorted;
+  if (bytewise_) {
+    sorted.prunedBytes = static_cast<std::size_t>(found.controlCount);
+    sorted.prunedColumns = found.controlCount;
   } else {
-    sorted.text = bytewise_ ? PrunedLine{prunedLine(line, found), found.controlCount}
-                            : prunedLine(line, found, rules_);
+    const PrunedLine kept = prunedLine(line, found, rules_);
+    sorted.prunedBytes = static_cast<std::size_t>(kept.kept.data() - line.data());
+    sorted.prunedColumns = kept.columns;
   }
   return sorted;
 }
@@ -43,14 +47,16 @@ void LinePreparer::prepare(std::string_view line, std::int16_t number, PreparedB
   // to come back to this core.
   PreparedLine& prepared = batch.lines.emplace_back();
   const Sorted sorted = classify(line, number, prepared);
-  if (sorted.kept) layOutKept(sorted.text, sorted.pruned, prepared, batch);
+  if (sorted.kept) {
+    layOutKept(sorted.textOf(line), sorted.prunedColumns, sorted.pruned, prepared, batch);
+  }
 }
 
-void LinePreparer::layOutKept(const PrunedLine& kept, bool pruned, PreparedLine& prepared,
-                              PreparedBatch& batch) {
-  const LayoutRequest request{leftMargin_, minimumIndent_, prepared.number, kept.columns};
+void LinePreparer::layOutKept(std::string_view kept, std::int16_t prunedColumns, bool pruned,
+                              PreparedLine& prepared, PreparedBatch& batch) {
+  const LayoutRequest request{leftMargin_, minimumIndent_, prepared.number, prunedColumns};
   // The echo's rows; a blank line's report shares the row of its one-space echo.
-  const std::uint16_t rows = layout_.prepare(kept.kept, request, targets_, prepared, batch);
+  const std::uint16_t rows = layout_.prepare(kept, request, targets_, prepared, batch);
   // The pruned report has a row of its own; a line the screen must see keeps 0.
   prepared.rows = static_cast<std::uint16_t>(rows > 0 && pruned ? rows + 1 : rows);
 }
@@ -59,16 +65,16 @@ void LinePreparer::sort(std::string_view line, std::int16_t number, PreparedBatc
   PreparedLine& prepared = batch.lines.emplace_back();
   const Sorted sorted = classify(line, number, prepared);
   if (!sorted.kept) return;
-  prepared.source = batch.keepSource(sorted.text.kept);
-  prepared.prunedColumns = sorted.text.columns;
+  prepared.source = batch.keepSource(sorted.textOf(line));
+  prepared.prunedColumns = sorted.prunedColumns;
 }
 
 void LinePreparer::layOut(PreparedBatch& batch) {
   for (std::size_t i = 0; i < batch.lines.size(); ++i) {
     PreparedLine& prepared = batch.lines[i];
     if (prepared.deleted) continue;
-    const PrunedLine kept{batch.sourceText(prepared.source), prepared.prunedColumns};
-    layOutKept(kept, prepared.pruned, prepared, batch);
+    layOutKept(batch.sourceText(prepared.source), prepared.prunedColumns, prepared.pruned,
+               prepared, batch);
     if (prepared.failed) {
       // As prepare would have: nothing is read, sorted or raised behind the failed line.
       batch.lines.resize(i + 1);

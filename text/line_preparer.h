@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "text/characters.h"
 #include "text/line_classifier.h"
 #include "text/line_layout.h"
 #include "text/prepared_line.h"
@@ -34,18 +35,27 @@ class LinePreparer {
 
  private:
   /// What the classification leaves of a line: whether the rule keeps it, whether controls
-  /// were pruned, and what is left of a kept line after pruning.
+  /// were pruned, and what is left of a kept line after pruning: the blank marker, or the
+  /// line from `prunedBytes` on. Scalars only, so that the text is made where it is used and
+  /// no copy of it passes through memory.
   struct Sorted {
     bool kept = false;
     bool pruned = false;
-    PrunedLine text{};
+    bool blank = false;
+    std::size_t prunedBytes = 0;
+    std::int16_t prunedColumns = 0;
+
+    std::string_view textOf(std::string_view line) const {
+      return blank ? std::string_view(blankMarker) : line.substr(prunedBytes);
+    }
   };
   /// The classification and the blank-line rule of `line` into `prepared` (the rows too, for
   /// a deleted line).
   Sorted classify(std::string_view line, std::int16_t number, PreparedLine& prepared);
-  /// The layout of kept line `kept` into `prepared` and `batch`, and the rows it takes.
-  void layOutKept(const PrunedLine& kept, bool pruned, PreparedLine& prepared,
-                  PreparedBatch& batch);
+  /// The layout of kept line `kept` (`prunedColumns` pruned in front of it) into `prepared`
+  /// and `batch`, and the rows it takes.
+  void layOutKept(std::string_view kept, std::int16_t prunedColumns, bool pruned,
+                  PreparedLine& prepared, PreparedBatch& batch);
 
   LayoutTargets targets_;
   std::int16_t minimumIndent_;
