@@ -112,6 +112,25 @@ int cellsOf(std::string_view text, std::size_t at, const Grapheme& unit) {
 /// needs no cluster rule. Puts what walkClusters puts and answers true; answers false, with
 /// nothing put, at the first character that is not plain (a mark, an emoji, a control, a byte
 /// that is no character), for walkClusters to measure the line.
+/// A plain character below U+10000 at the front of a walk: its bytes (0 for anything else)
+/// and columns.
+struct PlainStep {
+  std::size_t length;
+  int width;
+};
+
+/// The plain character at `at` (before `end`): printable ASCII, or a plain one of the table;
+/// a length of 0 for a control or anything that is not plain. Inline in the walk's loops,
+/// whose counters then stay in registers.
+[[gnu::always_inline]] inline PlainStep plainStepAt(const unsigned char* at,
+                                                    const unsigned char* end) {
+  const unsigned char lead = *at;
+  if (lead < 0x80) return {lead >= 32 ? std::size_t{1} : 0, 1};  // a control has rules of its own
+  std::uint8_t info = 0;
+  const std::size_t length = GraphemeCursor::plainSequence(at, end, info);
+  return {length, info & unicode_plane::widthBits};
+}
+
 bool walkPlainCharacters(std::string_view echo, int& column, bool countRows,
                          LineMeasure& measure, std::size_t& hardUnit) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(echo.data());
@@ -125,17 +144,12 @@ bool walkPlainCharacters(std::string_view echo, int& column, bool countRows,
   RowFill rows;
   std::size_t length = 1;
   int width = 1;
-  // The plain character at `at` into length and width; false for anything else.
-  const auto plainAt = [&] {
-    const unsigned char lead = bytes[at];
-    if (lead < 0x80) {
-      length = 1;
-      width = 1;
-      return lead >= 32;  // a control has rules of its own
-    }
-    std::uint8_t info = 0;
-    length = GraphemeCursor::plainSequence(bytes + at, end, info);
-    width = info & unicode_plane::widthBits;
+  // The plain character at `at` into length and width; false for anything else. Inline in
+  // each of the three loops below, or the counters it sets would live in memory.
+  const auto plainAt = [&]() __attribute__((always_inline)) {
+    const PlainStep step = plainStepAt(bytes + at, end);
+    length = step.length;
+    width = step.width;
     return length != 0;
   };
   const auto lookForSoftBreak = [&] {
