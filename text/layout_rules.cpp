@@ -13,6 +13,12 @@
 #include "console/screen.h"
 
 namespace {
+/// The bytes of `text` from `at` on, `at` at most its size: a view made in place, where
+/// substr would be a call (it may throw), and the text passed to it would have to lie in memory.
+std::string_view tailOf(std::string_view text, std::size_t at) {
+  return std::string_view(text.data() + at, text.size() - at);
+}
+
 constexpr std::string_view hyphenJoint = "-\r\n";
 
 void requireTextLength(std::size_t length) {
@@ -52,7 +58,7 @@ std::size_t indentDrop(std::int16_t minimumIndent, std::int16_t prunedCount) {
 }
 
 std::string_view echoText(std::string_view line, std::size_t drop, std::string& scratch) {
-  const std::string_view kept = line.substr(std::min(drop, line.size()));
+  const std::string_view kept = tailOf(line, std::min(drop, line.size()));
   const auto* from = reinterpret_cast<const unsigned char*>(kept.data());
   const auto* to = from + kept.size();
   constexpr auto isFormFeed = [](unsigned char b) { return b == characters::formFeed; };
@@ -321,7 +327,7 @@ LineMeasure measureLine(std::string_view echo, std::int16_t leftMargin, const Te
     measure.endColumn = walkUnits(echo, leftMargin, rules, measure, hardUnit);
   }
   if (rules.encoding == TextEncoding::utf8 && measure.hardBreak < echo.size() &&
-      leansOnPrevious(echo.substr(measure.hardBreak))) {
+      leansOnPrevious(tailOf(echo, measure.hardBreak))) {
     measure.hardBreak = hardUnit;  // the unit it leans on goes along to the continuation
   }
   return measure;
@@ -350,7 +356,7 @@ std::string_view cutColumns(std::string_view line, Columns drop, const TextRules
   // Without tab stops, ASCII up to the cut is cut as bytes are.
   if (!rules.tabsStop() &&
       (rules.encoding == TextEncoding::cp437 || cutsAsBytes(line, dropBytes))) {
-    return line.substr(std::min(dropBytes, line.size()));
+    return tailOf(line, std::min(dropBytes, line.size()));
   }
   std::size_t at = 0;
   int column = 1;  // where the next unit begins in the source line
@@ -376,9 +382,9 @@ std::string_view cutColumns(std::string_view line, Columns drop, const TextRules
   } else {
     at = indentation;
   }
-  if (spaces == 0) return line.substr(at);
+  if (spaces == 0) return tailOf(line, at);
   scratch.assign(static_cast<std::size_t>(spaces), ' ');
-  scratch.append(line.substr(at));
+  scratch.append(tailOf(line, at));
   return scratch;
 }
 

@@ -96,20 +96,27 @@ std::string_view LineLayout::echoOfUnits(std::string_view line, const LayoutRequ
   }
   const bool utf8Echo = rules_.encoding == TextEncoding::utf8 && notes.high;
   // The walk that finds the breaks counts the screen rows too: one walk, not two.
-  measure = measureLine(echo, request.leftMargin, rules_,
-                        utf8Echo && !controls ? CellRows::count : CellRows::skip);
+  const LineMeasure measured = measureLine(echo, request.leftMargin, rules_,
+                                           utf8Echo && !controls ? CellRows::count : CellRows::skip);
+  // Field by field from registers: a whole copy would load the measure back from the stack,
+  // at other widths than it was stored, and wait for every store before it.
+  measure.endColumn = measured.endColumn;
+  measure.cutShort = measured.cutShort;
+  measure.softBreak = measured.softBreak;
+  measure.hardBreak = measured.hardBreak;
+  measure.cellRows = measured.cellRows;
   prepared.utf8Echo = utf8Echo;
   if (!utf8Echo) {
     rows = controls ? Screen::rowsOf(echo) : Screen::rowsOfGlyphs(echo.size());
     return echo;
   }
   // Never wider than its measure: a line that fits one row needs no count of its own.
-  const bool oneRow = !controls && !measure.cutShort &&
-                      measure.endColumn - request.leftMargin <= Screen::columns;
+  const bool oneRow = !controls && !measured.cutShort &&
+                      measured.endColumn - request.leftMargin <= Screen::columns;
   if (oneRow) {
     rows = 1;
   } else {
-    rows = measure.cellRows > 0 ? measure.cellRows : Screen::rowsOfUtf8(echo);
+    rows = measured.cellRows > 0 ? measured.cellRows : Screen::rowsOfUtf8(echo);
   }
   return echo;
 }
