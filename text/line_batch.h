@@ -111,15 +111,22 @@ struct LineBatch {
     ended = false;
     dataEnded = false;
   }
-  /// Keeps `text` in the batch's bytes.
+  /// Keeps `text` in the batch's bytes; a text the batch holds already is kept where it lies
+  /// (so is it by every way of keeping: the room made for a copy could move it).
   BatchText keep(std::string_view text) {
+    if (const std::optional<BatchText> held = holding(text)) return *held;
     const BatchText kept = room(text.size());
     if (!text.empty()) std::memcpy(bytes.at(kept.at), text.data(), text.size());
     return kept;
   }
-  /// keep, telling in `hasControl` whether a byte of `text` is below the space; `text` lies
-  /// outside the batch's bytes (a line worked out whole).
+  /// keep, telling in `hasControl` whether a byte of `text` is below the space.
   BatchText keepNotingControls(std::string_view text, bool& hasControl) {
+    if (const std::optional<BatchText> held = holding(text)) {
+      hasControl = byte_scan::noting<32, false>(
+                       reinterpret_cast<const unsigned char*>(text.data()), text.size())
+                       .below;
+      return *held;
+    }
     const BatchText kept = room(text.size());
     hasControl = byte_scan::copyNoting<32, false>(
                      bytes.at(kept.at), reinterpret_cast<const unsigned char*>(text.data()),
@@ -128,7 +135,7 @@ struct LineBatch {
     return kept;
   }
   /// keep, telling in `notes` whether a byte of `text` is below the space (`below`) and
-  /// whether one is above 127 (`high`). A text the batch holds already is kept where it lies.
+  /// whether one is above 127 (`high`).
   BatchText keepNoting(std::string_view text, byte_scan::CopyNotes& notes) {
     if (const std::optional<BatchText> held = holding(text)) {
       notes = byte_scan::noting<32, true>(reinterpret_cast<const unsigned char*>(text.data()),
