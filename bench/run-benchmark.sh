@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The performance benchmark of vuzoviraz: file-mode runs of the program on a 100 MB and a 1 GB
 # sample text, timed against the floor (two plain reads and one plain write with cat, run in
-# turn with the program so that both meet the machine in the same state) and against the peer cat -s | fold, once with all cores and once pinned to two (taskset -c 0,1);
-# the output is compared with peer.awk's (the program's own rules), and the echo of keys typed
-# at a question is timed. The --yes run with its transcript to a file and to a pipe is timed
+# turn with the program so that both meet the machine in the same state) and against the peer
+# cat -s | fold, once with all cores and once pinned to two (taskset -c 0,1); the output is
+# compared with peer.awk's (the program's own rules), and the echo of keys typed at a question
+# is timed. The --yes run with its transcript to a file and to a pipe is timed
 # against the same run drawn in the pseudo-terminal. Then a 100 MB Greek and a 100 MB Chinese
 # sample (UTF-8) against the floor, all cores and two, with their memory. Before each part, the
 # time a cache line takes between processors (bench/core_latency): the price of every hand-over

@@ -113,11 +113,6 @@ int cellsOf(std::string_view text, std::size_t at, const Grapheme& unit) {
   return showsAsReplacement(cluster, unit) ? 1 : 2;
 }
 
-/// walkClusters for a line whose characters are all plain ones below U+10000 (most lines of
-/// most scripts): each is a cluster of its own, of the width the table gives, so one pass
-/// needs no cluster rule. Puts what walkClusters puts and answers true; answers false, with
-/// nothing put, at the first character that is not plain (a mark, an emoji, a control, a byte
-/// that is no character), for walkClusters to measure the line.
 /// A plain character below U+10000 at the front of a walk: its bytes (0 for anything else)
 /// and columns.
 struct PlainStep {
@@ -137,6 +132,11 @@ struct PlainStep {
   return {length, info & unicode_plane::widthBits};
 }
 
+/// walkClusters for a line whose characters are all plain ones below U+10000 (most lines of
+/// most scripts): each is a cluster of its own, of the width the table gives, so one pass
+/// needs no cluster rule. Puts what walkClusters puts and answers true; answers false, with
+/// nothing put, at the first character that is not plain (a mark, an emoji, a control, a byte
+/// that is no character), for walkClusters to measure the line.
 bool walkPlainCharacters(std::string_view echo, int& column, bool countRows,
                          LineMeasure& measure, std::size_t& hardUnit) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(echo.data());

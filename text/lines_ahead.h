@@ -197,8 +197,7 @@ class LinesAhead {
   static void layOut(Work& work, Batch& batch) {
     if constexpr (SplitWork<Work>) {
       try {
-        batch.bytes.reserve(batchRoom);
-        work.layOut(batch);
+        work.layOut(batch);  // into the room the reading thread made for the batch
       } catch (...) {  // memory ran out
         batch.keepFailure();
       }
