@@ -11,12 +11,14 @@
 // thread's hands at a time, and what it holds needs no lock of its own.
 //
 // A side that finds nothing to do waits as Patience says: it looks again for a while where the
-// wait is short, and sleeps until the other side wakes it.
+// wait is short (yielding its processor between looks, in the end, where it waits among more
+// threads), and sleeps until the other side wakes it.
 
 #include <sched.h>
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
@@ -40,17 +42,25 @@ inline int processorsOfThisThread() {
 /// processors or more: on one, looking only keeps the other side from running. A producer
 /// that waits for several slots to come free waits as long as the consumer takes over them:
 /// it sleeps at once (looking there took the processor from the threads it waits for).
+///
+/// A side of a queue between more threads looks briefly, then goes on looking for a while
+/// longer, giving its processor up between looks to any thread that wants it, before it
+/// sleeps. Such a side waits about as long as the others take over their batches, a little
+/// longer than the looks last; and waking a sleeping thread costs the side that wakes it
+/// some microseconds (on a virtual machine, as long as a third of its work on a batch), while
+/// a thread that gives its processor up takes little from a thread that needs one.
 class Patience {
  public:
   /// The patience of a side that waits for `slots` slots, on the processors the calling
-  /// thread may run on now. With `briefly`, a side that looks does so an eighth as long: for
-  /// the queues between more threads, which several processes run side by side (many files
-  /// cleaned at once) may make more than the processors, when a look only keeps the thread
-  /// waited for from running.
+  /// thread may run on now. With `briefly`, a side that looks does so an eighth as long and
+  /// then yields between its looks: for the queues between more threads, which several
+  /// processes run side by side (many files cleaned at once) may make more than the
+  /// processors, when a look only keeps the thread waited for from running.
   static Patience waitingFor(std::size_t slots, bool briefly = false) {
-    if (slots > 1) return Patience(0);
-    if (processorsOfThisThread() < 2) return Patience(0);
-    return Patience(briefly ? 512 : 4096);
+    if (slots > 1) return Patience(0, {});
+    if (processorsOfThisThread() < 2) return Patience(0, {});
+    if (briefly) return Patience(512, yieldingFor);
+    return Patience(4096, {});
   }
 
   /// Returns once `ready()` holds; the other side changes what `ready` reads under `mutex`,
@@ -63,13 +73,24 @@ class Patience {
       __builtin_ia32_pause();
 #endif
     }
+    if (yielding_ > std::chrono::microseconds{0}) {
+      const auto until = std::chrono::steady_clock::now() + yielding_;
+      do {
+        if (ready()) return;
+        ::sched_yield();
+      } while (std::chrono::steady_clock::now() < until);
+    }
     std::unique_lock lock(mutex);
     changed.wait(lock, ready);
   }
 
  private:
-  explicit Patience(int looks) : looks_(looks) {}
-  int looks_;  ///< looks before sleeping
+  /// How long a brief side goes on looking, yielding between its looks.
+  static constexpr std::chrono::microseconds yieldingFor{200};
+
+  Patience(int looks, std::chrono::microseconds yielding) : looks_(looks), yielding_(yielding) {}
+  int looks_;                           ///< looks before sleeping (or yielding)
+  std::chrono::microseconds yielding_;  ///< then looks between yields for so long, then sleeps
 };
 
 /// Whether the slots of a queue pass a worker between its producer and its consumer.

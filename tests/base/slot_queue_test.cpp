@@ -181,7 +181,7 @@ TEST(SlotQueue, StopEndsAWorkerWaitingForASlot) {
 }
 
 /// How often `ready` was looked at by a side that waited some milliseconds for `slots`.
-int looksWhileWaiting(std::size_t slots) {
+int looksWhileWaiting(std::size_t slots, bool briefly = false) {
   std::mutex mutex;
   std::condition_variable changed;
   std::atomic<bool> done = false;
@@ -194,7 +194,7 @@ int looksWhileWaiting(std::size_t slots) {
     }
     changed.notify_one();
   });
-  Patience::waitingFor(slots).await(mutex, changed, [&] {
+  Patience::waitingFor(slots, briefly).await(mutex, changed, [&] {
     ++looks;
     return done.load();
   });
@@ -216,6 +216,11 @@ TEST(Patience, AWaitingSideLooksOnlyWhereTheWaitIsShortAndTheOtherSideRunsMeanwh
   if (CPU_COUNT(&cpus) < 2) GTEST_SKIP() << "the process runs on one processor";
   EXPECT_GT(looksWhileWaiting(1), 100) << "one slot, several processors";
   EXPECT_LE(looksWhileWaiting(4), sleepsAtOnce) << "several slots";
+  // A brief side looks on between yields for a fraction of a millisecond, then sleeps: had it
+  // gone on for the 20 ms, it would have looked some hundred thousand times.
+  const int brief = looksWhileWaiting(1, true);
+  EXPECT_GT(brief, 100) << "one slot among more threads";
+  EXPECT_LT(brief, 20'000) << "one slot among more threads";
 }
 
 }  // namespace
