@@ -161,6 +161,8 @@ class SlotQueue {
     }
     return slots_[consumed_++ % depth].slot;
   }
+  /// The slot the consumer took last and holds, if any (nullptr once given back).
+  Slot* held() { return consumed_ == released_ ? nullptr : &slots_[(consumed_ - 1) % depth].slot; }
   /// Gives back the slot held, if any, for the producer to fill again.
   void giveBack() {
     if (consumed_ == released_) return;

@@ -75,8 +75,14 @@ ByteBlock BlockSource::peekFirstBlock() {
 }
 
 ByteBlock BlockSource::nextBlock() {
+  // The block given last is gone past: its kept bytes wait for their views to go.
+  if (current_) left_.push_back(std::move(current_));
+  currentAhead_ = false;
   if (!peeked_ && !ended_ && readAhead_) {
-    if (const std::optional<ByteBlock> ahead = takeAhead()) return *ahead;
+    if (const std::optional<ByteBlock> ahead = takeAhead()) {
+      currentAhead_ = true;
+      return *ahead;
+    }
   }
   if (!peeked_) {
     held_ = 0;
@@ -84,4 +90,17 @@ ByteBlock BlockSource::nextBlock() {
   }
   peeked_ = false;
   return ByteBlock(block_.data(), held_);
+}
+
+bool BlockSource::keepCurrentBlock() {
+  if (current_) return true;
+  if (!currentAhead_ || !ahead_) return false;
+  std::unique_ptr<BlockBuffer> buffer = spares_.take();
+  if (!buffer) return false;
+  if (!ahead_->keepHeld(buffer)) {
+    spares_.giveBack(std::move(buffer));
+    return false;
+  }
+  current_ = keptInPool(spares_, std::move(buffer));
+  return true;
 }

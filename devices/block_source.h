@@ -10,14 +10,22 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "devices/block_size.h"
 #include "devices/input_wait.h"
+#include "devices/kept_block.h"
 #include "devices/line_splitter.h"
 #include "devices/read_ahead.h"
 
 class BlockSource {
  public:
+  /// Blocks kept at most at a time (see keepCurrentBlock), beside the ring of blocks read
+  /// ahead: two keep most source lines of the batches on their way where they were read, and
+  /// each one more costs the memory of a block.
+  static constexpr std::size_t keptBlocks = 2;
+
   /// Reads from host descriptor `fd`, which the source does not own and which must stay open
   /// until the source is gone (its reading ahead stops with it). A source that is no regular
   /// file is waited for before each read, until `stopWanted` or a signal ends the wait; `fd`
@@ -39,6 +47,14 @@ class BlockSource {
   /// True while the file is read ahead: a regular file, unchanged since it was opened, that
   /// gives the same bytes whenever it is read.
   bool readsAhead() const { return readAhead_; }
+  /// Keeps the bytes of the block nextBlock gave last where they are, for as long as the
+  /// views into them are needed, when they were read ahead and a spare can take their place:
+  /// true when they are kept (now or before). Kept bytes stay with the source until a later
+  /// block is given; then takeLeftBlocks hands them on.
+  bool keepCurrentBlock();
+  /// The kept blocks that nextBlock has gone past since the last call: their bytes stay as
+  /// they are while the blocks handed back are held, and go back to the spares with them.
+  std::vector<KeptBlock> takeLeftBlocks() { return std::exchange(left_, {}); }
 
  private:
   /// One host read into the block behind the `held_` bytes it holds; false at the file's end.
@@ -51,9 +67,13 @@ class BlockSource {
   bool waits_ = false;  ///< no regular file: each read waits for bytes first
   StopWatch stopWanted_;
   std::array<std::uint8_t, blockSize> block_{};
-  std::size_t held_ = 0;  ///< bytes of the block read and not yet delivered
-  bool peeked_ = false;   ///< the block holds the peeked first block
-  bool ended_ = false;    ///< the end of the file was met
-  bool readAhead_ = false;  ///< read ahead while true: a regular file that has not changed
+  std::size_t held_ = 0;          ///< bytes of the block read and not yet delivered
+  bool peeked_ = false;           ///< the block holds the peeked first block
+  bool ended_ = false;            ///< the end of the file was met
+  bool readAhead_ = false;        ///< read ahead while true: a regular file that has not changed
+  BlockPool spares_{keptBlocks};  ///< buffers to put in the place of kept blocks
   std::unique_ptr<ReadAhead> ahead_;
+  bool currentAhead_ = false;    ///< the current block was read ahead
+  KeptBlock current_;            ///< the current block's bytes, when kept
+  std::vector<KeptBlock> left_;  ///< kept blocks gone past, for takeLeftBlocks
 };

@@ -5,9 +5,11 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "base/byte_scan.h"
 #include "base/text.h"
@@ -58,6 +60,21 @@ class LineReader {
     if (const std::optional<std::string_view> whole = wholeLineInBlock()) return *whole;
     return gatherInto(room);
   }
+  /// The bytes of the current block, kept where they are (see BlockSource::keepCurrentBlock)
+  /// when `line`, a view readLineView gave, lies in them; empty when it does not, or when
+  /// they cannot be kept. Views into them stay valid, past later calls, while the blocks
+  /// takeLeftBlocks hands on from then are held.
+  std::string_view keptBlockOf(std::string_view line) {
+    const auto* at = reinterpret_cast<const std::uint8_t*>(line.data());
+    const std::less<const std::uint8_t*> before;
+    if (block_.empty() || before(at, block_.data()) ||
+        before(block_.data() + block_.size(), at + line.size()) || !source_->keepCurrentBlock()) {
+      return {};
+    }
+    return std::string_view(reinterpret_cast<const char*>(block_.data()), block_.size());
+  }
+  /// The kept blocks this reader has gone past since the last call.
+  std::vector<KeptBlock> takeLeftBlocks() { return source_->takeLeftBlocks(); }
 
  private:
   /// The next block into rest_; false at the end of the file.

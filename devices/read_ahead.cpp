@@ -32,7 +32,7 @@ void ReadAhead::readBlocks() {
     slot->offset = offset_;
     ssize_t got = 0;
     do {
-      got = ::read(fd_, slot->bytes.data(), slot->bytes.size());
+      got = ::read(fd_, slot->bytes->data(), slot->bytes->size());
     } while (got < 0 && errno == EINTR);
     slot->size = got > 0 ? static_cast<std::size_t>(got) : 0;
     slot->error = got < 0 ? errno : 0;
@@ -45,11 +45,18 @@ void ReadAhead::readBlocks() {
 ReadAhead::Filled ReadAhead::next() {
   if (over_) return last_;
   const Slot& slot = blocks_.take();
-  const Filled filled{ByteBlock(slot.bytes.data(), slot.size), slot.error, slot.offset,
+  const Filled filled{ByteBlock(slot.bytes->data(), slot.size), slot.error, slot.offset,
                       slot.before};
   if (slot.size == 0) {
     over_ = true;
     last_ = Filled{ByteBlock(), slot.error, slot.offset, slot.before};
   }
   return filled;
+}
+
+bool ReadAhead::keepHeld(std::unique_ptr<BlockBuffer>& buffer) {
+  Slot* held = blocks_.held();
+  if (held == nullptr || over_) return false;
+  std::swap(held->bytes, buffer);
+  return true;
 }

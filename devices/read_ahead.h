@@ -15,6 +15,7 @@
 
 #include "base/slot_queue.h"
 #include "devices/block_size.h"
+#include "devices/kept_block.h"
 #include "devices/line_splitter.h"
 
 /// What tells a change of a regular file: its size and its modification and change times.
@@ -58,6 +59,11 @@ class ReadAhead {
   /// valid, and left alone by the thread, until the next call, which gives its room back.
   /// After the end or a failed read, that same end or failure again.
   Filled next();
+  /// Swaps `buffer`, a spare, with the bytes of the block next gave last: they leave the ring
+  /// (staying where they are, valid as long as the caller keeps them), and the spare takes
+  /// their place for the thread to fill. False, and nothing swapped, once the end or a failure
+  /// was taken.
+  bool keepHeld(std::unique_ptr<BlockBuffer>& buffer);
 
  private:
   ReadAhead(int fd, off_t offset) : fd_(fd), offset_(offset) {}
@@ -65,7 +71,7 @@ class ReadAhead {
   void readBlocks();
 
   struct Slot {
-    std::array<std::uint8_t, blockSize> bytes;
+    std::unique_ptr<BlockBuffer> bytes = std::make_unique_for_overwrite<BlockBuffer>();
     std::size_t size = 0;
     int error = 0;
     off_t offset = 0;

@@ -2,9 +2,10 @@
 // Source lines worked out one after another, a batch at a time: each line's record, the texts
 // the records point into, and the error met on the way, kept to be raised when the line it
 // belongs to is taken. A batch is handed from one thread to another whole; where its lines are
-// read on one thread and worked out on another, it carries the source texts between them, in
-// the same bytes as the texts worked out of them, so that a text that stays as it came is
-// kept once.
+// read on one thread and worked out on another, it carries the source texts between them:
+// where they were read, in blocks of the file it holds until it is given back, or, where they
+// could not stay there, in the same bytes as the texts worked out of them, so that a text
+// that stays as it came is kept once.
 
 #include <algorithm>
 #include <cstddef>
@@ -21,11 +22,19 @@
 
 #include "base/byte_scan.h"
 #include "base/run_error.h"
+#include "devices/kept_block.h"
 
 /// A text kept in a batch's bytes: where it starts and how long it is.
 struct BatchText {
   std::uint32_t at = 0;
   std::uint32_t size = 0;
+};
+
+/// A source text kept for a later working out: in the batch's bytes, or where it was read, in
+/// a block the batch holds (`lent`, its first byte; then `kept` gives only the size).
+struct SourceText {
+  BatchText kept;
+  const char* lent = nullptr;
 };
 
 /// Bytes added at the end of those before them, in room that grows by doubling and stays
@@ -99,6 +108,11 @@ template <typename Line>
 struct LineBatch {
   std::vector<Line> lines;
   BatchBytes bytes;  ///< the texts of the lines, and the source texts kept for a later working out
+  /// Source texts that lie in here are kept where they lie (see keepSource), not copied.
+  std::string_view lendable;
+  /// The blocks of the source that hold source texts of this batch (and perhaps of batches
+  /// before it), held as long as the batch.
+  std::vector<KeptBlock> blocks;
   std::exception_ptr failure;  ///< the error met, if any
   ProgramLine failureLine{0};  ///< the program line it was met under
   bool ended = false;          ///< no line follows
@@ -107,6 +121,8 @@ struct LineBatch {
   void clear() {
     lines.clear();
     bytes.clear();
+    lendable = {};
+    blocks.clear();
     failure = nullptr;
     ended = false;
     dataEnded = false;
@@ -147,9 +163,20 @@ struct LineBatch {
         bytes.at(kept.at), reinterpret_cast<const unsigned char*>(text.data()), text.size());
     return kept;
   }
-  /// Keeps `text` as a source text, to be worked out later.
-  BatchText keepSource(std::string_view text) { return keep(text); }
-  std::string_view sourceText(BatchText kept) const { return text(kept); }
+  /// Keeps `text` as a source text, to be worked out later: where it lies when that is in
+  /// `lendable`, else in the batch's bytes.
+  SourceText keepSource(std::string_view text) {
+    const std::less<const char*> before;
+    if (!text.empty() && !before(text.data(), lendable.data()) &&
+        !before(lendable.data() + lendable.size(), text.data() + text.size())) {
+      return SourceText{BatchText{0, static_cast<std::uint32_t>(text.size())}, text.data()};
+    }
+    return SourceText{keep(text)};
+  }
+  std::string_view sourceText(SourceText kept) const {
+    if (kept.lent != nullptr) return std::string_view(kept.lent, kept.kept.size);
+    return text(kept.kept);
+  }
   /// Where `text` lies in the batch's bytes, if it lies there whole (a source text, or part of
   /// one): it can be kept where it is.
   std::optional<BatchText> holding(std::string_view text) const {

@@ -14,6 +14,9 @@
 // later and on another thread, on a copy of the work. Batches are then laid out by several
 // threads at once, each batch by one, in turn, and taken in line order; or, with the layout
 // shared, every other batch by the reading thread and the rest by the caller as it takes them.
+// The lines sorted then stay where they were read, when they lie whole in a block read ahead:
+// each batch holds the blocks it was the last to read from, and lets them go when the caller
+// gives it back (no batch after it reads them; those before it were given back already).
 
 #include <sys/types.h>
 
@@ -126,9 +129,13 @@ class LinesAhead {
   /// The next batch in line order, waiting for it; valid until the next call, which gives its
   /// room back to the thread. The batch with `ended` set is the last.
   const Batch& next() {
-    if (taken_ > 0) lanes_[(taken_ - 1) % lanes_.size()]->batches.giveBack();
+    if (taken_ > 0) {
+      held_->blocks.clear();  // the blocks no later batch reads go back to the spares now
+      lanes_[(taken_ - 1) % lanes_.size()]->batches.giveBack();
+    }
     Lane& lane = *lanes_[taken_ % lanes_.size()];
     Batch& batch = lane.batches.take();
+    held_ = &batch;
     if (shared_ && taken_ % 2 == 1) layOut(*lane.layout, batch);
     ++taken_;
     return batch;
@@ -153,7 +160,8 @@ class LinesAhead {
         readStep_(readStep),
         number_(lastNumber),
         split_(plan.threads > 0 || plan.shared),
-        shared_(plan.threads == 0 && plan.shared) {
+        shared_(plan.threads == 0 && plan.shared),
+        keeps_(split_ && reader.readsAhead()) {
     const QueueWorker worker = plan.threads > 0 ? QueueWorker::between : QueueWorker::none;
     for (std::size_t i = 0; i < std::max<std::size_t>(plan.threads, 1); ++i) {
       lanes_.push_back(std::make_unique<Lane>(worker));
@@ -186,6 +194,8 @@ class LinesAhead {
       Batch* batch = batches.toFill();
       if (batch == nullptr) return;
       fill(*batch);
+      // The blocks gone past hold no line of a later batch: they are held as long as this one.
+      if (keeps_) batch->blocks = reader_.takeLeftBlocks();
       if (shared_ && filled % 2 == 0) layOut(work_, *batch);
       const bool ended = batch->ended;
       batches.handOver();
@@ -238,6 +248,8 @@ class LinesAhead {
         number_ = nextLineNumber(number_);
         if constexpr (SplitWork<Work>) {
           if (split_) {
+            // A line that lies whole in a block read ahead stays there, the block kept.
+            if (keeps_) batch.lendable = reader_.keptBlockOf(line);
             work_.sort(line, number_, batch);
             continue;
           }
@@ -251,6 +263,7 @@ class LinesAhead {
 
   std::vector<std::unique_ptr<Lane>> lanes_;
   std::size_t taken_ = 0;  ///< batches taken by the caller
+  Batch* held_ = nullptr;  ///< the batch the caller took last
   // The reading thread's own, on cache lines apart from what the caller reads as it takes lines:
   // the work changes at every line.
   alignas(cacheLine) Work work_;  ///< the work, while the thread has it
@@ -260,6 +273,7 @@ class LinesAhead {
   std::int16_t number_;  ///< the number of the last line read
   bool split_;           ///< the lines are sorted here and laid out later
   bool shared_;          ///< laid out every other batch here, the rest by the caller
+  bool keeps_;           ///< source texts are kept where they were read, their blocks held
   Text room_;            ///< the room of a line that cannot be viewed where it lies
   std::thread thread_;
 };

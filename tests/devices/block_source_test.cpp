@@ -8,6 +8,7 @@
 
 #include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -83,6 +84,57 @@ TEST_F(BlockSourceTest, APipeIsReadOnlyWhenABlockIsAsked) {
   const auto [blocks, read] = readAll(source);
   writer.join();
   EXPECT_EQ(read, bytes);
+}
+
+// Blocks kept where they were read stay as they were read while the ring is filled again many
+// times over, as long as anything holds them; a spare takes their place, and once every spare
+// is out a block is not kept until held ones are let go. Keeping takes nothing from the
+// reading: every block still comes, whole and in order.
+TEST_F(BlockSourceTest, KeptBlocksStayAsReadWhileHeldAndTheReadingGoesOn) {
+  std::mt19937 random(4711);
+  const std::size_t blocks = 5 * ReadAhead::depth;
+  std::string bytes(blocks * blockSize, '\0');
+  for (char& c : bytes) c = static_cast<char>(random());
+  writeFile("f", bytes);
+  const UniqueFd fd(::open("f", O_RDONLY | O_CLOEXEC));
+  BlockSource source(fd.get());
+  std::vector<std::string_view> kept;  // views into the kept blocks, in file order
+  std::vector<KeptBlock> held;
+  std::string read;
+  for (std::size_t i = 0; i < blocks; ++i) {
+    const ByteBlock block = source.nextBlock();
+    ASSERT_EQ(block.size(), blockSize) << "block " << i;
+    read.append(reinterpret_cast<const char*>(block.data()), block.size());
+    for (KeptBlock& left : source.takeLeftBlocks()) held.push_back(std::move(left));
+    if (i == 3 * ReadAhead::depth) {
+      for (std::size_t k = 0; k < kept.size(); ++k) {
+        EXPECT_TRUE(kept[k] == std::string_view(bytes).substr(k * blockSize, blockSize))
+            << "kept block " << k << ", the ring filled again three times since";
+      }
+      held.clear();  // every spare back
+      kept.clear();
+    }
+    const bool keep = i < BlockSource::keptBlocks + 1 || i == 3 * ReadAhead::depth;
+    if (!keep) continue;
+    const bool spareLeft = i < BlockSource::keptBlocks || i == 3 * ReadAhead::depth;
+    EXPECT_EQ(source.keepCurrentBlock(), spareLeft) << "block " << i;
+    EXPECT_EQ(source.keepCurrentBlock(), spareLeft) << "block " << i << ", asked again";
+    if (spareLeft) kept.emplace_back(reinterpret_cast<const char*>(block.data()), block.size());
+  }
+  EXPECT_TRUE(source.nextBlock().empty());
+  EXPECT_TRUE(read == bytes);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_TRUE(kept[0] ==
+              std::string_view(bytes).substr(3 * ReadAhead::depth * blockSize, blockSize));
+  // A pipe is not read ahead: nothing of it is kept.
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const UniqueFd readEnd(ends[0]);
+  const UniqueFd writeEnd(ends[1]);
+  ASSERT_EQ(::write(writeEnd.get(), "abc", 3), 3);
+  BlockSource piped(readEnd.get());
+  ASSERT_EQ(piped.nextBlock().size(), 3u);
+  EXPECT_FALSE(piped.keepCurrentBlock());
 }
 
 // Left in the middle of a file, the source stops its reader at once; the descriptor is then

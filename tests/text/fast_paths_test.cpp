@@ -571,12 +571,14 @@ TEST_F(TextStages, LinesReadAheadComeInOrderInBatchesThatHoldLittleOfLongLines) 
 }
 
 /// Every record and text of the lines `ahead` gives, as the pass would take them: up to the
-/// first failed line, or to the failure behind a batch's last line.
-std::string takeAll(LinesAhead<LinePreparer>& ahead) {
+/// first failed line, or to the failure behind a batch's last line. Counts in `lent` the
+/// source texts kept where they were read.
+std::string takeAll(LinesAhead<LinePreparer>& ahead, std::size_t& lent) {
   std::string taken;
   while (true) {
     const PreparedBatch& batch = ahead.next();
     for (const PreparedLine& line : batch.lines) {
+      if (line.source.lent != nullptr) ++lent;
       taken += std::to_string(line.number) + (line.pruned ? " pruned" : "") +
                (line.deleted ? " deleted" : "") + (line.blank ? " blank" : "") +
                (line.wrapped ? " wrapped" : "") + (line.utf8Echo ? " utf8" : "") + " rows " +
@@ -601,7 +603,8 @@ std::string takeAll(LinesAhead<LinePreparer>& ahead) {
 // Lines sorted on the reading thread and laid out, a batch at a time, on two or three threads
 // of their own, or every other batch by the reading thread and the rest by the taker, come
 // as the lines worked out whole on the reading thread: every record and text, and the
-// failure of a line too long to break with nothing of the lines behind it.
+// failure of a line too long to break with nothing of the lines behind it. Most of their
+// source texts are laid out where they were read, in blocks kept while batches need them.
 TEST_F(TextStages, LinesLaidOutOnThreadsOfTheirOwnComeAsLinesWorkedOutWhole) {
   using Plan = LinesAhead<LinePreparer>::LayoutPlan;
   const Plan plans[] = {{0, false}, {2, false}, {3, false}, {0, true}};
@@ -618,7 +621,9 @@ TEST_F(TextStages, LinesLaidOutOnThreadsOfTheirOwnComeAsLinesWorkedOutWhole) {
       const auto ahead = LinesAhead<LinePreparer>::start(files.reader(sourceChannel), work,
                                                          ProgramLine(480), 0, plan);
       ASSERT_NE(ahead, nullptr);
-      taken.push_back(takeAll(*ahead));
+      std::size_t lent = 0;
+      taken.push_back(takeAll(*ahead, lent));
+      EXPECT_EQ(lent > 0, plan.threads > 0 || plan.shared) << "plan " << plan.threads;
     }
     EXPECT_GT(taken[0].size(), 100000u);
     EXPECT_EQ(taken[0].find("error 5") != std::string::npos, failing);
