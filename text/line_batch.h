@@ -4,8 +4,8 @@
 // belongs to is taken. A batch is handed from one thread to another whole; where its lines are
 // read on one thread and worked out on another, it carries the source texts between them:
 // where they were read, in blocks of the file it holds until it is given back, or, where they
-// could not stay there, in the same bytes as the texts worked out of them, so that a text
-// that stays as it came is kept once.
+// could not stay there, in its bytes. A text worked out that is (part of) a source text as it
+// came stays where that lies: it is kept once.
 
 #include <algorithm>
 #include <cstddef>
@@ -24,17 +24,13 @@
 #include "base/run_error.h"
 #include "devices/kept_block.h"
 
-/// A text kept in a batch's bytes: where it starts and how long it is.
+/// A text kept in a batch: in the batch's bytes, or where it was read, in one of the blocks of
+/// the source the batch holds; where it starts and how long it is.
 struct BatchText {
+  /// The offset of its first byte in the batch's bytes, or, with a top byte k above 0, in the
+  /// k-th block lent to the batch.
   std::uint32_t at = 0;
   std::uint32_t size = 0;
-};
-
-/// A source text kept for a later working out: in the batch's bytes, or where it was read, in
-/// a block the batch holds (`lent`, its first byte; then `kept` gives only the size).
-struct SourceText {
-  BatchText kept;
-  const char* lent = nullptr;
 };
 
 /// Bytes added at the end of those before them, in room that grows by doubling and stays
@@ -110,6 +106,8 @@ struct LineBatch {
   BatchBytes bytes;  ///< the texts of the lines, and the source texts kept for a later working out
   /// Source texts that lie in here are kept where they lie (see keepSource), not copied.
   std::string_view lendable;
+  /// The blocks texts of the batch lie in where they were read, in the order first used.
+  std::vector<std::string_view> lent;
   /// The blocks of the source that hold source texts of this batch (and perhaps of batches
   /// before it), held as long as the batch.
   std::vector<KeptBlock> blocks;
@@ -122,6 +120,7 @@ struct LineBatch {
     lines.clear();
     bytes.clear();
     lendable = {};
+    lent.clear();
     blocks.clear();
     failure = nullptr;
     ended = false;
@@ -164,39 +163,48 @@ struct LineBatch {
     return kept;
   }
   /// Keeps `text` as a source text, to be worked out later: where it lies when that is in
-  /// `lendable`, else in the batch's bytes.
-  SourceText keepSource(std::string_view text) {
-    const std::less<const char*> before;
-    if (!text.empty() && !before(text.data(), lendable.data()) &&
-        !before(lendable.data() + lendable.size(), text.data() + text.size())) {
-      return SourceText{BatchText{0, static_cast<std::uint32_t>(text.size())}, text.data()};
+  /// `lendable` (lent to the batch from then on), else in the batch's bytes.
+  BatchText keepSource(std::string_view text) {
+    if (!text.empty() && within(text, lendable)) {
+      if (lent.empty() || lent.back().data() != lendable.data()) {
+        if (lent.size() == lentBlocks) return keep(text);
+        lent.push_back(lendable);
+      }
+      return lentText(lent.size(), text);
     }
-    return SourceText{keep(text)};
+    return keep(text);
   }
-  std::string_view sourceText(SourceText kept) const {
-    if (kept.lent != nullptr) return std::string_view(kept.lent, kept.kept.size);
-    return text(kept.kept);
-  }
-  /// Where `text` lies in the batch's bytes, if it lies there whole (a source text, or part of
-  /// one): it can be kept where it is.
+  std::string_view sourceText(BatchText kept) const { return this->text(kept); }
+  /// Where `text` lies in the batch's bytes or in a block lent to it, if it lies there whole (a
+  /// source text, or part of one): it can be kept where it is.
   std::optional<BatchText> holding(std::string_view text) const {
     const std::string_view all = bytes.view();
-    const std::less<const char*> before;
-    if (before(text.data(), all.data()) || before(all.data() + all.size(), text.data()) ||
-        static_cast<std::size_t>(all.data() + all.size() - text.data()) < text.size()) {
-      return std::nullopt;
+    if (within(text, all)) {
+      return BatchText{static_cast<std::uint32_t>(text.data() - all.data()),
+                       static_cast<std::uint32_t>(text.size())};
     }
-    return BatchText{static_cast<std::uint32_t>(text.data() - all.data()),
-                     static_cast<std::uint32_t>(text.size())};
+    for (std::size_t block = lent.size(); block > 0; --block) {
+      if (within(text, lent[block - 1])) return lentText(block, text);
+    }
+    return std::nullopt;
   }
-  /// Puts `text`, as long as the text kept there, in place of it (nothing to do when it is
-  /// that text).
-  void rewrite(BatchText kept, std::string_view text) {
-    if (text.empty() || text.data() == reinterpret_cast<const char*>(bytes.at(kept.at))) return;
+  /// Puts `text`, as long as the text kept there, in place of it, and tells where it is kept
+  /// now: nothing is done when it is that text, and a text lent to the batch is left as it was
+  /// read, the new one kept in the batch's bytes.
+  BatchText rewrite(BatchText kept, std::string_view text) {
+    if (text.empty() || text.data() == this->text(kept).data()) return kept;
+    if ((kept.at >> lentShift) != 0) {
+      const BatchText copy = room(kept.size);
+      std::memcpy(bytes.at(copy.at), text.data(), kept.size);
+      return copy;
+    }
     std::memcpy(bytes.at(kept.at), text.data(), kept.size);
+    return kept;
   }
   std::string_view text(BatchText kept) const {
-    return bytes.view().substr(kept.at, kept.size);
+    const std::uint32_t block = kept.at >> lentShift;
+    if (block == 0) return bytes.view().substr(kept.at, kept.size);
+    return std::string_view(lent[block - 1].data() + (kept.at & offsetMask), kept.size);
   }
   /// Keeps the error being handled, with the program line it was met under, and ends here.
   void keepFailure() {
@@ -206,6 +214,26 @@ struct LineBatch {
   }
 
  private:
+  /// The top byte of BatchText::at tells the lent block; the bytes of a batch stay far below
+  /// 16 MiB (up to three texts of at most 32 KiB for each of a few hundred lines).
+  static constexpr unsigned lentShift = 24;
+  static constexpr std::uint32_t offsetMask = (std::uint32_t{1} << lentShift) - 1;
+  /// Blocks lent to one batch at most: the batch copies source texts beyond them.
+  static constexpr std::size_t lentBlocks = 255;
+
+  /// Whether `text` lies whole in `bytes`.
+  static bool within(std::string_view text, std::string_view bytes) {
+    const std::less<const char*> before;
+    return !before(text.data(), bytes.data()) &&
+           !before(bytes.data() + bytes.size(), text.data()) &&
+           static_cast<std::size_t>(bytes.data() + bytes.size() - text.data()) >= text.size();
+  }
+  /// `text`, lying in the `block`-th lent block, kept there.
+  BatchText lentText(std::size_t block, std::string_view text) const {
+    return BatchText{static_cast<std::uint32_t>(block << lentShift) |
+                         static_cast<std::uint32_t>(text.data() - lent[block - 1].data()),
+                     static_cast<std::uint32_t>(text.size())};
+  }
   /// Room for a text of `size` bytes at the end of the bytes.
   BatchText room(std::size_t size) {
     const BatchText kept{static_cast<std::uint32_t>(bytes.size()),

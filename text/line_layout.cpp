@@ -30,7 +30,8 @@ std::uint16_t LineLayout::prepare(std::string_view line, const LayoutRequest& re
         echo = kept;
         if (controls) {
           echo = echoText(line, drop, echo_);
-          if (echo.data() != kept.data()) batch.rewrite(echoKept, echo);  // form feeds as spaces
+          // Form feeds as spaces.
+          if (echo.data() != kept.data()) echoKept = batch.rewrite(echoKept, echo);
         }
         measure.endColumn = endColumn(echo, request.leftMargin);
         echoRows = controls ? Screen::rowsOf(echo) : Screen::rowsOfGlyphs(echo.size());
@@ -92,7 +93,7 @@ std::string_view LineLayout::echoOfUnits(std::string_view line, const LayoutRequ
   const bool controls = notes.below;
   if (controls) {
     echo = formFeedsAsSpaces(echo, echo_);
-    batch.rewrite(kept, echo);
+    kept = batch.rewrite(kept, echo);
   }
   const bool utf8Echo = rules_.encoding == TextEncoding::utf8 && notes.high;
   // The walk that finds the breaks counts the screen rows too: one walk, not two.

@@ -24,7 +24,7 @@ struct PreparedLine {
   BatchText printed;        ///< what the printer gets (the two parts joined by CR LF)
   /// A kept line sorted now and laid out later: what is left of it after pruning, in the
   /// batch's sources, and the columns pruned.
-  SourceText source;
+  BatchText source;
   std::int16_t prunedColumns = 0;
 };
 

@@ -578,7 +578,7 @@ std::string takeAll(LinesAhead<LinePreparer>& ahead, std::size_t& lent) {
   while (true) {
     const PreparedBatch& batch = ahead.next();
     for (const PreparedLine& line : batch.lines) {
-      if (line.source.lent != nullptr) ++lent;
+      if ((line.source.at >> 24) != 0) ++lent;
       taken += std::to_string(line.number) + (line.pruned ? " pruned" : "") +
                (line.deleted ? " deleted" : "") + (line.blank ? " blank" : "") +
                (line.wrapped ? " wrapped" : "") + (line.utf8Echo ? " utf8" : "") + " rows " +
