@@ -104,7 +104,8 @@ template <typename Line>
 struct LineBatch {
   std::vector<Line> lines;
   BatchBytes bytes;  ///< the texts of the lines, and the source texts kept for a later working out
-  /// Source texts that lie in here are kept where they lie (see keepSource), not copied.
+  /// Texts that lie in here (the block of the source being read) are kept where they lie, the
+  /// block lent to the batch from then on, not copied.
   std::string_view lendable;
   /// The blocks texts of the batch lie in where they were read, in the order first used.
   std::vector<std::string_view> lent;
@@ -126,21 +127,22 @@ struct LineBatch {
     ended = false;
     dataEnded = false;
   }
-  /// Keeps `text` in the batch's bytes; a text the batch holds already is kept where it lies
-  /// (so is it by every way of keeping: the room made for a copy could move it).
+  /// Keeps `text` in the batch's bytes; a text the batch holds already, or one that lies in
+  /// `lendable`, is kept where it lies (so is it by every way of keeping: the room made for a
+  /// copy could move it).
   BatchText keep(std::string_view text) {
-    if (const std::optional<BatchText> held = holding(text)) return *held;
+    if (const BatchText held = lending(text); held.at != nowhere) return held;
     const BatchText kept = room(text.size());
     if (!text.empty()) std::memcpy(bytes.at(kept.at), text.data(), text.size());
     return kept;
   }
   /// keep, telling in `hasControl` whether a byte of `text` is below the space.
   BatchText keepNotingControls(std::string_view text, bool& hasControl) {
-    if (const std::optional<BatchText> held = holding(text)) {
+    if (const BatchText held = lending(text); held.at != nowhere) {
       hasControl = byte_scan::noting<32, false>(
                        reinterpret_cast<const unsigned char*>(text.data()), text.size())
                        .below;
-      return *held;
+      return held;
     }
     const BatchText kept = room(text.size());
     hasControl = byte_scan::copyNoting<32, false>(
@@ -152,32 +154,22 @@ struct LineBatch {
   /// keep, telling in `notes` whether a byte of `text` is below the space (`below`) and
   /// whether one is above 127 (`high`).
   BatchText keepNoting(std::string_view text, byte_scan::CopyNotes& notes) {
-    if (const std::optional<BatchText> held = holding(text)) {
+    if (const BatchText held = lending(text); held.at != nowhere) {
       notes = byte_scan::noting<32, true>(reinterpret_cast<const unsigned char*>(text.data()),
                                           text.size());
-      return *held;
+      return held;
     }
     const BatchText kept = room(text.size());
     notes = byte_scan::copyNoting<32, true>(
         bytes.at(kept.at), reinterpret_cast<const unsigned char*>(text.data()), text.size());
     return kept;
   }
-  /// Keeps `text` as a source text, to be worked out later: where it lies when that is in
-  /// `lendable` (lent to the batch from then on), else in the batch's bytes.
-  BatchText keepSource(std::string_view text) {
-    if (!text.empty() && within(text, lendable)) {
-      if (lent.empty() || lent.back().data() != lendable.data()) {
-        if (lent.size() == lentBlocks) return keep(text);
-        lent.push_back(lendable);
-      }
-      return lentText(lent.size(), text);
-    }
-    return keep(text);
-  }
+  /// Keeps `text` as a source text, to be worked out later.
+  BatchText keepSource(std::string_view text) { return keep(text); }
   std::string_view sourceText(BatchText kept) const { return this->text(kept); }
   /// Where `text` lies in the batch's bytes or in a block lent to it, if it lies there whole (a
-  /// source text, or part of one): it can be kept where it is.
-  std::optional<BatchText> holding(std::string_view text) const {
+  /// source text, or part of one): it can be kept where it is. Else `at` is `nowhere`.
+  BatchText holding(std::string_view text) const {
     const std::string_view all = bytes.view();
     if (within(text, all)) {
       return BatchText{static_cast<std::uint32_t>(text.data() - all.data()),
@@ -186,7 +178,7 @@ struct LineBatch {
     for (std::size_t block = lent.size(); block > 0; --block) {
       if (within(text, lent[block - 1])) return lentText(block, text);
     }
-    return std::nullopt;
+    return BatchText{nowhere, 0};
   }
   /// Puts `text`, as long as the text kept there, in place of it, and tells where it is kept
   /// now: nothing is done when it is that text, and a text lent to the batch is left as it was
@@ -214,6 +206,19 @@ struct LineBatch {
   }
 
  private:
+  /// The `at` of no place: a text not held. (An std::optional here passed through memory, its
+  /// flag stored as a byte and read back as a word, which waits for every store before it.)
+  static constexpr std::uint32_t nowhere = ~std::uint32_t{0};
+  /// Where `text` can be kept where it lies: in the batch's bytes, in a block lent to it, or
+  /// in `lendable`, lent from now on (unless the batch has as many lent blocks as it may).
+  BatchText lending(std::string_view text) {
+    if (const BatchText held = holding(text); held.at != nowhere) return held;
+    if (text.empty() || !within(text, lendable) || lent.size() == lentBlocks) {
+      return BatchText{nowhere, 0};
+    }
+    lent.push_back(lendable);
+    return lentText(lent.size(), text);
+  }
   /// The top byte of BatchText::at tells the lent block; the bytes of a batch stay far below
   /// 16 MiB (up to three texts of at most 32 KiB for each of a few hundred lines).
   static constexpr unsigned lentShift = 24;

@@ -14,9 +14,10 @@
 // later and on another thread, on a copy of the work. Batches are then laid out by several
 // threads at once, each batch by one, in turn, and taken in line order; or, with the layout
 // shared, every other batch by the reading thread and the rest by the caller as it takes them.
-// The lines sorted then stay where they were read, when they lie whole in a block read ahead:
-// each batch holds the blocks it was the last to read from, and lets them go when the caller
-// gives it back (no batch after it reads them; those before it were given back already).
+// Lines that lie whole in a block read ahead stay where they were read, and so do the texts
+// worked out of them that are (part of) them as they came: each batch holds the blocks it was
+// the last to read from, and lets them go when the caller gives it back (no batch after it
+// reads them; those before it were given back already).
 
 #include <sys/types.h>
 
@@ -161,7 +162,7 @@ class LinesAhead {
         number_(lastNumber),
         split_(plan.threads > 0 || plan.shared),
         shared_(plan.threads == 0 && plan.shared),
-        keeps_(split_ && reader.readsAhead()) {
+        keeps_(reader.readsAhead()) {
     const QueueWorker worker = plan.threads > 0 ? QueueWorker::between : QueueWorker::none;
     for (std::size_t i = 0; i < std::max<std::size_t>(plan.threads, 1); ++i) {
       lanes_.push_back(std::make_unique<Lane>(worker));
@@ -246,10 +247,10 @@ class LinesAhead {
           return;
         }
         number_ = nextLineNumber(number_);
+        // A line that lies whole in a block read ahead stays there, the block kept.
+        if (keeps_) batch.lendable = reader_.keptBlockOf(line);
         if constexpr (SplitWork<Work>) {
           if (split_) {
-            // A line that lies whole in a block read ahead stays there, the block kept.
-            if (keeps_) batch.lendable = reader_.keptBlockOf(line);
             work_.sort(line, number_, batch);
             continue;
           }
@@ -273,7 +274,7 @@ class LinesAhead {
   std::int16_t number_;  ///< the number of the last line read
   bool split_;           ///< the lines are sorted here and laid out later
   bool shared_;          ///< laid out every other batch here, the rest by the caller
-  bool keeps_;           ///< source texts are kept where they were read, their blocks held
+  bool keeps_;           ///< texts are kept where they were read, their blocks held
   Text room_;            ///< the room of a line that cannot be viewed where it lies
   std::thread thread_;
 };

@@ -572,13 +572,13 @@ TEST_F(TextStages, LinesReadAheadComeInOrderInBatchesThatHoldLittleOfLongLines) 
 
 /// Every record and text of the lines `ahead` gives, as the pass would take them: up to the
 /// first failed line, or to the failure behind a batch's last line. Counts in `lent` the
-/// source texts kept where they were read.
+/// echoes kept where their lines were read.
 std::string takeAll(LinesAhead<LinePreparer>& ahead, std::size_t& lent) {
   std::string taken;
   while (true) {
     const PreparedBatch& batch = ahead.next();
     for (const PreparedLine& line : batch.lines) {
-      if ((line.source.at >> 24) != 0) ++lent;
+      if ((line.echo.at >> 24) != 0) ++lent;
       taken += std::to_string(line.number) + (line.pruned ? " pruned" : "") +
                (line.deleted ? " deleted" : "") + (line.blank ? " blank" : "") +
                (line.wrapped ? " wrapped" : "") + (line.utf8Echo ? " utf8" : "") + " rows " +
@@ -603,8 +603,8 @@ std::string takeAll(LinesAhead<LinePreparer>& ahead, std::size_t& lent) {
 // Lines sorted on the reading thread and laid out, a batch at a time, on two or three threads
 // of their own, or every other batch by the reading thread and the rest by the taker, come
 // as the lines worked out whole on the reading thread: every record and text, and the
-// failure of a line too long to break with nothing of the lines behind it. Most of their
-// source texts are laid out where they were read, in blocks kept while batches need them.
+// failure of a line too long to break with nothing of the lines behind it. Many of their
+// echoes stay where their lines were read, in blocks kept while batches need them.
 TEST_F(TextStages, LinesLaidOutOnThreadsOfTheirOwnComeAsLinesWorkedOutWhole) {
   using Plan = LinesAhead<LinePreparer>::LayoutPlan;
   const Plan plans[] = {{0, false}, {2, false}, {3, false}, {0, true}};
@@ -623,7 +623,7 @@ TEST_F(TextStages, LinesLaidOutOnThreadsOfTheirOwnComeAsLinesWorkedOutWhole) {
       ASSERT_NE(ahead, nullptr);
       std::size_t lent = 0;
       taken.push_back(takeAll(*ahead, lent));
-      EXPECT_EQ(lent > 0, plan.threads > 0 || plan.shared) << "plan " << plan.threads;
+      EXPECT_GT(lent, 0u) << "plan " << plan.threads << " " << plan.shared;
     }
     EXPECT_GT(taken[0].size(), 100000u);
     EXPECT_EQ(taken[0].find("error 5") != std::string::npos, failing);
