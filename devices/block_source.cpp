@@ -77,10 +77,10 @@ ByteBlock BlockSource::peekFirstBlock() {
 ByteBlock BlockSource::nextBlock() {
   // The block given last is gone past: its kept bytes wait for their views to go.
   if (current_) left_.push_back(std::move(current_));
-  currentAhead_ = false;
+  mayKeep_ = false;
   if (!peeked_ && !ended_ && readAhead_) {
     if (const std::optional<ByteBlock> ahead = takeAhead()) {
-      currentAhead_ = true;
+      mayKeep_ = true;
       return *ahead;
     }
   }
@@ -92,9 +92,11 @@ ByteBlock BlockSource::nextBlock() {
   return ByteBlock(block_.data(), held_);
 }
 
-bool BlockSource::keepCurrentBlock() {
-  if (current_) return true;
-  if (!currentAhead_ || !ahead_) return false;
+bool BlockSource::keepNewBlock() {
+  // Once only: a refused block is not asked about again (the spares' lock is shared with the
+  // thread that gives them back).
+  mayKeep_ = false;
+  if (!ahead_) return false;
   std::unique_ptr<BlockBuffer> buffer = spares_.take();
   if (!buffer) return false;
   if (!ahead_->keepHeld(buffer)) {

@@ -50,8 +50,9 @@ class BlockSource {
   /// Keeps the bytes of the block nextBlock gave last where they are, for as long as the
   /// views into them are needed, when they were read ahead and a spare can take their place:
   /// true when they are kept (now or before). Kept bytes stay with the source until a later
-  /// block is given; then takeLeftBlocks hands them on.
-  bool keepCurrentBlock();
+  /// block is given; then takeLeftBlocks hands them on. Asked for every line: a block is kept
+  /// or refused once, and asked again, answers at once.
+  bool keepCurrentBlock() { return current_ || (mayKeep_ && keepNewBlock()); }
   /// The kept blocks that nextBlock has gone past since the last call: their bytes stay as
   /// they are while the blocks handed back are held, and go back to the spares with them.
   std::vector<KeptBlock> takeLeftBlocks() { return std::exchange(left_, {}); }
@@ -62,6 +63,8 @@ class BlockSource {
   /// The next block read ahead, while the file is as it was when the block was read; nullopt
   /// when the source reads for itself from here on (the file changed, or its end was met).
   std::optional<ByteBlock> takeAhead();
+  /// keepCurrentBlock for a block not asked about yet.
+  bool keepNewBlock();
 
   int fd_;
   bool waits_ = false;  ///< no regular file: each read waits for bytes first
@@ -73,7 +76,7 @@ class BlockSource {
   bool readAhead_ = false;        ///< read ahead while true: a regular file that has not changed
   BlockPool spares_{keptBlocks};  ///< buffers to put in the place of kept blocks
   std::unique_ptr<ReadAhead> ahead_;
-  bool currentAhead_ = false;    ///< the current block was read ahead
+  bool mayKeep_ = false;         ///< the current block was read ahead and not yet asked about
   KeptBlock current_;            ///< the current block's bytes, when kept
   std::vector<KeptBlock> left_;  ///< kept blocks gone past, for takeLeftBlocks
 };
