@@ -14,7 +14,6 @@
 #include <exception>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -138,35 +137,16 @@ struct LineBatch {
   }
   /// keep, telling in `hasControl` whether a byte of `text` is below the space.
   BatchText keepNotingControls(std::string_view text, bool& hasControl) {
-    if (const BatchText held = lending(text); held.at != nowhere) {
-      hasControl = byte_scan::noting<32, false>(
-                       reinterpret_cast<const unsigned char*>(text.data()), text.size())
-                       .below;
-      return held;
-    }
-    const BatchText kept = room(text.size());
-    hasControl = byte_scan::copyNoting<32, false>(
-                     bytes.at(kept.at), reinterpret_cast<const unsigned char*>(text.data()),
-                     text.size())
-                     .below;
+    byte_scan::CopyNotes notes{};
+    const BatchText kept = keepWithNotes<false>(text, notes);
+    hasControl = notes.below;
     return kept;
   }
   /// keep, telling in `notes` whether a byte of `text` is below the space (`below`) and
   /// whether one is above 127 (`high`).
   BatchText keepNoting(std::string_view text, byte_scan::CopyNotes& notes) {
-    if (const BatchText held = lending(text); held.at != nowhere) {
-      notes = byte_scan::noting<32, true>(reinterpret_cast<const unsigned char*>(text.data()),
-                                          text.size());
-      return held;
-    }
-    const BatchText kept = room(text.size());
-    notes = byte_scan::copyNoting<32, true>(
-        bytes.at(kept.at), reinterpret_cast<const unsigned char*>(text.data()), text.size());
-    return kept;
+    return keepWithNotes<true>(text, notes);
   }
-  /// Keeps `text` as a source text, to be worked out later.
-  BatchText keepSource(std::string_view text) { return keep(text); }
-  std::string_view sourceText(BatchText kept) const { return this->text(kept); }
   /// Where `text` lies in the batch's bytes or in a block lent to it, if it lies there whole (a
   /// source text, or part of one): it can be kept where it is. Else `at` is `nowhere`.
   BatchText holding(std::string_view text) const {
@@ -218,6 +198,19 @@ struct LineBatch {
     }
     lent.push_back(lendable);
     return lentText(lent.size(), text);
+  }
+  /// keep, noting what the bytes of `text` hold (above 127 only with `noteHigh`): as they
+  /// are copied, or, for a text kept where it lies, as they are read.
+  template <bool noteHigh>
+  BatchText keepWithNotes(std::string_view text, byte_scan::CopyNotes& notes) {
+    const auto* from = reinterpret_cast<const unsigned char*>(text.data());
+    if (const BatchText held = lending(text); held.at != nowhere) {
+      notes = byte_scan::noting<32, noteHigh>(from, text.size());
+      return held;
+    }
+    const BatchText kept = room(text.size());
+    notes = byte_scan::copyNoting<32, noteHigh>(bytes.at(kept.at), from, text.size());
+    return kept;
   }
   /// The top byte of BatchText::at tells the lent block; the bytes of a batch stay far below
   /// 16 MiB (up to three texts of at most 32 KiB for each of a few hundred lines).

@@ -65,7 +65,7 @@ void LinePreparer::sort(std::string_view line, std::int16_t number, PreparedBatc
   PreparedLine& prepared = batch.lines.emplace_back();
   const Sorted sorted = classify(line, number, prepared);
   if (!sorted.kept) return;
-  prepared.source = batch.keepSource(sorted.textOf(line));
+  prepared.source = batch.keep(sorted.textOf(line));
   prepared.prunedColumns = sorted.prunedColumns;
 }
 
@@ -73,7 +73,7 @@ void LinePreparer::layOut(PreparedBatch& batch) {
   for (std::size_t i = 0; i < batch.lines.size(); ++i) {
     PreparedLine& prepared = batch.lines[i];
     if (prepared.deleted) continue;
-    layOutKept(batch.sourceText(prepared.source), prepared.prunedColumns, prepared.pruned,
+    layOutKept(batch.text(prepared.source), prepared.prunedColumns, prepared.pruned,
                prepared, batch);
     if (prepared.failed) {
       // As prepare would have: nothing is read, sorted or raised behind the failed line.

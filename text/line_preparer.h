@@ -46,7 +46,9 @@ class LinePreparer {
     std::int16_t prunedColumns = 0;
 
     std::string_view textOf(std::string_view line) const {
-      return blank ? std::string_view(blankMarker) : line.substr(prunedBytes);
+      // In place: substr would be a call (it may throw), with the line in memory for it.
+      if (blank) return blankMarker;
+      return std::string_view(line.data() + prunedBytes, line.size() - prunedBytes);
     }
   };
   /// The classification and the blank-line rule of `line` into `prepared` (the rows too, for
