@@ -562,6 +562,121 @@ inline Utf8Weight utf8Weight(const unsigned char* from, std::size_t size) {
 #endif
 }
 
+// Runs of narrow characters: ASCII from the space up, and two-byte characters whose lead
+// byte is one of a set the caller names (bit n for the lead 0xC0 + n), there all of them one
+// column wide and clusters of their own. Most of a Latin, Greek or Cyrillic line is such a run,
+// and a walk that measures a line passes it a vector at a time.
+
+/// The narrow characters at the front of a run of bytes.
+struct NarrowRun {
+  std::size_t bytes;       ///< the bytes they take
+  std::size_t characters;  ///< how many there are, one column each
+  friend constexpr bool operator==(NarrowRun, NarrowRun) = default;
+};
+
+/// The NarrowRun of at most `most` characters at the front of the `size` bytes at `from`
+/// (which begin a character), the narrow leads `leads`; character by character.
+inline NarrowRun narrowRunPlain(const unsigned char* from, std::size_t size, std::uint32_t leads,
+                                std::size_t most) {
+  NarrowRun run{0, 0};
+  while (run.characters < most && run.bytes < size) {
+    const unsigned char b = from[run.bytes];
+    std::size_t length = 1;
+    if (b >= 0x80) {
+      const bool narrowLead = b >= 0xC0 && b <= 0xDF && ((leads >> (b - 0xC0)) & 1) != 0;
+      if (!narrowLead || run.bytes + 1 == size || (from[run.bytes + 1] & 0xC0) != 0x80) break;
+      length = 2;
+    } else if (b < 0x20) {
+      break;
+    }
+    run.bytes += length;
+    ++run.characters;
+  }
+  return run;
+}
+
+#if defined(BYTE_SCAN_AVX2)
+/// narrowRunPlain 32 bytes at a time; only where hasAvx2 holds. A run shorter than 32 goes the
+/// plain way; the last piece of a longer one is read as the 32 bytes that end it.
+__attribute__((target("avx2"))) inline NarrowRun narrowRunAvx2(const unsigned char* from,
+                                                               std::size_t size,
+                                                               std::uint32_t leads,
+                                                               std::size_t most) {
+  constexpr std::size_t vectorBytes = 32;
+  if (size < vectorBytes) return narrowRunPlain(from, size, leads, most);
+  // The leads as two tables of 16 bytes, 0xFF where the lead of that low nibble is narrow:
+  // byte k of the C table is bit k of `leads`, of the D table bit 16 + k.
+  const __m256i bits = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201));
+  const __m256i spread = _mm256_set1_epi32(static_cast<int>(leads));
+  const __m256i pickC = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0,
+                                         0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1);
+  const __m256i pickD = _mm256_add_epi8(pickC, _mm256_set1_epi8(2));
+  const __m256i tableC =
+      _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_shuffle_epi8(spread, pickC), bits), bits);
+  const __m256i tableD =
+      _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_shuffle_epi8(spread, pickD), bits), bits);
+  const __m256i highNibble = _mm256_set1_epi8(static_cast<char>(0xF0));
+  const __m256i lowNibble = _mm256_set1_epi8(0x0F);
+  NarrowRun run{0, 0};
+  std::size_t i = 0;
+  while (i < size && run.characters < most) {
+    const std::size_t left = size - i;
+    const std::size_t back = left >= vectorBytes ? 0 : vectorBytes - left;  // bytes seen before
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i - back));
+    // Signed compares: the high bytes are below ASCII.
+    const __m256i ascii = _mm256_cmpgt_epi8(b, _mm256_set1_epi8(0x1F));
+    const __m256i continuation = _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(0xC0)), b);
+    const __m256i nibble = _mm256_and_si256(b, highNibble);
+    const __m256i low = _mm256_and_si256(b, lowNibble);
+    const __m256i lead = _mm256_or_si256(
+        _mm256_and_si256(_mm256_cmpeq_epi8(nibble, _mm256_set1_epi8(static_cast<char>(0xC0))),
+                         _mm256_shuffle_epi8(tableC, low)),
+        _mm256_and_si256(_mm256_cmpeq_epi8(nibble, _mm256_set1_epi8(static_cast<char>(0xD0))),
+                         _mm256_shuffle_epi8(tableD, low)));
+    const std::uint64_t a =
+        std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(ascii))} >> back;
+    const std::uint64_t l =
+        std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(lead))} >> back;
+    std::uint64_t c =
+        std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(continuation))} >> back;
+    const std::size_t span = left >= vectorBytes ? vectorBytes : left;
+    // A lead in the last byte takes its continuation byte from beyond the piece.
+    if (left > vectorBytes && (from[i + vectorBytes] & 0xC0) == 0x80) c |= std::uint64_t{1} << 32;
+    const std::uint64_t valid = (std::uint64_t{1} << span) - 1;
+    // No byte of another kind, no continuation byte without its lead, no lead without one.
+    const std::uint64_t bad = (~(a | c | l) | (c & ~(l << 1)) | (l & ~(c >> 1))) & valid;
+    const auto stop = static_cast<std::size_t>(bad != 0 ? std::countr_zero(bad) : span);
+    std::uint64_t starts = (a | l) & ((std::uint64_t{1} << stop) - 1);
+    const auto found = static_cast<std::size_t>(std::popcount(starts));
+    std::size_t end = stop;  // where the piece's last whole character ends
+    if (run.characters + found > most) {
+      std::uint64_t beyond = starts;
+      for (std::size_t k = most - run.characters; k > 0; --k) beyond &= beyond - 1;
+      end = static_cast<std::size_t>(std::countr_zero(beyond));  // the first one left out
+      starts &= (std::uint64_t{1} << end) - 1;
+    } else if (stop == vectorBytes && (l >> (vectorBytes - 1)) != 0) {
+      ++end;  // its continuation byte beyond the piece
+    }
+    if (starts == 0) return run;
+    run.characters += static_cast<std::size_t>(std::popcount(starts));
+    run.bytes = i + end;
+    if (end < span) return run;
+    i += end;
+  }
+  return run;
+}
+#endif
+
+/// The NarrowRun of at most `most` characters at the front of the `size` bytes at `from`
+/// (which begin a character), the narrow leads `leads`.
+inline NarrowRun narrowRun(const unsigned char* from, std::size_t size, std::uint32_t leads,
+                           std::size_t most) {
+#if defined(BYTE_SCAN_AVX2)
+  if (hasAvx2) return narrowRunAvx2(from, size, leads, most);
+#endif
+  return narrowRunPlain(from, size, leads, most);
+}
+
 /// How a run of bytes begins: where its first byte above a level stands (the run's size when
 /// none is), and how many of the bytes before that one are below the level.
 struct Lead {

@@ -30,4 +30,11 @@ std::uint8_t entryFromLibrary(char32_t c);
 /// The entries of every code point below U+10000, as the library said when the program was
 /// built.
 extern const std::array<std::uint8_t, 0x10000> entries;
+
+/// The lead bytes of two-byte characters (bit n for 0xC0 + n) all of whose characters are
+/// plain and one column wide, as the library said when the program was built.
+extern const std::uint32_t narrowLeads;
+
+/// narrowLeads as the library linked now works it out.
+std::uint32_t narrowLeadsFromLibrary();
 }  // namespace unicode_plane

@@ -28,4 +28,18 @@ std::uint8_t entryFromLibrary(char32_t c) {
   return static_cast<std::uint8_t>(width | (category == UTF8PROC_CATEGORY_ZS ? spaceBit : 0) |
                                    (plain ? plainBit : 0) | (cellPlain ? cellPlainBit : 0));
 }
+
+std::uint32_t narrowLeadsFromLibrary() {
+  std::uint32_t leads = 0;
+  for (unsigned lead = 0xC2; lead <= 0xDF; ++lead) {  // 0xC0 and 0xC1 begin no character
+    const char32_t first = (lead & 0x1F) << 6;
+    bool narrow = true;
+    for (char32_t c = first; c < first + 64; ++c) {
+      const std::uint8_t entry = entryFromLibrary(c);
+      narrow = narrow && (entry & plainBit) != 0 && (entry & widthBits) == 1;
+    }
+    if (narrow) leads |= std::uint32_t{1} << (lead - 0xC0);
+  }
+  return leads;
+}
 }  // namespace unicode_plane

@@ -1,5 +1,5 @@
 // Run while the program is built: writes the C++ source of unicode_plane::entries, each entry
-// as unicode_plane::entryFromLibrary works it out.
+// as unicode_plane::entryFromLibrary works it out, and of unicode_plane::narrowLeads.
 //
 // Usage: unicode_plane_maker OUTPUT
 
@@ -29,6 +29,8 @@ int main(int argc, char** argv) {
                  c % perLine == perLine - 1 ? "\n" : "");
   }
   std::fputs("};\n", out);
+  std::fprintf(out, "\nconst std::uint32_t unicode_plane::narrowLeads = 0x%08X;\n",
+               unsigned{unicode_plane::narrowLeadsFromLibrary()});
   if (std::fclose(out) != 0) {
     std::perror(argv[1]);
     return 1;

@@ -234,6 +234,15 @@ class RowFill {
     }
     column_ += cells;
   }
+  /// Places `count` clusters of one cell each, as `count` calls of place(1) would.
+  void placeSingles(std::size_t count) {
+    if (count == 0) return;
+    // Cell k of them (1-based, counted on from the cells already in the row) lands in row
+    // (used + k - 1) / 80 after this one.
+    const std::size_t used = static_cast<std::size_t>(column_ - 1) + count - 1;
+    rows_ += used / Screen::columns;
+    column_ = static_cast<int>(used % Screen::columns) + 2;
+  }
   std::size_t rows() const { return rows_; }
 
  private:

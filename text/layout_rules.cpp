@@ -169,6 +169,23 @@ bool walkPlainCharacters(std::string_view echo, int& column, bool countRows,
     if (countRows) rows.place(width);
     at += length;
   };
+  // Narrow characters (a column and a cluster each) are passed a vector at a time: up to the
+  // column where the search for the soft break begins, and once both breaks are settled.
+  const auto narrowRun = [&](std::size_t most) {
+    return byte_scan::narrowRun(bytes + at, size - at, unicode_plane::narrowLeads, most);
+  };
+  if (reached < static_cast<int>(layout::breakSearchStart)) {
+    const byte_scan::NarrowRun run =
+        narrowRun(static_cast<std::size_t>(static_cast<int>(layout::breakSearchStart) - reached));
+    // All of them fit the hard break's first part, which ends past them: the loop below
+    // steps on to its last unit (unless the line ends first, and needs no break).
+    if (run.characters > 0) {
+      hardBreak = run.bytes;
+      at = run.bytes;
+      reached += static_cast<int>(run.characters);
+      if (countRows) rows.placeSingles(run.characters);
+    }
+  }
   // In stretches that each keep track only of what is still open: the hard break's first
   // part (to the first character past it), then the soft break, then the rows alone.
   while (at < size) {
@@ -187,8 +204,18 @@ bool walkPlainCharacters(std::string_view echo, int& column, bool countRows,
     lookForSoftBreak();
     pass();
   }
-  // Past the first part with a soft break found, the rest changes nothing but the rows.
+  // Past the first part with a soft break found, the rest changes nothing but the rows. A
+  // line whose characters are not narrow (a wide script) is not looked at for runs again.
+  bool runs = true;
   while (countRows && at < size) {
+    if (runs) {
+      const byte_scan::NarrowRun run = narrowRun(size);
+      at += run.bytes;
+      reached += static_cast<int>(run.characters);
+      rows.placeSingles(run.characters);
+      runs = run.characters > 0;
+      if (at == size) break;
+    }
     if (!plainAt()) return false;
     pass();
   }

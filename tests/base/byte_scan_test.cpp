@@ -266,4 +266,73 @@ TEST(ByteScan, EveryWayWeighsUtf8AsByteByByte) {
   }
 }
 
+// Narrow runs, byte by byte: where they end and why. Leads 0xC3 and 0xCE are narrow here.
+constexpr std::uint32_t narrowLeadsHere = (1u << 0x03) | (1u << 0x0E);
+
+struct NarrowCase {
+  const char* what;
+  std::string text;
+  std::size_t most;
+  byte_scan::NarrowRun run;
+};
+
+const NarrowCase narrowCases[] = {
+    {"empty", "", 99, {0, 0}},
+    {"ASCII from the space up, DEL too", " az~\x7F", 99, {5, 5}},
+    {"a control ends it", "ab\tz", 99, {2, 2}},
+    {"narrow leads", "\xC3\xA9\xCE\xB1z", 99, {5, 3}},
+    {"another lead ends it", "a\xC2\xA0", 99, {1, 1}},
+    {"a three-byte character ends it", "a\xE4\xB8\xAD", 99, {1, 1}},
+    {"a lead without its continuation", "a\xCEz", 99, {1, 1}},
+    {"a lead cut by the end", "a\xCE", 99, {1, 1}},
+    {"a stray continuation byte", "a\xB1", 99, {1, 1}},
+    {"two continuation bytes after a lead", "\xCE\xB1\xB1", 99, {2, 1}},
+    {"at most so many characters", "\xCE\xB1\xCE\xB1\xCE\xB1", 2, {4, 2}},
+    {"none asked for", "abc", 0, {0, 0}},
+};
+
+TEST(ByteScan, NarrowRunsEndBeforeTheFirstCharacterThatIsNotNarrow) {
+  for (const NarrowCase& k : narrowCases) {
+    const auto* from = reinterpret_cast<const unsigned char*>(k.text.data());
+    EXPECT_EQ(byte_scan::narrowRunPlain(from, k.text.size(), narrowLeadsHere, k.most), k.run)
+        << k.what;
+  }
+}
+
+// Random lines of mostly narrow characters, with now and then one that is not (or a byte that
+// is no character), at every length and limit: every way ends each run where the plain way
+// does, a run across pieces (a character cut by a piece's end, the last piece read from before
+// its start) among them; the line lies at the end of its buffer.
+TEST(ByteScan, EveryWayFindsNarrowRunsAsByteByByte) {
+  using Runner =
+      byte_scan::NarrowRun (*)(const unsigned char*, std::size_t, std::uint32_t, std::size_t);
+  std::vector<std::pair<const char*, Runner>> all{{"dispatched", &byte_scan::narrowRun}};
+#if defined(BYTE_SCAN_AVX2)
+  if (byte_scan::hasAvx2) all.emplace_back("avx2", &byte_scan::narrowRunAvx2);
+#endif
+  const std::vector<std::string> narrow{"a", " ", "\x7F", "\xC3\xA9", "\xCE\xB1", "\xCE\xBF"};
+  const std::vector<std::string> others{"\x01", "\xC2\xA0", "\xCC\x81", "\xE4\xB8\xAD",
+                                        "\xCE", "\xB1",     "\xFF",     "\xD0\xB6"};
+  std::mt19937 random(20261226);
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    const std::size_t count = random() % 120;
+    const unsigned rarity = 10 + random() % 200;
+    for (std::size_t k = 0; k < count; ++k) {
+      text += random() % rarity == 0 ? others[random() % others.size()]
+                                     : narrow[random() % narrow.size()];
+    }
+    const std::size_t most = random() % 3 == 0 ? random() % 80 : ~std::size_t{0};
+    std::vector<unsigned char> buffer(text.begin(), text.end());
+    const unsigned char* from = buffer.data();
+    const byte_scan::NarrowRun expected =
+        byte_scan::narrowRunPlain(from, text.size(), narrowLeadsHere, most);
+    for (const auto& [name, run] : all) {
+      ASSERT_EQ(run(from, text.size(), narrowLeadsHere, most), expected)
+          << name << ", round " << round << ", most " << most << ", "
+          << testing::PrintToString(text);
+    }
+  }
+}
+
 }  // namespace

@@ -48,4 +48,15 @@ TEST(UnicodePlane, EntriesTellWidthSpaceAndPlainness) {
     EXPECT_EQ((e & up::cellPlainBit) != 0, k.cellPlain);
   }
 }
+TEST(UnicodePlane, NarrowLeadsAreThoseOfPlainOneColumnCharactersOnly) {
+  EXPECT_EQ(up::narrowLeads, up::narrowLeadsFromLibrary());
+  const auto narrow = [](unsigned lead) { return ((up::narrowLeads >> (lead - 0xC0)) & 1) != 0; };
+  EXPECT_TRUE(narrow(0xC3));   // Latin-1 letters
+  EXPECT_TRUE(narrow(0xCE));   // Greek
+  EXPECT_TRUE(narrow(0xD0));   // Cyrillic
+  EXPECT_FALSE(narrow(0xC0));  // begins no character
+  EXPECT_FALSE(narrow(0xC2));  // C1 controls, the no-break space's neighbours
+  EXPECT_FALSE(narrow(0xCC));  // combining marks
+  EXPECT_FALSE(narrow(0xD8));  // Arabic, with marks and format characters
+}
 }  // namespace

@@ -324,6 +324,16 @@ std::string modelOutput(const std::string& echo, int margin, const TextRules& ru
   return hard(margin, first, rest);
 }
 
+/// A piece of a line of narrow characters (ASCII, Latin, Greek, Cyrillic: a column each),
+/// long stretches of which a walk passes many bytes at a time; now and then one of `others`,
+/// where such a stretch ends.
+template <std::size_t count>
+std::string narrowPiece(std::mt19937& random, const std::string (&others)[count]) {
+  const std::string narrow[] = {"a", "a", " ", e, "\xCE\xB1", "\xCF\x89", "\xD0\xB6", "\x7F"};
+  if (random() % 25 == 0) return others[random() % count];
+  return narrow[random() % std::size(narrow)];
+}
+
 /// Whether `text` is well-formed UTF-8 throughout.
 bool wellFormed(std::string_view text) {
   while (!text.empty()) {
@@ -351,10 +361,12 @@ TEST(MeasuredText, BreakingFollowsThePlainModelOnRandomLines) {
   std::uniform_int_distribution<std::size_t> length(0, 90);
   std::uniform_int_distribution<int> margin(1, 20);
   const TextRules ruleSets[] = {utf8, tabs(TextEncoding::utf8, 4), tabs(TextEncoding::cp437, 8)};
-  for (int round = 0; round < 10000; ++round) {
+  for (int round = 0; round < 15000; ++round) {
     std::string echo;
     for (std::size_t n = length(random); n > 0; --n) {
-      echo += round % 2 == 0 ? pieces[piece(random)] : plainPieces[plainPiece(random)];
+      echo += round % 3 == 0   ? pieces[piece(random)]
+              : round % 3 == 1 ? plainPieces[plainPiece(random)]
+                               : narrowPiece(random, pieces);
     }
     const int m = margin(random);
     for (const TextRules& rules : ruleSets) {
@@ -389,10 +401,12 @@ TEST(MeasuredText, RowsCountedOnTheWayMatchTheScreen) {
   std::uniform_int_distribution<std::size_t> plainPiece(0, std::size(plainPieces) - 1);
   std::uniform_int_distribution<std::size_t> length(0, 200);
   std::uniform_int_distribution<int> margin(1, 20);
-  for (int round = 0; round < 10000; ++round) {
+  for (int round = 0; round < 15000; ++round) {
     std::string echo;
     for (std::size_t n = length(random); n > 0; --n) {
-      echo += round % 2 == 0 ? pieces[piece(random)] : plainPieces[plainPiece(random)];
+      echo += round % 3 == 0   ? pieces[piece(random)]
+              : round % 3 == 1 ? plainPieces[plainPiece(random)]
+                               : narrowPiece(random, pieces);
     }
     const auto m = static_cast<std::int16_t>(margin(random));
     const LineMeasure counted = measureLine(echo, m, utf8, CellRows::count);
