@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/byte_scan.h"
+#include "base/cache_prefetch.h"
 #include "base/run_error.h"
 #include "devices/kept_block.h"
 
@@ -116,6 +117,14 @@ struct LineBatch {
   bool ended = false;          ///< no line follows
   bool dataEnded = false;      ///< it ended at the end of the data
 
+  /// A new record behind the others. The room of a record some places on is asked for
+  /// ahead: a batch's records were last read by the thread that took the batch before, on
+  /// another processor, and a store into a record whose cache line is still there waits for it.
+  Line& addLine() {
+    const std::size_t ahead = lines.size() + recordsAhead;
+    if (ahead < lines.capacity()) prefetchForWriting(lines.data() + ahead);
+    return lines.emplace_back();
+  }
   void clear() {
     lines.clear();
     bytes.clear();
@@ -189,6 +198,8 @@ struct LineBatch {
   /// The `at` of no place: a text not held. (An std::optional here passed through memory, its
   /// flag stored as a byte and read back as a word, which waits for every store before it.)
   static constexpr std::uint32_t nowhere = ~std::uint32_t{0};
+  /// How far ahead addLine asks for a record's room, in records (some 1.5 KB of PreparedLine).
+  static constexpr std::size_t recordsAhead = 32;
   /// Where `text` can be kept where it lies: in the batch's bytes, in a block lent to it, or
   /// in `lendable`, lent from now on (unless the batch has as many lent blocks as it may).
   BatchText lending(std::string_view text) {

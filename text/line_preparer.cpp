@@ -45,7 +45,7 @@ void LinePreparer::prepare(std::string_view line, std::int16_t number, PreparedB
   // Written in place and never read back here: the batch's room was last read by the thread
   // that shows the lines, and a field read back right after it was stored waits for that room
   // to come back to this core.
-  PreparedLine& prepared = batch.lines.emplace_back();
+  PreparedLine& prepared = batch.addLine();
   const Sorted sorted = classify(line, number, prepared);
   if (sorted.kept) {
     layOutKept(sorted.textOf(line), sorted.prunedColumns, sorted.pruned, prepared, batch);
@@ -62,7 +62,7 @@ void LinePreparer::layOutKept(std::string_view kept, std::int16_t prunedColumns,
 }
 
 void LinePreparer::sort(std::string_view line, std::int16_t number, PreparedBatch& batch) {
-  PreparedLine& prepared = batch.lines.emplace_back();
+  PreparedLine& prepared = batch.addLine();
   const Sorted sorted = classify(line, number, prepared);
   if (!sorted.kept) return;
   prepared.source = batch.keep(sorted.textOf(line));
