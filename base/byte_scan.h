@@ -3,7 +3,8 @@
 // ends of a block and the control codes of a text are all low bytes, and most bytes are not.
 // The widest way the processor has is chosen when the program runs: 32 bytes at a time with
 // AVX2, 16 with SSE2, 8 in a plain word otherwise. Also marking where chosen bytes stand, 64
-// bytes to a mark word, the same three ways, and weighing UTF-8 text for its columns.
+// bytes to a mark word, the same three ways, weighing UTF-8 text for its columns, and
+// finding how far a run of narrow characters reaches (AVX2 or byte by byte).
 
 #include <bit>
 #include <array>
