@@ -219,6 +219,10 @@ bool walkPlainCharacters(std::string_view echo, int& column, bool countRows,
     if (!plainAt()) return false;
     pass();
   }
+  // A walk that stopped early has not looked at the next character, which may yet belong to
+  // the cluster of the last one passed (a mark after the soft break's space): the cluster walk
+  // decides then.
+  if (at < size && plainStepAt(bytes + at, end).length == 0) return false;
   measure.softBreak = softBreak;
   measure.hardBreak = hardBreak;
   hardUnit = lastUnit;

@@ -225,8 +225,7 @@ TEST(MeasuredText, BreaksByColumnsNeverInsideACluster) {
       {"skin tones", times(thumb, 39), 1, hard(1, times(thumb, 37), times(thumb, 2))},
       {"flags", times(flag, 39), 1, hard(1, times(flag, 37), times(flag, 2))},
       {"a mark cut off by a control never begins the continuation",
-       std::string(74, 'x') + "\x01\xCC\x81yy", 1,
-       hard(1, std::string(74, 'x'), "\x01\xCC\x81yy")},
+       std::string(74, 'x') + "\x01\xCC\x81yy", 1, hard(1, std::string(74, 'x'), "\x01\xCC\x81yy")},
       {"invalid bytes are one column each", std::string(74, 'x') + "\xFF\xFE" + "y", 1,
        hard(1, std::string(74, 'x') + "\xFF", "\xFEy")},
       {"a space at column 70 breaks", times(e, 69) + " " + times(e, 10), 1,
@@ -237,6 +236,8 @@ TEST(MeasuredText, BreaksByColumnsNeverInsideACluster) {
        hard(1, times(e, 69) + nbsp + times(e, 5), times(e, 5))},
       {"the space after CJK at column 71", times(han, 35) + " " + times(han, 5), 1,
        times(han, 35) + " \r\n  " + times(han, 5)},
+      {"a space that a mark follows is no break", times(han, 38) + " \xCC\x81yy zz", 1,
+       times(han, 38) + " \xCC\x81yy \r\n  zz"},
       {"soft break behind margin 20", times(e, 50) + " " + times(e, 20), 20,
        std::string(19, ' ') + times(e, 50) + " \r\n" + std::string(21, ' ') + times(e, 20)},
   };
