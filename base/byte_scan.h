@@ -4,7 +4,7 @@
 // The widest way the processor has is chosen when the program runs: 32 bytes at a time with
 // AVX2, 16 with SSE2, 8 in a plain word otherwise. Also marking where chosen bytes stand, 64
 // bytes to a mark word, the same three ways, weighing UTF-8 text for its columns, and
-// finding how far a run of narrow characters reaches (AVX2 or byte by byte).
+// finding how far a run of narrow or of wide characters reaches (AVX2 or one by one).
 
 #include <bit>
 #include <array>
@@ -676,6 +676,83 @@ inline NarrowRun narrowRun(const unsigned char* from, std::size_t size, std::uin
   if (hasAvx2) return narrowRunAvx2(from, size, leads, most);
 #endif
   return narrowRunPlain(from, size, leads, most);
+}
+
+// Runs of wide characters: three-byte characters whose lead byte a table of the caller names
+// as wide (entry n for the lead 0xE0 + n: 0 for none, else the one second byte under it that
+// begins other characters, or a byte that is no continuation where there is none), there all
+// two columns wide and clusters of their own. Most of a Chinese line is such runs, between
+// its punctuation, and a walk that measures a line passes each a vector at a time.
+
+/// The table of wide leads: 16 entries as above.
+using WideLeads = std::array<std::uint8_t, 16>;
+
+/// Whether the three bytes at `at` are a wide character of `leads`.
+inline bool isWideCharacter(const unsigned char* at, const WideLeads& leads) {
+  if ((at[0] & 0xF0) != 0xE0) return false;
+  const std::uint8_t excepted = leads[at[0] & 0x0F];
+  return excepted != 0 && (at[1] & 0xC0) == 0x80 && (at[2] & 0xC0) == 0x80 && at[1] != excepted;
+}
+
+/// How many wide characters of `leads`, at most `most`, the `size` bytes at `from` begin with
+/// (three bytes each); character by character.
+inline std::size_t wideRunPlain(const unsigned char* from, std::size_t size, const WideLeads& leads,
+                                std::size_t most) {
+  std::size_t count = 0;
+  while (count < most && size - 3 * count >= 3 && isWideCharacter(from + 3 * count, leads)) {
+    ++count;
+  }
+  return count;
+}
+
+#if defined(BYTE_SCAN_AVX2)
+/// wideRunPlain ten characters (30 bytes) at a time; only where hasAvx2 holds. Each piece is
+/// read twice, from its start and from its second byte, so that every lead meets its second
+/// byte in the same place; the last piece, when fewer than 33 bytes or ten characters are
+/// left, goes the plain way.
+__attribute__((target("avx2"))) inline std::size_t wideRunAvx2(const unsigned char* from,
+                                                               std::size_t size,
+                                                               const WideLeads& leads,
+                                                               std::size_t most) {
+  constexpr std::size_t pieceCharacters = 10;
+  constexpr std::size_t readBytes = 33;
+  constexpr std::uint32_t leadBits = 0x09249249;  // bytes 0, 3, ..., 27
+  constexpr std::uint32_t continuationBits = (leadBits << 1) | (leadBits << 2);
+  const __m256i table =
+      _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(leads.data())));
+  const __m256i highNibble = _mm256_set1_epi8(static_cast<char>(0xF0));
+  const __m256i lowNibble = _mm256_set1_epi8(0x0F);
+  const __m256i zero = _mm256_setzero_si256();
+  std::size_t count = 0;
+  while (most - count >= pieceCharacters && size - 3 * count >= readBytes) {
+    const unsigned char* piece = from + 3 * count;
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(piece));
+    const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(piece + 1));
+    const __m256i excepted = _mm256_shuffle_epi8(table, _mm256_and_si256(b, lowNibble));
+    const __m256i threeByteLead = _mm256_cmpeq_epi8(_mm256_and_si256(b, highNibble),
+                                                    _mm256_set1_epi8(static_cast<char>(0xE0)));
+    const __m256i notWide =
+        _mm256_or_si256(_mm256_cmpeq_epi8(excepted, zero), _mm256_cmpeq_epi8(second, excepted));
+    const auto wideLead = static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_andnot_si256(notWide, threeByteLead)));
+    // Signed: the continuation bytes 0x80 to 0xBF are the only ones below 0xC0.
+    const auto continuation = static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(0xC0)), b)));
+    const std::uint32_t bad = (~wideLead & leadBits) | (~continuation & continuationBits);
+    if (bad != 0) return count + static_cast<std::size_t>(std::countr_zero(bad)) / 3;
+    count += pieceCharacters;
+  }
+  return count + wideRunPlain(from + 3 * count, size - 3 * count, leads, most - count);
+}
+#endif
+
+/// How many wide characters of `leads`, at most `most`, the `size` bytes at `from` begin with.
+inline std::size_t wideRun(const unsigned char* from, std::size_t size, const WideLeads& leads,
+                           std::size_t most) {
+#if defined(BYTE_SCAN_AVX2)
+  if (hasAvx2) return wideRunAvx2(from, size, leads, most);
+#endif
+  return wideRunPlain(from, size, leads, most);
 }
 
 /// How a run of bytes begins: where its first byte above a level stands (the run's size when

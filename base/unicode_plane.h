@@ -37,4 +37,16 @@ extern const std::uint32_t narrowLeads;
 
 /// narrowLeads as the library linked now works it out.
 std::uint32_t narrowLeadsFromLibrary();
+
+/// The entry of wideLeads for a lead under which no second byte begins other characters.
+inline constexpr std::uint8_t noneExcepted = 0xC0;  // no continuation byte is 0xC0
+
+/// The lead bytes of three-byte characters (entry n for 0xE0 + n) that begin plain characters
+/// two columns wide, as the library said when the program was built: 0 for a lead under which
+/// more than one second byte begins others; the one second byte that does (its 64 characters
+/// are not all such); or noneExcepted where none does.
+extern const std::array<std::uint8_t, 16> wideLeads;
+
+/// wideLeads as the library linked now works it out.
+std::array<std::uint8_t, 16> wideLeadsFromLibrary();
 }  // namespace unicode_plane

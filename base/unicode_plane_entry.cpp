@@ -42,4 +42,28 @@ std::uint32_t narrowLeadsFromLibrary() {
   }
   return leads;
 }
+
+std::array<std::uint8_t, 16> wideLeadsFromLibrary() {
+  std::array<std::uint8_t, 16> leads{};
+  for (unsigned n = 0; n < 16; ++n) {
+    int others = 0;  // second bytes under which some character is not plain and wide
+    unsigned excepted = noneExcepted;
+    for (unsigned second = 0x80; second <= 0xBF; ++second) {
+      // Under 0xE0 the low second bytes would spell code points below U+0800, under 0xED
+      // the high ones surrogates: neither is plain and wide, so neither lead is taken.
+      const char32_t first = (n << 12) | ((second & 0x3F) << 6);
+      bool wide = true;
+      for (char32_t c = first; c < first + 64; ++c) {
+        const std::uint8_t entry = entryFromLibrary(c);
+        wide = wide && (entry & plainBit) != 0 && (entry & widthBits) == 2;
+      }
+      if (!wide) {
+        ++others;
+        excepted = second;
+      }
+    }
+    if (others <= 1) leads[n] = static_cast<std::uint8_t>(excepted);
+  }
+  return leads;
+}
 }  // namespace unicode_plane

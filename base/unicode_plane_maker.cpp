@@ -1,5 +1,6 @@
 // Run while the program is built: writes the C++ source of unicode_plane::entries, each entry
-// as unicode_plane::entryFromLibrary works it out, and of unicode_plane::narrowLeads.
+// as unicode_plane::entryFromLibrary works it out, and of unicode_plane::narrowLeads and
+// unicode_plane::wideLeads.
 //
 // Usage: unicode_plane_maker OUTPUT
 
@@ -31,6 +32,11 @@ int main(int argc, char** argv) {
   std::fputs("};\n", out);
   std::fprintf(out, "\nconst std::uint32_t unicode_plane::narrowLeads = 0x%08X;\n",
                unsigned{unicode_plane::narrowLeadsFromLibrary()});
+  std::fputs("\nconst std::array<std::uint8_t, 16> unicode_plane::wideLeads = {", out);
+  for (const std::uint8_t lead : unicode_plane::wideLeadsFromLibrary()) {
+    std::fprintf(out, " 0x%02X,", unsigned{lead});
+  }
+  std::fputs(" };\n", out);
   if (std::fclose(out) != 0) {
     std::perror(argv[1]);
     return 1;

@@ -243,6 +243,21 @@ class RowFill {
     rows_ += used / Screen::columns;
     column_ = static_cast<int>(used % Screen::columns) + 2;
   }
+  /// Places `count` clusters of two cells each, as `count` calls of place(2) would.
+  void placeDoubles(std::size_t count) {
+    if (count == 0) return;
+    constexpr auto perRow = static_cast<std::size_t>(Screen::columns / 2);
+    // Those that fit before the row's end; a row never ends on half of one.
+    const auto fitting = static_cast<std::size_t>(Screen::columns + 1 - column_) / 2;
+    if (count <= fitting) {
+      column_ += 2 * static_cast<int>(count);
+      return;
+    }
+    const std::size_t after = count - fitting;  // from column 1 of the rows that follow
+    const std::size_t fullRows = (after - 1) / perRow;
+    rows_ += 1 + fullRows;
+    column_ = 1 + 2 * static_cast<int>(after - fullRows * perRow);
+  }
   std::size_t rows() const { return rows_; }
 
  private:

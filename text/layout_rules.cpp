@@ -174,6 +174,17 @@ bool walkPlainCharacters(std::string_view echo, int& column, bool countRows,
   const auto narrowRun = [&](std::size_t most) {
     return byte_scan::narrowRun(bytes + at, size - at, unicode_plane::narrowLeads, most);
   };
+  // So are wide ones (two columns and a cluster each), wherever a run of them begins.
+  const auto wideRun = [&](std::size_t most) -> std::size_t {
+    const unsigned char lead = bytes[at];
+    if ((lead & 0xF0) != 0xE0 || unicode_plane::wideLeads[lead & 0x0F] == 0) return 0;
+    const std::size_t count =
+        byte_scan::wideRun(bytes + at, size - at, unicode_plane::wideLeads, most);
+    at += 3 * count;
+    reached += 2 * static_cast<int>(count);
+    if (countRows) rows.placeDoubles(count);
+    return count;
+  };
   if (reached < static_cast<int>(layout::breakSearchStart)) {
     const byte_scan::NarrowRun run =
         narrowRun(static_cast<std::size_t>(static_cast<int>(layout::breakSearchStart) - reached));
@@ -189,6 +200,13 @@ bool walkPlainCharacters(std::string_view echo, int& column, bool countRows,
   // In stretches that each keep track only of what is still open: the hard break's first
   // part (to the first character past it), then the soft break, then the rows alone.
   while (at < size) {
+    // The wide characters that all fit the first part.
+    const int room = lastColumnOfFirstPart - reached + 1;
+    if (room >= 2 && wideRun(static_cast<std::size_t>(room / 2)) > 0) {
+      lastUnit = at - 3;
+      hardBreak = at;
+      continue;
+    }
     if (!plainAt()) return false;
     lookForSoftBreak();
     const bool fits = reached + width - 1 <= lastColumnOfFirstPart;
@@ -200,6 +218,7 @@ bool walkPlainCharacters(std::string_view echo, int& column, bool countRows,
     if (!fits) break;
   }
   while (at < size && softBreak == std::string::npos) {
+    if (wideRun(size) > 0) continue;  // no space among them
     if (!plainAt()) return false;
     lookForSoftBreak();
     pass();
@@ -216,6 +235,7 @@ bool walkPlainCharacters(std::string_view echo, int& column, bool countRows,
       runs = run.characters > 0;
       if (at == size) break;
     }
+    if (wideRun(size) > 0) continue;
     if (!plainAt()) return false;
     pass();
   }

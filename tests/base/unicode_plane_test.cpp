@@ -59,4 +59,27 @@ TEST(UnicodePlane, NarrowLeadsAreThoseOfPlainOneColumnCharactersOnly) {
   EXPECT_FALSE(narrow(0xCC));  // combining marks
   EXPECT_FALSE(narrow(0xD8));  // Arabic, with marks and format characters
 }
+TEST(UnicodePlane, WideLeadsAreThoseOfPlainTwoColumnCharacters) {
+  EXPECT_EQ(up::wideLeads, up::wideLeadsFromLibrary());
+  const auto entry = [](unsigned lead) { return up::wideLeads[lead - 0xE0]; };
+  EXPECT_EQ(entry(0xE4), 0xB7);              // ideographs, but for the Yijing hexagrams
+  EXPECT_EQ(entry(0xE5), up::noneExcepted);  // ideographs
+  EXPECT_EQ(entry(0xE9), up::noneExcepted);
+  EXPECT_EQ(entry(0xE0), 0);  // overlong forms
+  EXPECT_EQ(entry(0xE3), 0);  // punctuation, the ideographic space, kana with marks
+  EXPECT_EQ(entry(0xEA), 0);  // Hangul syllables, under the cluster rules
+  EXPECT_EQ(entry(0xED), 0);  // surrogates
+  // Every character the table takes is plain and two columns wide in the entries too.
+  for (unsigned n = 0; n < 16; ++n) {
+    if (up::wideLeads[n] == 0) continue;
+    for (unsigned second = 0x80; second <= 0xBF; ++second) {
+      if (second == up::wideLeads[n]) continue;
+      for (unsigned third = 0; third < 64; ++third) {
+        const char32_t c = (n << 12) | ((second & 0x3F) << 6) | third;
+        ASSERT_NE(up::entries[c] & up::plainBit, 0) << std::hex << unsigned(c);
+        ASSERT_EQ(up::entries[c] & up::widthBits, 2) << std::hex << unsigned(c);
+      }
+    }
+  }
+}
 }  // namespace

@@ -418,3 +418,24 @@ TEST(ScreenFastPath, MatchesCharacterByCharacterOutput) {
 }
 
 }  // namespace
+
+// Runs of clusters placed at once against one by one, from every column a row may have reached
+// (a wide cluster that would start in column 80 begins the next row).
+TEST(RowFillRuns, RunsPlaceAsTheirClustersOneByOne) {
+  for (int start = 0; start <= Screen::columns; ++start) {
+    for (std::size_t count = 0; count <= 170; ++count) {
+      RowFill singles, doubles, oneByOne, twoByTwo;
+      for (RowFill* fill : {&singles, &doubles, &oneByOne, &twoByTwo}) fill->place(start);
+      singles.placeSingles(count);
+      doubles.placeDoubles(count);
+      for (std::size_t k = 0; k < count; ++k) {
+        oneByOne.place(1);
+        twoByTwo.place(2);
+      }
+      // The rows so far, and where the next cluster goes: one more of each kind tells it.
+      for (RowFill* fill : {&singles, &doubles, &oneByOne, &twoByTwo}) fill->place(2);
+      ASSERT_EQ(singles.rows(), oneByOne.rows()) << "from " << start << ", " << count;
+      ASSERT_EQ(doubles.rows(), twoByTwo.rows()) << "from " << start << ", " << count;
+    }
+  }
+}

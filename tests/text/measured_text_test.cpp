@@ -335,6 +335,18 @@ std::string narrowPiece(std::mt19937& random, const std::string (&others)[count]
   return narrow[random() % std::size(narrow)];
 }
 
+/// A piece of a line of wide characters (Chinese: two columns each, under several leads), long
+/// stretches of which a walk passes many at a time; now and then a narrow one of the same
+/// leads (U+4DC0), punctuation or one of `others`, where such a stretch ends.
+template <std::size_t count>
+std::string widePiece(std::mt19937& random, const std::string (&others)[count]) {
+  const std::string wide[] = {han, han, "\xE6\x96\x87", "\xE9\xBE\x8D", "\xE5\x9C\x8B"};
+  const std::string breaks[] = {"\xE4\xB7\x80", "\xE3\x80\x82", "\xEF\xBC\x8C", "a", " "};
+  if (random() % 40 == 0) return others[random() % count];
+  if (random() % 12 == 0) return breaks[random() % std::size(breaks)];
+  return wide[random() % std::size(wide)];
+}
+
 /// Whether `text` is well-formed UTF-8 throughout.
 bool wellFormed(std::string_view text) {
   while (!text.empty()) {
@@ -362,12 +374,13 @@ TEST(MeasuredText, BreakingFollowsThePlainModelOnRandomLines) {
   std::uniform_int_distribution<std::size_t> length(0, 90);
   std::uniform_int_distribution<int> margin(1, 20);
   const TextRules ruleSets[] = {utf8, tabs(TextEncoding::utf8, 4), tabs(TextEncoding::cp437, 8)};
-  for (int round = 0; round < 15000; ++round) {
+  for (int round = 0; round < 20000; ++round) {
     std::string echo;
     for (std::size_t n = length(random); n > 0; --n) {
-      echo += round % 3 == 0   ? pieces[piece(random)]
-              : round % 3 == 1 ? plainPieces[plainPiece(random)]
-                               : narrowPiece(random, pieces);
+      echo += round % 4 == 0   ? pieces[piece(random)]
+              : round % 4 == 1 ? plainPieces[plainPiece(random)]
+              : round % 4 == 2 ? narrowPiece(random, pieces)
+                               : widePiece(random, pieces);
     }
     const int m = margin(random);
     for (const TextRules& rules : ruleSets) {
@@ -402,12 +415,13 @@ TEST(MeasuredText, RowsCountedOnTheWayMatchTheScreen) {
   std::uniform_int_distribution<std::size_t> plainPiece(0, std::size(plainPieces) - 1);
   std::uniform_int_distribution<std::size_t> length(0, 200);
   std::uniform_int_distribution<int> margin(1, 20);
-  for (int round = 0; round < 15000; ++round) {
+  for (int round = 0; round < 20000; ++round) {
     std::string echo;
     for (std::size_t n = length(random); n > 0; --n) {
-      echo += round % 3 == 0   ? pieces[piece(random)]
-              : round % 3 == 1 ? plainPieces[plainPiece(random)]
-                               : narrowPiece(random, pieces);
+      echo += round % 4 == 0   ? pieces[piece(random)]
+              : round % 4 == 1 ? plainPieces[plainPiece(random)]
+              : round % 4 == 2 ? narrowPiece(random, pieces)
+                               : widePiece(random, pieces);
     }
     const auto m = static_cast<std::int16_t>(margin(random));
     const LineMeasure counted = measureLine(echo, m, utf8, CellRows::count);
