@@ -1,5 +1,6 @@
 #include "devices/block_writer.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +29,14 @@ void BlockWriter::writeAcross(std::string_view bytes) {
 
 void BlockWriter::cutIfPending() {
   if (!truncatePending_) return;
+  // An empty file has nothing to cut. Cut anyway, ext4 would take it for a file written over
+  // and write all of its new contents out at the close, which then waits for that (some 20
+  // ms for 100 MB).
+  struct stat info {};
+  if (::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0) {
+    truncatePending_ = false;
+    return;
+  }
   // A device or a pipe has no length to cut (EINVAL): it starts empty anyway.
   if (::ftruncate(fd_, 0) != 0 && errno != EINVAL) raiseWriteFault(errno);
   truncatePending_ = false;
