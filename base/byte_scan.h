@@ -687,11 +687,16 @@ inline NarrowRun narrowRun(const unsigned char* from, std::size_t size, std::uin
 /// The table of wide leads: 16 entries as above.
 using WideLeads = std::array<std::uint8_t, 16>;
 
+/// Whether `lead` is one of the wide leads of `leads` (a character under it may still not be).
+inline bool isWideLead(unsigned char lead, const WideLeads& leads) {
+  return (lead & 0xF0) == 0xE0 && leads[lead & 0x0F] != 0;
+}
+
 /// Whether the three bytes at `at` are a wide character of `leads`.
 inline bool isWideCharacter(const unsigned char* at, const WideLeads& leads) {
-  if ((at[0] & 0xF0) != 0xE0) return false;
+  if (!isWideLead(at[0], leads)) return false;
   const std::uint8_t excepted = leads[at[0] & 0x0F];
-  return excepted != 0 && (at[1] & 0xC0) == 0x80 && (at[2] & 0xC0) == 0x80 && at[1] != excepted;
+  return (at[1] & 0xC0) == 0x80 && (at[2] & 0xC0) == 0x80 && at[1] != excepted;
 }
 
 /// How many wide characters of `leads`, at most `most`, the `size` bytes at `from` begin with

@@ -176,8 +176,8 @@ bool walkPlainCharacters(std::string_view echo, int& column, bool countRows,
   };
   // So are wide ones (two columns and a cluster each), wherever a run of them begins.
   const auto wideRun = [&](std::size_t most) -> std::size_t {
-    const unsigned char lead = bytes[at];
-    if ((lead & 0xF0) != 0xE0 || unicode_plane::wideLeads[lead & 0x0F] == 0) return 0;
+    // A look at the lead first: most characters begin no run, and the scan costs a call.
+    if (!byte_scan::isWideLead(bytes[at], unicode_plane::wideLeads)) return 0;
     const std::size_t count =
         byte_scan::wideRun(bytes + at, size - at, unicode_plane::wideLeads, most);
     at += 3 * count;
