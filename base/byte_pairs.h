@@ -1,7 +1,7 @@
 #pragma once
 // Bytes spread into pairs whose second byte is one value for all (a character code and its
 // colour, as the screen's cells hold them), many bytes at a time: 32 with AVX2 (chosen when the
-// program runs, as the byte scan chooses), 16 or 8 with SSE2, one at a time otherwise. One way
+// program runs, as for every scan), 16 or 8 with SSE2, one at a time otherwise. One way
 // spreads every byte; the other first looks whether a byte is below a bound and spreads none
 // of a piece that has one, so that a text of ordinary bytes costs one pass.
 
@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "base/byte_scan.h"
+#include "base/vector_ways.h"
 
 namespace byte_pairs {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "base/byte_scan.h"
+#include "base/utf8_weight.h"
 #include "base/unicode_plane.h"
 
 namespace {

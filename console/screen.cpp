@@ -9,7 +9,7 @@
 
 #include "base/run_error.h"
 #include "base/byte_pairs.h"
-#include "base/byte_scan.h"
+#include "base/byte_find.h"
 #include "console/cell_cluster.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/byte_scan.h"
+#include "base/byte_marks.h"
 #include "base/text.h"
 #include "devices/block_size.h"
 #include "devices/block_source.h"

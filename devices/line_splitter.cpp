@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "base/byte_scan.h"
+#include "base/byte_find.h"
 #include "base/run_error.h"
 
 namespace {

@@ -4,7 +4,8 @@
 
 #include "base/grapheme.h"
 
-#include "base/byte_scan.h"
+#include "base/byte_find.h"
+#include "base/character_runs.h"
 #include "base/program_lines.h"
 #include "text/characters.h"
 #include "base/text.h"

@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/byte_scan.h"
+#include "base/noting_copy.h"
 #include "base/cache_prefetch.h"
 #include "base/run_error.h"
 #include "devices/kept_block.h"

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "base/byte_scan.h"
+#include "base/byte_find.h"
 #include "text/characters.h"
 
 namespace {
