@@ -115,7 +115,7 @@ constexpr LayoutRequest layoutRequest{.leftMargin = 1, .minimumIndent = 4, .line
 
 /// The line layout with its buffers reused from line to line, as the cleaning pass uses it.
 void layOutReused(benchmark::State& state) {
-  NullDisplay display;
+  SilentDisplay display;
   ScriptedKeys keys;  // nobody types
   Console console(display, keys);
   LineLayout layout;
@@ -133,7 +133,7 @@ BENCHMARK(layOutReused);
 
 /// layOutLine: the line layout with buffers of its own for every line.
 void layOutOneLine(benchmark::State& state) {
-  NullDisplay display;
+  SilentDisplay display;
   ScriptedKeys keys;  // nobody types
   Console console(display, keys);
   std::vector<Text> lines;

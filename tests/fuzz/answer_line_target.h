@@ -118,7 +118,7 @@ class KeysThenBreak : public KeySource {
 
 /// Answers questions with the keys until a break; every value is at most 255 characters.
 inline void askOnConsole(std::string_view bytes) {
-  NullDisplay display;
+  SilentDisplay display;
   KeysThenBreak keys(bytes);
   Console console(display, keys);
   try {

@@ -17,7 +17,7 @@ namespace {
 struct GivenConsole {
   GivenConsole(std::vector<GivenAnswer> answers, bool answerEverything)
       : keys(typed, std::move(answers), answerEverything) {}
-  NullDisplay display;
+  SilentDisplay display;
   ScriptedKeys typed;
   GivenAnswerKeys keys;
   Console console{display, keys};

@@ -9,16 +9,7 @@
 #include <vector>
 
 #include "console/console.h"
-
-/// A display with no terminal behind it.
-class NullDisplay : public Display {
- public:
-  void present(const Screen&, Urgency) override {}
-  std::optional<CellPosition> cursorPosition() override { return std::nullopt; }
-  void handOver(const Screen&) override {}
-  void takeBack() override {}
-  void releaseForReport(const Screen&) override {}
-};
+#include "console/silent_display.h"
 
 /// Keys typed from a script: text is typed as character keys, "\r" is Enter.
 class ScriptedKeys : public KeySource {
@@ -42,9 +33,9 @@ class ScriptedKeys : public KeySource {
   std::deque<Key> keys_;
 };
 
-/// A console over a NullDisplay and ScriptedKeys.
+/// A console over a SilentDisplay and ScriptedKeys.
 struct TestConsole {
-  NullDisplay display;
+  SilentDisplay display;
   ScriptedKeys keys;
   Console console{display, keys};
 

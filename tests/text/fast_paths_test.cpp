@@ -216,7 +216,7 @@ std::string screenState(const Screen& screen) {
 /// A display that keeps the state of the screen at every call that could draw a frame; with
 /// `dueEvery` above 1, as a terminal between its frames, only every dueEvery-th look at it
 /// draws one, and the screen may lag behind in between.
-class FrameLog : public NullDisplay {
+class FrameLog : public SilentDisplay {
  public:
   explicit FrameLog(int dueEvery = 1) : dueEvery_(dueEvery) {}
   void present(const Screen& screen, Urgency) override { frames.push_back(screenState(screen)); }
