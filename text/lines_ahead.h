@@ -12,8 +12,7 @@
 // lines depend on the lines before them only in part may split it: `sort(line, number,
 // batch)` does that part as the lines are read, and `layOut(batch)` the rest of a whole batch,
 // later and on another thread, on a copy of the work. Batches are then laid out by several
-// threads at once, each batch by one, in turn, and taken in line order; or, with the layout
-// shared, every other batch by the reading thread and the rest by the caller as it takes them.
+// threads at once, each batch by one, in turn, and taken in line order.
 // Lines that lie whole in a block read ahead stay where they were read, and so do the texts
 // worked out of them that are (part of) them as they came: each batch holds the blocks it was
 // the last to read from, and lets them go when the caller gives it back (no batch after it
@@ -71,12 +70,10 @@ class LinesAhead {
   /// that doubles would, and no text is copied on.
   static constexpr std::size_t batchRoom = batchBytes + 3 * Text::maxLength;
 
-  /// Who lays out the batches of work that splits: `threads` threads of their own, or, with
-  /// none and `shared`, the reading thread every other batch and the caller the rest.
-  /// Neither: the reading thread works every line out whole.
+  /// Who lays out the batches of work that splits: `threads` threads of their own; with none,
+  /// the reading thread works every line out whole.
   struct LayoutPlan {
     std::size_t threads = 0;
-    bool shared = false;
   };
 
   /// A source smaller than this is worked out whole by the reading thread: more threads
@@ -85,10 +82,10 @@ class LinesAhead {
 
   /// The layout plan for `work` on a source of `sourceBytes` bytes, on the processors the
   /// calling thread may run on, where the work splits and its layout outweighs its sorting
-  /// (where the sorting weighs as much, more hands only pass the lines on): one processor,
-  /// the reading thread does all; two or three, the layout is shared with the caller, which
-  /// mostly waits for the lines; two threads of their own on four or five, and three from six
-  /// on (three keep up with one reading thread).
+  /// (where the sorting weighs as much, more hands only pass the lines on): up to three
+  /// processors, the reading thread does all (every other batch laid out by the caller gained
+  /// nothing on two); two threads of their own on four or five, and three from six on (three
+  /// keep up with one reading thread).
   static LayoutPlan layoutPlanHere(const Work& work, off_t sourceBytes) {
     if constexpr (!SplitWork<Work>) {
       return {};
@@ -97,7 +94,7 @@ class LinesAhead {
       const int processors = processorsOfThisThread();
       if (processors >= 6) return {3};
       if (processors >= 4) return {2};
-      return {0, processors >= 2};
+      return {};
     }
   }
 
@@ -137,7 +134,6 @@ class LinesAhead {
     Lane& lane = *lanes_[taken_ % lanes_.size()];
     Batch& batch = lane.batches.take();
     held_ = &batch;
-    if (shared_ && taken_ % 2 == 1) layOut(*lane.layout, batch);
     ++taken_;
     return batch;
   }
@@ -160,8 +156,7 @@ class LinesAhead {
         owner_(work),
         readStep_(readStep),
         number_(lastNumber),
-        split_(plan.threads > 0 || plan.shared),
-        shared_(plan.threads == 0 && plan.shared),
+        split_(plan.threads > 0),
         keeps_(reader.readsAhead()) {
     const QueueWorker worker = plan.threads > 0 ? QueueWorker::between : QueueWorker::none;
     for (std::size_t i = 0; i < std::max<std::size_t>(plan.threads, 1); ++i) {
@@ -174,7 +169,7 @@ class LinesAhead {
   bool startThreads() {
     if constexpr (SplitWork<Work>) {
       for (const auto& lane : lanes_) {
-        if (!split_ || shared_) break;
+        if (!split_) break;
         std::optional<std::thread> thread =
             startQuietThread([raw = lane.get()] { layOutAll(*raw); });
         if (!thread) return false;
@@ -197,7 +192,6 @@ class LinesAhead {
       fill(*batch);
       // The blocks gone past hold no line of a later batch: they are held as long as this one.
       if (keeps_) batch->blocks = reader_.takeLeftBlocks();
-      if (shared_ && filled % 2 == 0) layOut(work_, *batch);
       const bool ended = batch->ended;
       batches.handOver();
       if (ended) return;
@@ -231,7 +225,7 @@ class LinesAhead {
     batch.clear();
     try {
       batch.bytes.reserve(batchRoom);
-      const std::size_t most = split_ && !shared_ ? laidOutBatchLines : batchLines;
+      const std::size_t most = split_ ? laidOutBatchLines : batchLines;
       // The texts of a batch laid out later are added behind its source texts on the layout
       // thread.
       while (batch.lines.size() < most && batch.bytes.size() < batchBytes && !batch.ended) {
@@ -273,7 +267,6 @@ class LinesAhead {
   ProgramLine readStep_;
   std::int16_t number_;  ///< the number of the last line read
   bool split_;           ///< the lines are sorted here and laid out later
-  bool shared_;          ///< laid out every other batch here, the rest by the caller
   bool keeps_;           ///< texts are kept where they were read, their blocks held
   Text room_;            ///< the room of a line that cannot be viewed where it lies
   std::thread thread_;

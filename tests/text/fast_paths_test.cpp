@@ -601,13 +601,12 @@ std::string takeAll(LinesAhead<LinePreparer>& ahead, std::size_t& lent) {
 }
 
 // Lines sorted on the reading thread and laid out, a batch at a time, on two or three threads
-// of their own, or every other batch by the reading thread and the rest by the taker, come
-// as the lines worked out whole on the reading thread: every record and text, and the
-// failure of a line too long to break with nothing of the lines behind it. Many of their
-// echoes stay where their lines were read, in blocks kept while batches need them.
+// of their own come as the lines worked out whole on the reading thread: every record and
+// text, and the failure of a line too long to break with nothing of the lines behind it. Many
+// of their echoes stay where their lines were read, in blocks kept while batches need them.
 TEST_F(TextStages, LinesLaidOutOnThreadsOfTheirOwnComeAsLinesWorkedOutWhole) {
   using Plan = LinesAhead<LinePreparer>::LayoutPlan;
-  const Plan plans[] = {{0, false}, {2, false}, {3, false}, {0, true}};
+  const Plan plans[] = {{0}, {2}, {3}};
   for (const bool failing : {false, true}) {
     writeBytes(sourceFile, variedSource(11, Text::maxLength - 100, failing, true));
     PassSettings options = passOptions(1, false);
@@ -623,13 +622,13 @@ TEST_F(TextStages, LinesLaidOutOnThreadsOfTheirOwnComeAsLinesWorkedOutWhole) {
       ASSERT_NE(ahead, nullptr);
       std::size_t lent = 0;
       taken.push_back(takeAll(*ahead, lent));
-      EXPECT_GT(lent, 0u) << "plan " << plan.threads << " " << plan.shared;
+      EXPECT_GT(lent, 0u) << "plan " << plan.threads;
     }
     EXPECT_GT(taken[0].size(), 100000u);
     EXPECT_EQ(taken[0].find("error 5") != std::string::npos, failing);
     for (std::size_t i = 1; i < taken.size(); ++i) {
       EXPECT_TRUE(taken[i] == taken[0])
-          << "failing " << failing << ", plan " << plans[i].threads << " " << plans[i].shared;
+          << "failing " << failing << ", plan " << plans[i].threads;
     }
   }
   // Left after a few batches (Esc), with every thread at work or waiting: they all stop.
@@ -638,7 +637,7 @@ TEST_F(TextStages, LinesLaidOutOnThreadsOfTheirOwnComeAsLinesWorkedOutWhole) {
     files.openForReading(sourceChannel, sourceSpec);
     LinePreparer work(passOptions(1, false), 0, 1);
     const auto ahead = LinesAhead<LinePreparer>::start(files.reader(sourceChannel), work,
-                                                       ProgramLine(480), 0, plans[batches % 4]);
+                                                       ProgramLine(480), 0, plans[batches % 3]);
     ASSERT_NE(ahead, nullptr);
     for (std::size_t i = 0; i < batches; ++i) EXPECT_FALSE(ahead->next().ended);
   }
