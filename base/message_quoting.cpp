@@ -75,7 +75,8 @@ void appendEscaped(std::string_view bytes, const Unit& unit, std::string& out) {
     out += named->name;
     return;
   }
-  std::snprintf(digits, sizeof digits, "\\%03o", static_cast<unsigned>(static_cast<unsigned char>(byte)));
+  std::snprintf(digits, sizeof digits, "\\%03o",
+                static_cast<unsigned>(static_cast<unsigned char>(byte)));
   out += digits;
 }
 }  // namespace

@@ -64,7 +64,9 @@ SourceAnswer askSource(Console& console, const std::optional<std::string>& opera
     // A file the operand names is that file; else the operand's own "*" or "?" make it a
     // mask, and a "?" of the conversion does not.
     if (given && answer.view() == given->value) {
-      const auto marks = [](std::string_view text) { return std::count(text.begin(), text.end(), '?'); };
+      const auto marks = [](std::string_view text) {
+        return std::count(text.begin(), text.end(), '?');
+      };
       const bool converted = marks(given->value) > marks(*operand);
       if (namesExistingFile(*operand) || (!holdsMask(*operand) && converted)) {
         return {answer, operand};

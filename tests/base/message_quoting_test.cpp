@@ -36,10 +36,19 @@ TEST(MessageQuoting, PrintableTextStaysAndEverythingElseIsEscaped) {
        "'caf\xC3\xA9-\xE4\xB8\xAD.txt'"},
       {"C.UTF-8", "", "", "''"},
       // C1 CSI, string terminator and OSC; a right-to-left override; a line separator.
-      {"C.UTF-8", "c1\xC2\x9B" "31mRED.txt", "$'c1\\u009B31mRED.txt'", "$'c1\\u009B31mRED.txt'"},
+      {"C.UTF-8",
+       "c1\xC2\x9B"
+       "31mRED.txt",
+       "$'c1\\u009B31mRED.txt'", "$'c1\\u009B31mRED.txt'"},
       {"C.UTF-8", "\xC2\x9C\xC2\x9D", "$'\\u009C\\u009D'", "$'\\u009C\\u009D'"},
-      {"C.UTF-8", "u\xE2\x80\xAE" "txt.exe", "$'u\\u202Etxt.exe'", "$'u\\u202Etxt.exe'"},
-      {"C.UTF-8", "a\xE2\x80\xA8" "b", "$'a\\u2028b'", "$'a\\u2028b'"},
+      {"C.UTF-8",
+       "u\xE2\x80\xAE"
+       "txt.exe",
+       "$'u\\u202Etxt.exe'", "$'u\\u202Etxt.exe'"},
+      {"C.UTF-8",
+       "a\xE2\x80\xA8"
+       "b",
+       "$'a\\u2028b'", "$'a\\u2028b'"},
       // A private character of the fourth plane, a quote and a backslash beside an escape.
       {"C.UTF-8", "\xF3\xB0\x80\x80'\\", "$'\\U000F0000\\'\\\\'", "$'\\U000F0000\\'\\\\'"},
       // Controls by their letters, ESC and DEL in octal; bytes that are no UTF-8.
