@@ -131,6 +131,12 @@ TEST(Scripting, NamesAndValuesThatCouldSteerATerminalAreEscapedOnStandardError) 
       PtySession s(options);
       EXPECT_EQ(s.waitForExit(), c.status);
       EXPECT_EQ(dir.read("err"), c.told);
+      // The transcript shows the names in code page 437, where none of these is.
+      const std::string transcript = dir.read("log");
+      for (const std::string_view order :
+           {"\x1b", "\xC2\x9B", "\xC2\x9C", "\xC2\x9D", "\xE2\x80\xAE"}) {
+        EXPECT_EQ(transcript.find(order), std::string::npos) << transcript;
+      }
     });
   }
 }
