@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/error_messages.h"
+#include "base/message_quoting.h"
 
 int writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -25,7 +26,7 @@ WriteFailure describeWriteFailure(std::string_view name, int err) {
 }
 
 std::string describeFailure(std::string_view name, ErrorNumber number, std::string_view reason) {
-  std::string message(name);
+  std::string message = quotedForMessage(name);
   message += ": ";
   message += errorMessage(number);
   message += " (error " + std::to_string(number.value) + "): ";

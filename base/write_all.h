@@ -21,6 +21,6 @@ struct WriteFailure {
 };
 WriteFailure describeWriteFailure(std::string_view name, int err);
 
-/// The one line that tells error `number` about `name` and its `reason`, e.g. "log.txt:
-/// Path not found (error 76): No such file or directory".
+/// The one line that tells error `number` about `name` (as quotedForMessage shows it) and
+/// its `reason`, e.g. "log.txt: Path not found (error 76): No such file or directory".
 std::string describeFailure(std::string_view name, ErrorNumber number, std::string_view reason);

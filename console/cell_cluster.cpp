@@ -2,7 +2,10 @@
 
 #include <utf8proc.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
+#include <string>
 
 #include "base/unicode_plane.h"
 
@@ -22,6 +25,52 @@ bool isEmojiBase(char32_t c) {
 /// Tag characters, which spell out the region of a flag after a black flag emoji.
 bool isTag(char32_t c) {
   return c >= 0xE0020 && c <= 0xE007F;
+}
+
+/// The most characters a cluster shows in its cells. The longest emoji sequences (a couple
+/// with a skin tone each) have ten; a terminal that draws each character of a longer one
+/// apart could take many more columns than the cells have.
+constexpr std::size_t mostCharactersShown = 10;
+
+/// The Hangul jamo and syllables of a cluster, one letter each ('L' leading, 'V' vowel, 'T'
+/// trailing, 'S' a syllable of L and V, 'F' a full one of L, V and T), in order.
+char jamoLetter(utf8proc_int32_t c) {
+  switch (utf8proc_get_property(c)->boundclass) {
+    case UTF8PROC_BOUNDCLASS_L:
+      return 'L';
+    case UTF8PROC_BOUNDCLASS_V:
+      return 'V';
+    case UTF8PROC_BOUNDCLASS_T:
+      return 'T';
+    case UTF8PROC_BOUNDCLASS_LV:
+      return 'S';
+    case UTF8PROC_BOUNDCLASS_LVT:
+      return 'F';
+    default:
+      return '\0';
+  }
+}
+
+// The jamo runs that make one syllable (or stand alone), which a terminal draws in the
+// cluster's columns; any other run (2,000 leading jamo make one cluster) it may draw a
+// character at a time.
+constexpr std::string_view oneSyllable[] = {"", "L", "V", "T", "LV", "LVT", "S", "ST", "F"};
+
+/// Whether a terminal could draw `cluster` wider than its cells: more characters than
+/// mostCharactersShown, or jamo that are not one syllable.
+bool mayDrawWider(std::string_view cluster) {
+  std::size_t characters = 0;
+  std::string jamo;
+  const auto* at = reinterpret_cast<const utf8proc_uint8_t*>(cluster.data());
+  for (auto left = static_cast<utf8proc_ssize_t>(cluster.size()); left > 0;) {
+    utf8proc_int32_t c = 0;
+    const utf8proc_ssize_t length = utf8proc_iterate(at, left, &c);
+    if (length <= 0 || ++characters > mostCharactersShown) return true;
+    if (const char letter = jamoLetter(c); letter != '\0') jamo += letter;
+    at += length;
+    left -= length;
+  }
+  return std::find(std::begin(oneSyllable), std::end(oneSyllable), jamo) == std::end(oneSyllable);
 }
 
 /// Whether a format character joined to an emoji base stays: the joiner and the tags.
@@ -137,7 +186,8 @@ bool showsAsReplacement(std::string_view cluster, const Grapheme& grapheme) {
       break;
   }
   const CodePoint base = firstCodePoint(cluster);
-  return base.bytes == 0 || unicode_plane::shownAsReplacement(base.value);
+  if (base.bytes == 0 || unicode_plane::shownAsReplacement(base.value)) return true;
+  return base.bytes != cluster.size() && mayDrawWider(cluster);
 }
 
 void appendCellText(std::string_view cluster, const Grapheme& grapheme, std::string& out) {

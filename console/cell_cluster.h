@@ -32,8 +32,10 @@ CellStep firstCellStep(std::string_view text);
 std::size_t columnsAtMost(std::string_view text);
 
 /// Whether `cluster` (cut by firstGrapheme as `grapheme`) shows as U+FFFD: an invalid byte,
-/// a C1 control, a cluster of default-ignorable characters only, or one whose first
-/// character is a format character, a control or a line or paragraph separator.
+/// a C1 control, a cluster of default-ignorable characters only, one whose first character
+/// is a format character, a control or a line or paragraph separator, or one a terminal
+/// could draw wider than its cells (more than ten characters, or Hangul jamo that are not
+/// one syllable), which would move the terminal's cursor past where the screen has it.
 bool showsAsReplacement(std::string_view cluster, const Grapheme& grapheme);
 
 /// Appends what the cells of `cluster` show: U+FFFD where showsAsReplacement holds; else the

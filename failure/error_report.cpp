@@ -15,6 +15,7 @@
 #include "base/error_messages.h"
 #include "base/program_lines.h"
 #include "base/line_end.h"
+#include "base/message_quoting.h"
 #include "console/console.h"
 
 namespace {
@@ -84,7 +85,7 @@ ErrorSubject subjectOf(const RunError& error) {
 }
 
 std::string errorLine(const RunError& error, std::string_view name) {
-  std::string line = name.empty() ? std::string() : std::string(name) + ": ";
+  std::string line = name.empty() ? std::string() : quotedForMessage(name) + ": ";
   line += errorMessage(error.number());
   line += " (error " + std::to_string(error.number().value) + " in line " +
           std::to_string(error.line().value) + ")";

@@ -22,7 +22,7 @@ ErrorSubject subjectOf(const RunError& error);
 /// The report of `error` as one line for standard error, without the program's name and
 /// the line end: "NAME: MESSAGE (error N in line L)", then ": " and the host's reason where a
 /// system call failed. `name`: the file it is about, as the person gave it; empty leaves
-/// "NAME: " out.
+/// "NAME: " out. The name shows as quotedForMessage writes it.
 std::string errorLine(const RunError& error, std::string_view name);
 
 /// Writes the report of `error` to standard output, after the console's last frame, and the

@@ -10,8 +10,10 @@
 #include <span>
 
 #include "base/ascii.h"
+#include "base/message_quoting.h"
 #include "base/questions.h"
 #include "run/exit_status.h"
+#include "run/file_naming.h"
 
 #ifndef VUZOVIRAZ_VERSION
 #define VUZOVIRAZ_VERSION "unknown"
@@ -56,14 +58,17 @@ struct Word {
   std::string_view meaning;
 };
 
+/// Whether `value` is the word `word` (in lower case) in any case of its letters.
+bool isWord(std::string_view value, std::string_view word) {
+  return value.size() == word.size() &&
+         std::equal(value.begin(), value.end(), word.begin(),
+                    [](char a, char b) { return ascii::lower(a) == b; });
+}
+
 /// The meaning of `value` among `words`, in any case of its letters.
 std::optional<std::string> wordAmong(std::span<const Word> words, std::string_view value) {
   for (const Word& known : words) {
-    if (known.word.size() != value.size()) continue;
-    if (std::equal(value.begin(), value.end(), known.word.begin(),
-                   [](char a, char b) { return ascii::lower(a) == b; })) {
-      return std::string(known.meaning);
-    }
+    if (isWord(value, known.word)) return std::string(known.meaning);
   }
   return std::nullopt;
 }
@@ -90,11 +95,12 @@ struct NamedChoice {
   Choice choice;
 };
 
-/// Sets `into` to the choice `value` names in `table`; false when it names none.
+/// Sets `into` to the choice `value` names in `table`, in any case of its letters; false
+/// when it names none.
 template <typename Choice, std::size_t count>
 bool pickNamed(const NamedChoice<Choice> (&table)[count], std::string_view value, Choice& into) {
   for (const auto& known : table) {
-    if (value != known.name) continue;
+    if (!isWord(value, known.name)) continue;
     into = known.choice;
     return true;
   }
@@ -270,10 +276,13 @@ std::string complaint(int code, std::string_view word) {
   }
   // A known option that getopt_long refuses is a long option given a value it does not take.
   if (index < optionCount) return "option '" + longName(optionTable[index]) + "' takes no value";
-  if (optopt != 0) return "unknown option '-" + std::string(1, static_cast<char>(optopt)) + "'";
+  if (optopt != 0) {
+    return "unknown option " +
+           quotedForMessage("-" + std::string(1, static_cast<char>(optopt)), PlainQuoting::single);
+  }
   const std::string_view name = word.substr(0, word.find('='));
-  return (prefixMatches(name.substr(2)) > 1 ? "ambiguous option '" : "unknown option '") +
-         std::string(name) + "'";
+  return (prefixMatches(name.substr(2)) > 1 ? "ambiguous option " : "unknown option ") +
+         quotedForMessage(name, PlainQuoting::single);
 }
 
 }  // namespace
@@ -359,7 +368,8 @@ const GivenOption* matching(const GivenOption (&given)[optionCount], ClashPart p
 
 /// "'-p n'": the option as given, with its value when it has one.
 std::string shownAsGiven(const GivenOption& option) {
-  return "'" + option.name + (option.value.empty() ? "" : " " + option.value) + "'";
+  return quotedForMessage(option.name + (option.value.empty() ? "" : " " + option.value),
+                          PlainQuoting::single);
 }
 
 /// The message of the first clash among the options `given`, or nullopt.
@@ -405,6 +415,22 @@ std::optional<std::vector<std::string>> sourcesOf(std::vector<std::string> sourc
   }
   return sources;
 }
+/// The message about the first SOURCE that is a mask naming no file, when nobody answers
+/// (--yes, -c): the shell expands a mask it is given unquoted; nullopt when there is none.
+std::optional<std::string> unexpandedMask(const std::vector<std::string>& sources,
+                                          const RunSettings& settings) {
+  if (!settings.answerEverything) return std::nullopt;  // a listing, and the question again
+  for (const std::string& source : sources) {
+    struct stat info {};
+    if (source == standardInputSource || !holdsMask(source) || ::stat(source.c_str(), &info) == 0) {
+      continue;
+    }
+    return "SOURCE " + quotedForMessage(source, PlainQuoting::single) +
+           " is a mask that names no file: name the files, or leave the mask unquoted for "
+           "the shell to expand";
+  }
+  return std::nullopt;
+}
 }  // namespace
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments, bool inputIsTerminal) {
@@ -434,7 +460,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments, bool inp
     const std::string name = longIndex >= 0 ? longName(row) : nameAsGiven(row, "");
     if (given[index].given) return usageError("option '" + name + "' given twice");
     const std::string_view value = optarg != nullptr ? optarg : "";
-    const std::string refusal = "invalid value '" + std::string(value) + "' for '" + name + "'";
+    const std::string refusal =
+        "invalid value " + quotedForMessage(value, PlainQuoting::single) + " for '" + name + "'";
     given[index] = GivenOption{true, name, std::string(value), std::string(value)};
     if (row.apply != nullptr) {
       if (!row.apply(commandLine, value)) return usageError(refusal);
@@ -455,6 +482,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments, bool inp
       sourcesOf(std::vector<std::string>(argv.begin() + optind, argv.begin() + argc),
                 commandLine.settings, inputIsTerminal, problem);
   if (!sources) return usageError(problem);
+  if (const std::optional<std::string> mask = unexpandedMask(*sources, commandLine.settings)) {
+    return usageError(*mask);
+  }
   commandLine.sources = std::move(*sources);
   return commandLine;
 }
@@ -484,7 +514,7 @@ std::vector<GivenAnswer> optionAnswers(const CommandLine& commandLine) {
 std::vector<GivenAnswer> answersForSource(const CommandLine& commandLine,
                                           const std::string& source) {
   std::vector<GivenAnswer> answers = optionAnswers(commandLine);
-  answers.push_back(GivenAnswer{questions::source, source, "SOURCE"});
+  answers.push_back(GivenAnswer{questions::source, operandAnswer(source).typed, "SOURCE"});
   return answers;
 }
 

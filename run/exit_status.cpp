@@ -23,7 +23,7 @@ constexpr StatusRow statusTable[] = {
     {RunEnd::errorReport, errorNumberStatus, "N",
      "the error number N after an error report (5, 6, 53, 61, 68, ...)"},
     {RunEnd::errorReport, errorNumberStatus, "58",
-     "File already exists: a destination that exists (-n), or an earlier source wrote"},
+     "File already exists (-n), or a destination an earlier source wrote"},
     {RunEnd::typedBreak, 128 + SIGINT, "130",
      "a break (Ctrl-C at a question, or SIGINT): ended by SIGINT"},
 };
@@ -54,6 +54,6 @@ std::string exitStatusLines() {
     lines += row.meaning;
     lines += '\n';
   }
-  lines += "  Another signal that ends a process (SIGTERM, SIGHUP, ...) ends it by that signal.\n";
+  lines += "  Any other signal that ends a process (SIGTERM, SIGHUP, ...) ends this one.\n";
   return lines;
 }

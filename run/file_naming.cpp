@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "base/answer_conversion.h"
 #include "base/host_encoding.h"
 #include "base/program_lines.h"
@@ -19,8 +21,11 @@ constexpr std::string_view maskCharacters = "*?";
 constexpr std::string_view shownExtension = ".KVP";
 constexpr std::string_view spelledExtension = ".kvp";
 
-bool holdsMask(std::string_view answer) {
-  return answer.find_first_of(maskCharacters) != std::string_view::npos;
+/// Whether the value rule of the answer line would cut `value` short: a comma, a space at
+/// either end, a quote at its start.
+bool cutByValueRule(std::string_view value) {
+  return value.find(',') != std::string_view::npos || value.starts_with(' ') ||
+         value.ends_with(' ') || value.starts_with('"');
 }
 
 /// Lists the entries that match `answer` when it holds a mask; true when it listed.
@@ -49,16 +54,23 @@ struct SourceAnswer {
 
 /// Asks for the source until it is a name or empty; empty means quit.
 SourceAnswer askSource(Console& console, const std::optional<std::string>& operand) {
-  const HostEncoding host = HostEncoding::ofLocale();
+  const std::optional<OperandAnswer> given =
+      operand ? std::optional<OperandAnswer>(operandAnswer(*operand)) : std::nullopt;
   for (;;) {
     console.writeText("Source filespec [d:\\path\\]filename.ext (use masks * or ? for DIRectory),");
     console.endLine();
     const Text answer = askAnswer(console, questions::source);
     if (answer.empty()) return {answer, std::nullopt};
-    // The operand's own "*" or "?" make it a mask; a "?" of the conversion does not.
-    if (operand && !holdsMask(*operand) && answer.view() == host.toCp437(*operand) &&
-        namesExistingFile(*operand)) {
-      return {answer, operand};
+    // A file the operand names is that file; else the operand's own "*" or "?" make it a
+    // mask, and a "?" of the conversion does not.
+    if (given && answer.view() == given->value) {
+      const auto marks = [](std::string_view text) {
+        return std::count(text.begin(), text.end(), '?');
+      };
+      const bool converted = marks(given->value) > marks(*operand);
+      if (namesExistingFile(*operand) || (!holdsMask(*operand) && converted)) {
+        return {answer, operand};
+      }
     }
     if (!listedMask(console, answer)) return {answer, std::nullopt};
   }
@@ -103,6 +115,21 @@ FileName outputFileOf(const SourceAnswer& source, const Text& typedDir) {
                   FileName::Form::host);
 }
 }  // namespace
+
+bool holdsMask(std::string_view answer) {
+  return answer.find_first_of(maskCharacters) != std::string_view::npos;
+}
+
+OperandAnswer operandAnswer(std::string_view operand) {
+  const HostEncoding host = HostEncoding::ofLocale();
+  std::string value = host.toCp437(operand);
+  for (char& c : value) {
+    if (static_cast<unsigned char>(c) < ' ') c = '?';  // a control would act on the answer line
+  }
+  if (!cutByValueRule(value)) return {host.fromCp437(value), value};
+  std::replace(value.begin(), value.end(), '"', '?');
+  return {"\"" + host.fromCp437(value) + "\"", value};
+}
 
 SourceParts splitSourceSpec(std::string_view sourceSpec) {
   const std::size_t separator = sourceSpec.find_last_of(directorySeparators);

@@ -22,11 +22,26 @@ struct SourceParts {
 /// of the name, so that a hidden file keeps its name whole.
 SourceParts splitSourceSpec(std::string_view sourceSpec);
 
+/// The command line's source `operand` (a host path) as its question is given it.
+struct OperandAnswer {
+  /// What is typed, in the host's character set: the operand with "?" for each character
+  /// code page 437 lacks and for each control, between quotes where a comma or a space at an
+  /// end would cut the answer's value short (a quote inside it then "?" too).
+  std::string typed;
+  /// The answer's value that typing it gives, in code page 437.
+  std::string value;
+};
+OperandAnswer operandAnswer(std::string_view operand);
+
+/// Whether `answer` holds a mask character ("*" or "?").
+bool holdsMask(std::string_view answer);
+
 /// Asks for the source and, when a file is written, the destination directory; fills
 /// sourceSpec and outputName as shown, sourceFile and outputFile as spelled. `sourceOperand`:
 /// the host path the command line gave as this run's source; when the answer is that
-/// operand as typed (in code page 437) and it names an existing file, the file is opened by
-/// exactly that path and never taken as a mask for a "?" its conversion made. Quit on an
-/// empty source answer. Error 5 or 7 at line 717 when a listing cannot run.
+/// operand as given (operandAnswer) and it names an existing file, whatever its characters,
+/// the file is opened by exactly that path. So is a missing one that holds no mask character
+/// of its own but a character code page 437 lacks: it is a missing file (error 53), never a
+/// mask for a "?" its conversion made. Quit on an empty source answer. Error 5 or 7 at line 717 when a listing cannot run.
 StageResult runFileNaming(Console& console, RunOptions& options,
                           const std::optional<std::string>& sourceOperand = std::nullopt);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "base/message_quoting.h"
 #include "base/questions.h"
 #include "console/plain/line_script_keys.h"
 #include "console/signals/signal_table.h"
@@ -51,7 +52,8 @@ std::optional<std::vector<Key>> GivenAnswerKeys::givenAnswer(std::string_view pr
 
 void GivenAnswerKeys::answerRefused(std::string_view prompt, std::string_view message) {
   if (!lastGiven_ || lastGiven_->question != prompt) return;
-  refusal_ = "invalid value '" + lastGiven_->text + "' for " + lastGiven_->givenBy + ": " +
+  refusal_ = "invalid value " + quotedForMessage(lastGiven_->text, PlainQuoting::single) +
+             " for " + lastGiven_->givenBy + ": " +
              std::string(message);
   lastGiven_.reset();
 }

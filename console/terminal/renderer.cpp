@@ -14,6 +14,15 @@ bool isBlank(std::uint8_t code) {
   return code == ' ' || code == 0 || code == 255;
 }
 
+/// The most columns a terminal could give the UTF-8 cluster `text`: two for each of its
+/// characters (one that draws each apart, as wide as it may be).
+int mostTerminalColumns(std::string_view text) {
+  const auto leads = std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  });
+  return 2 * static_cast<int>(leads);
+}
+
 std::string number(int n) {
   return std::to_string(n);
 }
@@ -192,7 +201,13 @@ void Renderer::drawCluster(const Screen& screen, int row, int column, CellPart p
     cursorColumn_ += width;
     if (cursorColumn_ > Screen::columns) cursorRow_ = 0;
   } else {
+    // Where the terminal could draw the cluster past column 80, autowrap would take the rest
+    // to the next row and, at the bottom of the scrolling rows, scroll them: it is drawn with
+    // autowrap off, and what passes the edge stays in the row's last cell.
+    const bool mayPassTheEdge = column - 1 + mostTerminalColumns(text) > Screen::columns;
+    if (mayPassTheEdge) out += "\x1b[?7l";  // DECRST DECAWM: autowrap off
     out += inHostSet ? *inHostSet : text;
+    if (mayPassTheEdge) out += "\x1b[?7h";  // DECSET DECAWM: autowrap on
     cursorRow_ = 0;  // the terminal's width for it may differ: the next move is made in full
   }
   shown_[row - 1][column - 1] = Shown{cell, false, part, std::string(text)};

@@ -36,7 +36,8 @@ class Renderer {
   /// the model scrolled, the cells that differ, the cursor with its shape, and one bell
   /// when `bells` > 0. A terminal smaller than 80 by 25 gets a one-line message instead.
   /// After a cluster the cursor is placed anew (CUP), so that a terminal that gives it
-  /// another width than the model's shifts nothing after it.
+  /// another width than the model's shifts nothing after it; a cluster the terminal could
+  /// draw past column 80 is drawn with autowrap off, so that it wraps and scrolls nothing.
   void frame(const Screen& screen, int bells, std::string& out);
 
   /// The window has a new size (the terminal's content is forgotten with forget).

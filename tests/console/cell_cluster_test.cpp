@@ -7,6 +7,7 @@
 
 #include <random>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -83,6 +84,21 @@ TEST(CellStep, ColumnsAtMostIsNeverBelowTheColumnsTaken) {
   }
 }
 
+std::string repeated(std::string_view text, std::size_t times) {
+  std::string out;
+  for (std::size_t i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+const std::string choseong = "\xE1\x84\x80";   // U+1100, a leading jamo
+const std::string jungseong = "\xE1\x85\xA1";  // U+1161, a vowel jamo
+const std::string jongseong = "\xE1\x86\xA8";  // U+11A8, a trailing jamo
+const std::string ga = "\xEA\xB0\x80";         // U+AC00, a syllable of two jamo
+// U+1F469 U+1F3FB ZWJ U+2764 U+FE0F ZWJ U+1F48B ZWJ U+1F468 U+1F3FC: ten characters.
+const std::string kiss =
+    "\xF0\x9F\x91\xA9\xF0\x9F\x8F\xBB\xE2\x80\x8D\xE2\x9D\xA4\xEF\xB8\x8F\xE2\x80\x8D"
+    "\xF0\x9F\x92\x8B\xE2\x80\x8D\xF0\x9F\x91\xA8\xF0\x9F\x8F\xBC";
+
 struct ShownCase {
   const char* name;
   std::string cluster;
@@ -112,6 +128,18 @@ TEST(CellStep, ShowsWhatATerminalMayGetAndNothingElse) {
        "\x81\xA7\xF3\xA0\x81\xBF",
        "\xF0\x9F\x8F\xB4\xF3\xA0\x81\xA7\xF3\xA0\x81\xA2\xF3\xA0\x81\xA5\xF3\xA0\x81\xAE\xF3\xA0"
        "\x81\xA7\xF3\xA0\x81\xBF"},
+      // Clusters a terminal could draw a character at a time, far wider than their cells.
+      {"2,000 leading jamo", repeated(choseong, 2000), "\xEF\xBF\xBD"},
+      {"two leading jamo and a vowel", choseong + choseong + jungseong, "\xEF\xBF\xBD"},
+      {"a syllable and a vowel", ga + jungseong, "\xEF\xBF\xBD"},
+      {"a letter and ten marks", "e" + repeated("\xCC\x81", 10), "\xEF\xBF\xBD"},
+      // One syllable of jamo, and the longest emoji sequences, show as they are.
+      {"leading jamo and a vowel", choseong + jungseong, choseong + jungseong},
+      {"leading, vowel and trailing jamo", choseong + jungseong + jongseong,
+       choseong + jungseong + jongseong},
+      {"a syllable and a trailing jamo", ga + jongseong, ga + jongseong},
+      {"a letter and nine marks", "e" + repeated("\xCC\x81", 9), "e" + repeated("\xCC\x81", 9)},
+      {"kiss with two skin tones", kiss, kiss},
   };
   for (const ShownCase& c : cases) {
     const CellStep step = firstCellStep(c.cluster);

@@ -223,13 +223,15 @@ TEST(CommandLine, TheSpoolerRunsThroughTheShellAndItsFailureIsDeviceUnavailable)
 TEST(CommandLine, YesListsAMaskWithoutWaitingAtTheListingsPauses) {
   TempDir dir;
   for (int n = 100; n < 300; ++n) dir.write("f" + std::to_string(n) + ".txt", "");
+  dir.write("memo.txt", "hello\r\n");
   // The listing pauses after each screenful; standard input is the terminal, where nobody
   // is to be asked for a key.
-  PtySession s(shellIn(dir, "exec VZ --yes '*.txt' > log.txt"));
-  EXPECT_EQ(s.waitForExit(), 0);  // listed, then the source asked again quits
+  PtySession s(shellIn(dir, "exec VZ --yes --to='*.txt' memo.txt > log.txt"));
+  EXPECT_EQ(s.waitForExit(), 0);  // listed, then the destination asked again takes its default
   const std::string log = dir.read("log.txt");
   EXPECT_NE(log.find("F299.TXT"), std::string::npos) << log;
-  EXPECT_TRUE(log.ends_with("else quit ?\n")) << log;
+  EXPECT_TRUE(log.ends_with("Press [ ENTER ] to quit?\n")) << log;
+  EXPECT_EQ(dir.read("memo.kvp"), "hello\r\n");
 }
 
 TEST(CommandLine, CtrlCBreaksOffARunWithEveryAnswerGivenAtItsNextQuestion) {

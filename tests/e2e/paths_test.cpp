@@ -172,13 +172,13 @@ TEST(LinuxPaths, EachSourceGetsItsOwnOutputName) {
        "exec \"$VZ\" -y 'a+b;c.txt'",
        0,
        {{"a+b;c.kvp", dosText}}},
-      {"a mask of its own stays a mask",
+      {"a mask character in the name of a file that exists",
        {{"a?.txt", dosText}},
        {},
        "",
        "exec \"$VZ\" -y 'a?.txt'",
        0,
-       {{"a?.kvp", std::nullopt}}},
+       {{"a?.kvp", dosText}}},
   });
 }
 

@@ -121,6 +121,22 @@ TEST(RunDialog, NegativeBlankLimitEndsAtOnceWithAClearScreen) {
   }
 }
 
+// A character code page 437 lacks cannot be entered: the bell rings and the answer keeps
+// what it had, as for any key the answer line cannot take.
+TEST(RunDialog, ACharacterTheAnswerCannotHoldRingsTheBell) {
+  TempDir dir;
+  dir.write("memo.txt", memo);
+  PtySession s(vuzovirazIn(dir));
+  waitForQuestion(s, blankQuestion);
+  s.type("3");
+  s.waitForRow(s.cursor().row, answeredRow(blankQuestion, "3"));
+  const int bells = s.bellCount();
+  s.type("\xE4\xB8\xAD");  // U+4E2D
+  s.waitFor("the bell", [&] { return s.bellCount() > bells; });
+  EXPECT_EQ(s.rowText(s.cursor().row), answeredRow(blankQuestion, "3"));
+  EXPECT_EQ(s.cursor().column, static_cast<int>(answeredRow(blankQuestion, "3").size()) + 1);
+}
+
 TEST(RunDialog, BlankLimitTooLargeIsAnOverflowReportWithoutBanner) {
   TempDir dir;
   PtySession s(vuzovirazIn(dir));

@@ -4,6 +4,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -82,6 +83,104 @@ TEST(Scripting, AnErrorReportIsToldOnStandardErrorWithTheFileAndTheSystemsReason
   // The screen report stays as it was, on standard output.
   EXPECT_TRUE(dir.read("log").ends_with(
       "\r\nFile not found in line 350 of module KORVA3H  at address 0F3A:015E\r\n"));
+}
+
+/// `command` run by the shell in `dir` (as shellIn) with `arguments` as its "$@".
+PtyOptions shellWithArguments(const TempDir& dir, std::string_view command,
+                              const std::vector<std::string>& arguments) {
+  PtyOptions options = shellIn(dir, command);
+  options.arguments.push_back("sh");
+  options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+  return options;
+}
+
+// Every name or value a message quotes shows what a terminal could take as an order (C1
+// controls, bidirectional controls, ESC, invalid bytes) escaped in the $'...' form; a name
+// of printable characters stays as it is.
+TEST(Scripting, NamesAndValuesThatCouldSteerATerminalAreEscapedOnStandardError) {
+  const struct {
+    const char* lang;
+    std::vector<std::string> arguments;
+    int status;
+    std::string told;  // standard error
+  } cases[] = {
+      {"C.UTF-8", {"-m1", "c1\xC2\x9B" "31mRED.txt"}, 53,
+       "vuzoviraz: $'c1\\u009B31mRED.txt': File not found (error 53 in line 350): No such "
+       "file or directory\n"},
+      {"C", {"-m1", "x\x9B\x9C\x9D.txt"}, 53,
+       "vuzoviraz: $'x\\233\\234\\235.txt': File not found (error 53 in line 350): No such "
+       "file or directory\n"},
+      {"C.UTF-8", {"-m1", "caf\xC3\xA9-\xE4\xB8\xAD-missing.txt"}, 53,
+       "vuzoviraz: caf\xC3\xA9-\xE4\xB8\xAD-missing.txt: File not found (error 53 in line "
+       "350): No such file or directory\n"},
+      {"C.UTF-8", {"--log=l\xE2\x80\xAEg/x", "memo.txt"}, 76,
+       "vuzoviraz: $'l\\u202Eg/x': Path not found (error 76): No such file or directory\n"},
+      {"C.UTF-8", {"-m", "\x1b[31m", "memo.txt"}, 2,
+       "vuzoviraz: invalid value $'\\033[31m' for '-m'\nTry 'vuzoviraz --help'\n"},
+      {"C.UTF-8", {"--to=out\t", "memo.txt"}, 2,
+       "vuzoviraz: invalid value $'out\\t' for '--to': Path must end with a colon (:) or "
+       "backslash (\\), enter again...\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    runCase([&] {
+      MemoDir dir;
+      PtyOptions options =
+          shellWithArguments(dir, "exec VZ --yes \"$@\" >log 2>err", c.arguments);
+      options.environment["LANG"] = c.lang;
+      PtySession s(options);
+      EXPECT_EQ(s.waitForExit(), c.status);
+      EXPECT_EQ(dir.read("err"), c.told);
+      // The transcript shows the names in code page 437, where none of these is.
+      const std::string transcript = dir.read("log");
+      for (const std::string_view order :
+           {"\x1b", "\xC2\x9B", "\xC2\x9C", "\xC2\x9D", "\xE2\x80\xAE"}) {
+        EXPECT_EQ(transcript.find(order), std::string::npos) << transcript;
+      }
+    });
+  }
+}
+
+// A SOURCE is the host path it names, whatever its characters; one that names no file is a
+// missing file, unless it is a mask, which --yes and -c refuse (the shell did not expand it).
+TEST(Scripting, ASourceOnTheCommandLineIsTheHostPathItNames) {
+  const struct {
+    std::string name;  // of the source made
+    std::vector<std::string> arguments;
+    int status;
+    std::string written;  // the destination made
+    std::string told;
+  } cases[] = {
+      {"a,b.txt", {"--yes", "a,b.txt"}, 0, "a,b.kvp", ""},
+      {" spaced .txt", {"--yes", " spaced .txt"}, 0, " spaced .kvp", ""},
+      {"a\x1b[31mb.txt", {"--yes", "a\x1b[31mb.txt"}, 0, "a\x1b[31mb.kvp", ""},
+      {"q?.txt", {"--yes", "q?.txt"}, 0, "q?.kvp", ""},
+      {"memo.txt", {"--yes", "--encoding=UTF-8", "--line-ends=DOS", "memo.txt"}, 0, "memo.kvp",
+       ""},
+      {"memo.txt", {"--yes", "*.txt"}, 2, "",
+       "vuzoviraz: SOURCE '*.txt' is a mask that names no file: name the files, or leave the "
+       "mask unquoted for the shell to expand\nTry 'vuzoviraz --help'\n"},
+      {"memo.txt", {"-c", "m?mo.tx*"}, 2, "",
+       "vuzoviraz: SOURCE 'm?mo.tx*' is a mask that names no file: name the files, or leave the "
+       "mask unquoted for the shell to expand\nTry 'vuzoviraz --help'\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    runCase([&] {
+      TempDir dir;
+      dir.write(c.name, "Dear all,\r\n  the memo.\r\n");
+      PtySession s(shellWithArguments(dir, "exec VZ -q \"$@\" >out 2>err", c.arguments));
+      EXPECT_EQ(s.waitForExit(), c.status);
+      EXPECT_EQ(dir.read("err"), c.told);
+      std::vector<std::string> expected{c.name, "err", "out"};
+      if (!c.written.empty()) expected.push_back(c.written);
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(entriesOf(dir.path()), expected);
+      if (!c.written.empty()) {
+        EXPECT_EQ(dir.read(c.written), "Dear all,\r\n  the memo.\r\n");
+      }
+    });
+  }
 }
 
 TEST(Scripting, AFolderThatRefusesTheDestinationIsNamedWithTheSystemsReason) {

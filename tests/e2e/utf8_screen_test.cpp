@@ -89,6 +89,26 @@ TEST(Utf8Screen, ShowsClustersInTheirColumnsAndSendsNoControlOrFormatCharacter) 
   EXPECT_EQ(quit(s), 0);
 }
 
+// A line of 2,000 leading jamo is one cluster of two columns here and 4,000 on a terminal
+// that draws them one by one: it shows as U+FFFD, the rows around it stay where the program
+// put them, and the destination gets the line whole.
+TEST(Utf8Screen, AClusterWiderOnTheTerminalThanItsCellsShowsAsAReplacementCharacter) {
+  std::string jamo;
+  for (int i = 0; i < 2000; ++i) jamo += "\xE1\x84\x80";  // U+1100
+  const std::vector<std::string> lines = {"before", "a" + jamo + "b", "after"};
+  TempDir dir;
+  dir.write("memo.txt", crlfLines(lines));
+  PtySession s(vuzovirazIn(dir));
+  runToTheEnd(s);
+  const int before = rowReading(s, "before");
+  ASSERT_GT(before, 0) << s.screenText();
+  EXPECT_EQ(s.rowText(before + 1), "a" + replacement + "b") << s.screenText();
+  EXPECT_EQ(s.rowText(before + 2), "after") << s.screenText();
+  for (const char32_t c : codePointsOf(s.output())) ASSERT_NE(c, 0x1100);
+  EXPECT_EQ(quit(s), 0);
+  EXPECT_EQ(dir.read("memo.kvp"), crlfLines(lines));
+}
+
 // In the C locale the terminal gets ASCII only: each column of a cluster shows "?", the
 // source is still read as UTF-8 and written back as it was.
 TEST(Utf8Screen, InTheCLocaleEachColumnOfAClusterShowsAQuestionMark) {

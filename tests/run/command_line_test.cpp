@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -81,13 +82,16 @@ TEST(CommandLine, LineEndsAreAutomaticDosOrUnix) {
       {{"--line-ends=auto"}, LineEndChoice::automatic},
       {{"--line-ends=dos", "memo.txt"}, LineEndChoice::dos},
       {{"--line-ends", "unix"}, LineEndChoice::unix},
+      {{"--line-ends=DOS"}, LineEndChoice::dos},  // a word in any case
+      {{"--line-ends=Unix"}, LineEndChoice::unix},
+      {{"--line-ends=AUTO"}, LineEndChoice::automatic},
   };
   for (const auto& c : cases) {
     const CommandLine line = parseCommandLine(c.arguments);
     EXPECT_EQ(line.request, Request::runs) << line.usageMessage;
     EXPECT_EQ(line.settings.lineEnds, c.choice) << ::testing::PrintToString(c.arguments);
   }
-  for (const Words& refused : {Words{"--line-ends=mac"}, Words{"--line-ends=DOS"},
+  for (const Words& refused : {Words{"--line-ends=mac"}, Words{"--line-ends=do"},
                                Words{"--line-ends="}, Words{"--line-ends"}}) {
     const CommandLine line = parseCommandLine(refused);
     EXPECT_EQ(line.request, Request::usageError) << ::testing::PrintToString(refused);
@@ -108,6 +112,8 @@ TEST(CommandLine, EncodingAndTabStops) {
       {{"--encoding", "utf-8", "--tabs=8"}, EncodingChoice::utf8, 8},
       {{"--tabs=1"}, EncodingChoice::automatic, 1},
       {{"--tabs", "16"}, EncodingChoice::automatic, 16},
+      {{"--encoding=UTF-8"}, EncodingChoice::utf8, 0},  // a word in any case
+      {{"--encoding=CP437"}, EncodingChoice::cp437, 0},
   };
   for (const auto& c : cases) {
     const CommandLine line = parseCommandLine(c.arguments);
@@ -116,7 +122,7 @@ TEST(CommandLine, EncodingAndTabStops) {
     EXPECT_EQ(line.settings.tabStops, Columns{c.tabs}) << ::testing::PrintToString(c.arguments);
   }
   for (const Words& refused :
-       {Words{"--encoding=utf8"}, Words{"--encoding=UTF-8"}, Words{"--encoding=latin1"},
+       {Words{"--encoding=utf8"}, Words{"--encoding=UTF8"}, Words{"--encoding=latin1"},
         Words{"--encoding="}, Words{"--tabs=0"}, Words{"--tabs=17"}, Words{"--tabs=-4"},
         Words{"--tabs=4x"}, Words{"--tabs= 4"}, Words{"--tabs="}, Words{"--tabs=99999999999"}}) {
     const CommandLine line = parseCommandLine(refused);
@@ -225,6 +231,17 @@ TEST(CommandLine, AValueItsQuestionCouldNotTakeIsAUsageError) {
        "vuzoviraz: '-p t' cannot go with '--stdout': test mode writes no text"},
       {{"-y", "-"}, "vuzoviraz: standard input as a SOURCE ('-') needs '--stdout'"},
       {{"-c", "-", "a.txt", "-"}, "vuzoviraz: standard input ('-') given as a SOURCE twice"},
+      // A mask the shell was not let expand, where nobody is asked (names no file here).
+      {{"-y", "memo.txt", "*.txt"},
+       "vuzoviraz: SOURCE '*.txt' is a mask that names no file: name the files, or leave "
+       "the mask unquoted for the shell to expand"},
+      {{"-c", "memo?.txt"},
+       "vuzoviraz: SOURCE 'memo?.txt' is a mask that names no file: name the files, or "
+       "leave the mask unquoted for the shell to expand"},
+      // A value that could steer a terminal is escaped (UTF-8 is not the test's locale).
+      {{"-m", "\x1b[31m"}, "vuzoviraz: invalid value $'\\033[31m' for '-m'"},
+      {{"-p", "y\xC2\x9B", "-f", "y"}, "vuzoviraz: invalid value $'y\\302\\233' for '-p'"},
+      {{"--bogus\x07"}, "vuzoviraz: unknown option $'--bogus\\a'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -309,6 +326,8 @@ TEST(CommandLine, TheHelpHasOneLinePerOptionAndTheExitStatuses) {
   for (const char* status : {"\n  0  ", "\n  1  ", "\n  2  ", "\n  N  "}) {
     EXPECT_NE(help.find(status), std::string::npos) << status;
   }
+  std::istringstream lines(help);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "../support/test_console.h"
 #include "base/run_error.h"
 #include "run/run_options.h"
@@ -56,6 +58,31 @@ struct NamingCase {
   const char* sourceSpec;
   const char* outputName;
 };
+
+// A command-line source is given to its question in a form the answer line takes whole:
+// what its value rule would cut goes between quotes, and what would act on the line (a
+// control, a quote inside the quotes) or has no code page 437 glyph shows as "?". The test
+// runs in the C locale, whose bytes pass as they are.
+TEST(FileNaming, AnOperandIsGivenAsTheAnswerLineTakesItWhole) {
+  const struct {
+    std::string operand;
+    std::string typed;
+    std::string value;
+  } cases[] = {
+      {"memo.txt", "memo.txt", "memo.txt"},
+      {"a,b.txt", "\"a,b.txt\"", "a,b.txt"},
+      {" lead.txt", "\" lead.txt\"", " lead.txt"},
+      {"trail ", "\"trail \"", "trail "},
+      {"\"q\",r", "\"?q?,r\"", "?q?,r"},
+      {"in\"side", "in\"side", "in\"side"},
+      {"a\x1b[1m\tb", "a?[1m?b", "a?[1m?b"},
+  };
+  for (const auto& c : cases) {
+    const OperandAnswer given = operandAnswer(c.operand);
+    EXPECT_EQ(given.typed, c.typed) << c.operand;
+    EXPECT_EQ(given.value, c.value) << c.operand;
+  }
+}
 
 TEST(FileNaming, BuildsTheOutputNameFromTheAnswers) {
   const NamingCase cases[] = {

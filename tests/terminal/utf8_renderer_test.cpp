@@ -159,6 +159,53 @@ TEST(Utf8Renderer, HalfOverwrittenWideCharactersLeaveNoHalfOnTheTerminal) {
   EXPECT_EQ(f.terminalRow(1), " x" + std::string(" ") + eAcute + eAcute + " !");
 }
 
+// A cluster the terminal would draw a character at a time (2,000 leading jamo: two columns
+// here, 4,000 there) shows as U+FFFD: at the end of the scrolling rows it wraps nothing,
+// scrolls nothing, and what follows it stands in its column.
+TEST(Utf8Renderer, AClusterWiderOnTheTerminalThanItsCellsMovesNothing) {
+  Frames f;
+  for (int r = 1; r <= Screen::scrollRows; ++r) {
+    f.screen.moveCursor(Row(r), Column(1));
+    f.screen.writeText("row " + std::to_string(r));
+  }
+  f.screen.moveCursor(Row(Screen::scrollRows), Column(76));
+  std::string jamo;
+  for (int i = 0; i < 2000; ++i) jamo += "\xE1\x84\x80";  // U+1100
+  f.screen.writeUtf8Text("a" + jamo + "b");
+  f.draw();
+  for (int r = 1; r < Screen::scrollRows; ++r) {
+    EXPECT_EQ(f.terminalRow(r), "row " + std::to_string(r)) << r;
+  }
+  EXPECT_EQ(f.terminalRow(Screen::scrollRows),
+            "row 24" + std::string(69, ' ') + "a\xEF\xBF\xBD" "b");
+}
+
+// A cluster that this terminal draws wider than its cells (a family joined by ZWJ, drawn
+// here a person at a time) ends the bottom scrolling row, or the last: it wraps nothing and
+// scrolls nothing, and the next frame's cells stand where the model has them.
+TEST(Utf8Renderer, AClusterAtTheEndOfARowWrapsAndScrollsNothing) {
+  for (const int row : {Screen::scrollRows, Screen::rows}) {
+    SCOPED_TRACE(row);
+    Frames f;
+    for (int r = 1; r <= Screen::rows; ++r) {
+      f.screen.moveCursor(Row(r), Column(1));
+      f.screen.writeText("row " + std::to_string(r));
+    }
+    f.screen.moveCursor(Row(row), Column(79));
+    f.screen.writeUtf8Text(family);
+    f.draw();
+    f.screen.moveCursor(Row(row), Column(10));
+    f.screen.writeText("x");
+    f.draw();
+    for (int r = 1; r <= Screen::rows; ++r) {
+      if (r == row) continue;
+      EXPECT_EQ(f.terminalRow(r), "row " + std::to_string(r)) << r;
+    }
+    EXPECT_TRUE(f.terminalRow(row).starts_with("row " + std::to_string(row))) << row;
+    EXPECT_EQ(f.terminal.glyph(row, 10), "x");
+  }
+}
+
 // Clusters and glyphs in random places, rows scrolling, cleared, overwritten: after each
 // frame the terminal shows what the model does.
 TEST(Utf8Renderer, TerminalFollowsTheModelThroughRandomChanges) {
