@@ -140,6 +140,10 @@ bool beQuiet(CommandLine& commandLine, std::string_view) {
   commandLine.settings.quiet = true;
   return true;
 }
+bool useAlternateScreen(CommandLine& commandLine, std::string_view) {
+  commandLine.settings.alternateScreen = true;
+  return true;
+}
 bool askForHelp(CommandLine& commandLine, std::string_view) {
   commandLine.request = Request::help;
   return true;
@@ -202,6 +206,13 @@ constexpr OptionRow optionTable[] = {
     {"tabs", '\0', "N", {}, chooseTabStops, nullptr, "tab stops every N columns (1 to 16)"},
     {"log", '\0', "FILE", {}, keepLog, nullptr, "the plain transcript to FILE too, terminal or not"},
     {"quiet", 'q', nullptr, {}, beQuiet, nullptr, "no transcript on standard output"},
+    {"alternate-screen",
+     '\0',
+     nullptr,
+     {},
+     useAlternateScreen,
+     nullptr,
+     "draw on the terminal's alternate screen"},
     {"help", 'h', nullptr, {}, askForHelp, nullptr, "show this help and exit"},
     {"version", '\0', nullptr, {}, askForVersion, nullptr, "show the name and version and exit"},
 };

@@ -41,6 +41,8 @@ struct RunSettings {
   /// -c, --stdout: the cleaned text goes to standard output and nothing is drawn; every
   /// question is answered as under --yes, and no destination question is asked.
   bool filter = false;
+  /// --alternate-screen: the run is drawn on the terminal's alternate screen, left at the end.
+  bool alternateScreen = false;
 };
 
 /// The source that stands for standard input.

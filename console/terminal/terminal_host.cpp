@@ -42,10 +42,10 @@ int millisecondsUntil(std::optional<TerminalHost::Clock::time_point> until) {
 }
 }  // namespace
 
-TerminalHost::TerminalHost(int fd, bool ownsFd)
+TerminalHost::TerminalHost(int fd, bool ownsFd, bool alternateScreen)
     : fd_(fd),
       ownsFd_(ownsFd),
-      owner_(fd),
+      owner_(fd, alternateScreen),
       decoder_(std::getenv("TERM"), localeCodeset()),
       renderer_(colourModeFromEnvironment(), localeIsUtf8() ? GlyphSet::utf8 : GlyphSet::ascii,
                 HostEncoding::ofLocale()) {
@@ -253,6 +253,14 @@ void TerminalHost::releaseForReport(const Screen& screen) {
   owner_.handle(TerminalEvent::releaseForReport, out);
 }
 
+void TerminalHost::reclaim(const Screen& screen) {
+  if (owner_.holder() != Holder::report) return;
+  owner_.handle(TerminalEvent::reclaim);
+  // The report's text is foreign to the shadow: the next frame draws everything afresh.
+  renderer_.forget(screen, TerminalShows::unknown);
+  readNext_ = true;
+}
+
 void TerminalHost::beforeClear(const Screen& /*screen*/) {
   renderer_.clearComing();
 }
@@ -266,12 +274,12 @@ void TerminalHost::restore() {
   if (ownsFd_) ::close(fd_);
 }
 
-std::unique_ptr<TerminalHost> openTerminalHost() {
+std::unique_ptr<TerminalHost> openTerminalHost(bool alternateScreen) {
   const int mode = ::fcntl(STDOUT_FILENO, F_GETFL);
   if (::isatty(STDOUT_FILENO) && mode >= 0 && (mode & O_ACCMODE) == O_RDWR) {
-    return std::make_unique<TerminalHost>(STDOUT_FILENO, false);
+    return std::make_unique<TerminalHost>(STDOUT_FILENO, false, alternateScreen);
   }
   const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return nullptr;
-  return std::make_unique<TerminalHost>(fd, true);
+  return std::make_unique<TerminalHost>(fd, true, alternateScreen);
 }
