@@ -504,8 +504,8 @@ std::string usageText() {
   std::string text = "Usage: " + std::string(programName) + " [OPTION]... [SOURCE]...\n";
   text +=
       "Tidies a text file into a cleaned copy (NAME.KVP) and/or onto the printer; each\n"
-      "SOURCE is one whole run. Each option answers one question as if typed there;\n"
-      "the other questions are asked.\n\n";
+      "SOURCE is one run, with the dialog asked once. Each option answers one question\n"
+      "as if typed there; the other questions are asked.\n\n";
   for (const OptionRow& row : optionTable) {
     std::string line = optionColumn(row);
     line.resize(std::max(line.size() + 2, helpColumn), ' ');
