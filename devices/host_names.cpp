@@ -75,15 +75,23 @@ bool exists(const std::string& directory, std::string_view component) {
   return ::fstatat(AT_FDCWD, join(directory, component).c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+/// How far the case of a to z is looked past for one component.
+enum class CaseSearch : bool {
+  spellingOnly,  ///< the exact spelling, else the one in lower case
+  anyCase,       ///< those, else any entry that differs only in case
+};
+
 /// The host name of the entry `component` of `directory`: the exact spelling when it exists,
-/// else the one in lower case (the form this program makes), else the first case variant in
-/// byte order, else (a file still to be made) the component in lower case.
-std::string lookUp(const std::string& directory, std::string_view component) {
+/// else the one in lower case (the form this program makes), else under CaseSearch::anyCase
+/// the first case variant in byte order, else (a file still to be made) the component in
+/// lower case.
+std::string lookUp(const std::string& directory, std::string_view component, CaseSearch search) {
   if (component == "." || component == "..") return std::string(component);
   const std::string searched = directory.empty() ? "." : directory;
   if (exists(searched, component)) return std::string(component);
   std::string lower = lowerCase(component);
   if (lower != component && exists(searched, lower)) return lower;
+  if (search == CaseSearch::spellingOnly) return lower;
   if (std::optional<std::string> variant = firstCaseVariant(searched, component)) {
     return std::move(*variant);
   }
@@ -92,12 +100,17 @@ std::string lookUp(const std::string& directory, std::string_view component) {
 }
 
 /// The host path of `spelling`; each component crosses from code page 437 to `host` first
-/// when `typed`.
+/// when `typed`. Every component of a typed name is found in any case; of a name in the
+/// host's set, the directories only: its file is named as the host spells it (made from a
+/// host path), so that its directory, however big, is never read for it.
 std::string mapPath(std::string_view spelling, const HostEncoding& host, bool typed) {
   const std::string_view rest = withoutDrive(spelling);
   std::string path = !rest.empty() && isSeparator(rest[0]) ? "/" : "";
-  for (const std::string_view component : components(rest, operatorSeparators)) {
-    path = join(path, lookUp(path, typed ? host.fromCp437(component) : std::string(component)));
+  const std::vector<std::string_view> parts = components(rest, operatorSeparators);
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const CaseSearch search =
+        typed || i + 1 < parts.size() ? CaseSearch::anyCase : CaseSearch::spellingOnly;
+    path = join(path, lookUp(path, typed ? host.fromCp437(parts[i]) : std::string(parts[i]), search));
   }
   return path.empty() ? "." : path;
 }

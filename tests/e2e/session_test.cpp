@@ -273,24 +273,25 @@ int directoryReads(const fs::path& directory, const std::string& command) {
   return calls;
 }
 
-// In a directory of 20,000 files, a name found by its exact spelling is opened without
-// reading the directory; a destination still to be made is looked for in every case in one
-// read of it, however many sources share it.
+// In a directory of 20,000 files, names found by their spelling (the sources, and their
+// destinations in a folder named as it is spelled) are opened without reading it; a folder
+// named in another case (OUT for Out) is looked for in one read of it for all the sources.
 TEST(Directories, AreReadOnlyWhereACaseBlindSearchNeedsThemAndThenOnce) {
   if (directoryReads(fs::temp_directory_path(), "true") < 0) GTEST_SKIP() << "no strace here";
   TempDir dir;
-  fs::create_directory(dir.path() / "many");
   for (int i = 0; i < 20000; ++i) {
-    std::ofstream(dir.path() / "many" / ("f" + std::to_string(i) + ".txt")) << "x\r\n";
+    std::ofstream(dir.path() / ("f" + std::to_string(i) + ".txt")) << "x\r\n";
   }
+  fs::create_directory(dir.path() / "Out");
   const std::string program = vuzovirazBinary() + " -y -q ";
-  const int oneSource = directoryReads(dir.path(), program + "many/f1.txt");
-  const int threeSources =
-      directoryReads(dir.path(), program + "many/f2.txt many/f3.txt many/f4.txt");
-  EXPECT_GT(oneSource, 0) << "the destinations were new";
+  EXPECT_EQ(directoryReads(dir.path(), program + "-o Out f1.txt f2.txt f3.txt"), 0);
+  const int oneSource = directoryReads(dir.path(), program + "-o OUT/ f4.txt");
+  const int threeSources = directoryReads(dir.path(), program + "-o OUT/ f5.txt f6.txt f7.txt");
+  EXPECT_GT(oneSource, 0) << "OUT is looked for in every case";
   EXPECT_EQ(threeSources, oneSource) << "one read of the directory for all three";
-  // Every destination exists now: found by its spelling, no directory is read at all.
-  EXPECT_EQ(directoryReads(dir.path(), program + "many/f1.txt many/f2.txt many/f3.txt"), 0);
+  for (const char* made : {"f1.kvp", "f4.kvp", "f7.kvp"}) {
+    EXPECT_TRUE(fs::exists(dir.path() / "Out" / made)) << made;
+  }
 }
 
 }  // namespace
