@@ -4,12 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstring>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,7 +15,6 @@
 #include <vector>
 
 #include "base/error_messages.h"
-
 #include "base/write_all.h"
 #include "console/signals/signal_table.h"
 #include "devices/destination_rule.h"
