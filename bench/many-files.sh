@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Many small files, many processors: cleans 10,000 small text files the way the README shows,
 # `find ... -print0 | xargs -0 -P "$(nproc)" -n 64 vuzoviraz --yes -q`, against one process
-# at a time (xargs -P 1), and with GNU parallel where it is installed; reports files a second
-# and checks that every file got its destination.
+# at a time (xargs -P 1), and with GNU parallel where it is installed; then the same files in
+# one directory, all on one command line (`vuzoviraz --yes -q *.txt`), against dos2unix on
+# copies of them (`dos2unix -q *.txt`, in place) and the xargs recipe there; reports files a
+# second and checks that every file got its destination.
 #
 # Usage: bench/many-files.sh BUILD_DIR [--files N] [--repeat N]
 #   BUILD_DIR   a build with VUZOVIRAZ_BENCH=ON (holds vuzoviraz and bench/make_text)
@@ -80,3 +82,36 @@ else
   echo "  GNU parallel is not installed: not timed"
 fi
 echo "  speed-up with every processor: $(calc "$one / $all")"
+
+# The same files in one directory, on one command line, against dos2unix on copies of them.
+flat="$work/flat"
+copies="$work/copies"
+mkdir -p "$flat"
+find "$work" -path "$flat" -prune -o -name '*.txt' -exec mv -t "$flat" {} +
+rm -rf "$work"/d[0-9]*
+work="$flat"
+echo "the same files in one directory:"
+line=$(clean "'$program' --yes -q --margin=1 *.txt")
+row "one command line (vuzoviraz --yes -q *.txt)" "$line"
+flatAll=$(clean "find . -name '*.txt' -print0 | xargs -0 -P \"\$(nproc)\" -n 64 '$program' --yes -q --margin=1")
+row "xargs -0 -P \$(nproc) -n 64" "$flatAll"
+if command -v dos2unix >/dev/null; then
+  best=""
+  for ((i = 0; i < repeat; i++)); do
+    rm -rf "$copies"
+    mkdir -p "$copies"
+    cp "$flat"/*.txt "$copies"/
+    sync
+    start=$(now)
+    (cd "$copies" && dos2unix -q *.txt)
+    took=$(calc "$(now) - $start")
+    if [[ -z "$best" ]] || awk -v a="$took" -v b="$best" 'BEGIN { exit !(a < b) }'; then
+      best="$took"
+    fi
+  done
+  rm -rf "$copies"
+  row "dos2unix -q *.txt, on copies (one process, in place)" "$best"
+  echo "  one command line against dos2unix: $(calc "$line / $best") (target: at most 1.5)"
+else
+  echo "  dos2unix is not installed: not timed"
+fi

@@ -341,7 +341,10 @@ Text askAnswer(Console& console, std::string_view prompt) {
         given ? enterGiven(editor, *given) : editAnswer(console, editor);
     if (outcome == AnswerEditor::Outcome::breakRequested) breakOff(console);
     std::string value;
-    if (answerValue(editor.answer(), value) == AnswerValue::accepted) return Text(value);
+    if (answerValue(editor.answer(), value) == AnswerValue::accepted) {
+      console.answerTaken(prompt, value);
+      return Text(value);
+    }
     constexpr std::string_view redo = "Redo from start";
     screen.endLine();
     screen.writeText(redo);

@@ -3,6 +3,12 @@
 #include <algorithm>
 
 void Console::startConsole() {
+  // A later source's run goes on from the screen the last one left; after a report, whose
+  // text moved the cursor, the display is the console's again and the cursor is asked for.
+  if (started_ && !released_) return;
+  if (released_) display_.reclaim(screen_);
+  started_ = true;
+  released_ = false;
   // Without an answer from the terminal the model starts at the top-left corner.
   screen_.adoptCursor(display_.cursorPosition().value_or(CellPosition{Row(1), Column(1)}));
 }

@@ -35,6 +35,8 @@ class Console {
   }
 
   /// Takes over the console: the cursor position comes from the display (row 25 scrolls).
+  /// Called again for the next source: nothing to do, unless a report had the display,
+  /// which is then reclaimed and asked for the cursor anew.
   void startConsole();
   void clearScreen() {
     display_.beforeClear(screen_);
@@ -80,6 +82,10 @@ class Console {
   void answerRefused(std::string_view prompt, std::string_view message) {
     keys_.answerRefused(prompt, message);
   }
+  /// Tells the keys that the question `prompt` took `value` (code page 437).
+  void answerTaken(std::string_view prompt, std::string_view value) {
+    keys_.answerTaken(prompt, value);
+  }
   /// Shows the cursor at the model's cursor for a child program that shares the console.
   void handOverConsole();
   /// Takes the cursor position the child left as the model's own and hides the cursor.
@@ -124,5 +130,6 @@ class Console {
   int pollsSkipped_ = 0;
   Clock::time_point lastLook_{};
   bool released_ = false;  ///< plain text follows the last frame
+  bool started_ = false;   ///< startConsole has placed the model's cursor
   LateRows* late_ = nullptr;
 };

@@ -41,6 +41,8 @@ class Display {
   virtual void writeAfterLastFrame(std::string_view text) { writeAll(STDOUT_FILENO, text); }
   /// Whether the report and the key prompt may follow as plain text on standard output.
   virtual bool showsReports() const { return true; }
+  /// Draws frames again after plain text was written (a report): the next source's run.
+  virtual void reclaim(const Screen& /*screen*/) {}
   /// Called just before the whole screen is cleared (a transcript keeps what would be lost).
   virtual void beforeClear(const Screen& /*screen*/) {}
   /// Where the rows that leave the screen go, or nullptr when the display needs them not.

@@ -38,6 +38,8 @@ class KeySource {
   /// The question `prompt` refused the answer it was just given, showing `message`
   /// ("Redo from start", ...), and asks again.
   virtual void answerRefused(std::string_view /*prompt*/, std::string_view /*message*/) {}
+  /// The question `prompt` took the answer `value` (code page 437), typed or given.
+  virtual void answerTaken(std::string_view /*prompt*/, std::string_view /*value*/) {}
   /// Whether the keys have run out for good (the script's input ended), so that the break
   /// that followed says nobody was left to answer.
   virtual bool answersRanOut() const { return false; }

@@ -13,11 +13,13 @@
 
 BlockSource::BlockSource(int fd, StopWatch stopWanted) : fd_(fd), stopWanted_(std::move(stopWanted)) {
   struct stat info {};
-  readAhead_ = ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
+  const bool regular = ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
+  // A small file is read faster by the caller alone than with a thread to start and feed.
+  readAhead_ = regular && info.st_size > readAheadAbove;
   // A descriptor not open for reading has no bytes to wait for: its read fails at once.
   const int access = ::fcntl(fd_, F_GETFL) & O_ACCMODE;
-  waits_ = !readAhead_ && (access == O_RDONLY || access == O_RDWR);
-  if (readAhead_) ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);  // a hint: no failure
+  waits_ = !regular && (access == O_RDONLY || access == O_RDWR);
+  if (regular) ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);  // a hint: no failure
 }
 
 bool BlockSource::readMore() {

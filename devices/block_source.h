@@ -5,6 +5,8 @@
 // that the program does not use, and each read waits for bytes as long as the operator and
 // the signals let it: see input_wait.h).
 
+#include <sys/types.h>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -44,8 +46,13 @@ class BlockSource {
   /// the host refuses the read, raised here when the block it failed on is asked for, also
   /// when it was read ahead.
   ByteBlock nextBlock();
-  /// True while the file is read ahead: a regular file, unchanged since it was opened, that
-  /// gives the same bytes whenever it is read.
+  /// A regular file is read ahead (a thread, its ring of blocks, the kept blocks) only when
+  /// it holds more than this: below it the thread costs more than it gains (measured: 40
+  /// sources of 128 KiB took the same time either way, of 160 KiB 15% less with the thread,
+  /// of 16 KiB 38% more).
+  static constexpr off_t readAheadAbove = 2 * static_cast<off_t>(blockSize);
+  /// True while the file is read ahead: a regular file of more than readAheadAbove bytes,
+  /// unchanged since it was opened, that gives the same bytes whenever it is read.
   bool readsAhead() const { return readAhead_; }
   /// Keeps the bytes of the block nextBlock gave last where they are, for as long as the
   /// views into them are needed, when they were read ahead and a spare can take their place:

@@ -1,6 +1,5 @@
 #include "devices/host_names.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -11,6 +10,7 @@
 
 #include "base/run_error.h"
 #include "base/ascii.h"
+#include "devices/directory_cache.h"
 
 namespace {
 // Characters no name may hold; the colon is allowed only as the drive's separator.
@@ -70,48 +70,47 @@ std::string join(const std::string& directory, std::string_view component) {
   return directory + "/" + std::string(component);
 }
 
-struct DirCloser {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
-
 bool exists(const std::string& directory, std::string_view component) {
   struct stat info {};
   return ::fstatat(AT_FDCWD, join(directory, component).c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-/// The first entry of `directory`, in byte order, that equals `component` without regard
-/// to case; nullopt when none does or the directory cannot be listed.
-std::optional<std::string> firstCaseVariant(const std::string& directory,
-                                            std::string_view component) {
-  const std::unique_ptr<DIR, DirCloser> dir(::opendir(directory.c_str()));
-  if (!dir) return std::nullopt;
-  std::optional<std::string> best;
-  while (const dirent* entry = ::readdir(dir.get())) {
-    const std::string_view name = entry->d_name;
-    if (equalIgnoringCase(name, component) && (!best || name < *best)) best = std::string(name);
-  }
-  return best;
-}
+/// How far the case of a to z is looked past for one component.
+enum class CaseSearch : bool {
+  spellingOnly,  ///< the exact spelling, else the one in lower case
+  anyCase,       ///< those, else any entry that differs only in case
+};
 
 /// The host name of the entry `component` of `directory`: the exact spelling when it exists,
-/// else the one in lower case (the form this program makes), else the first case variant in
-/// byte order, else (a file still to be made) the component in lower case.
-std::string lookUp(const std::string& directory, std::string_view component) {
+/// else the one in lower case (the form this program makes), else under CaseSearch::anyCase
+/// the first case variant in byte order, else (a file still to be made) the component in
+/// lower case.
+std::string lookUp(const std::string& directory, std::string_view component, CaseSearch search) {
   if (component == "." || component == "..") return std::string(component);
   const std::string searched = directory.empty() ? "." : directory;
   if (exists(searched, component)) return std::string(component);
   std::string lower = lowerCase(component);
-  if (exists(searched, lower)) return lower;
-  return firstCaseVariant(searched, component).value_or(std::move(lower));
+  if (lower != component && exists(searched, lower)) return lower;
+  if (search == CaseSearch::spellingOnly) return lower;
+  if (std::optional<std::string> variant = firstCaseVariant(searched, component)) {
+    return std::move(*variant);
+  }
+  noteMadeName(searched, lower);  // the name a file made here gets
+  return lower;
 }
 
 /// The host path of `spelling`; each component crosses from code page 437 to `host` first
-/// when `typed`.
+/// when `typed`. Every component of a typed name is found in any case; of a name in the
+/// host's set, the directories only: its file is named as the host spells it (made from a
+/// host path), so that its directory, however big, is never read for it.
 std::string mapPath(std::string_view spelling, const HostEncoding& host, bool typed) {
   const std::string_view rest = withoutDrive(spelling);
   std::string path = !rest.empty() && isSeparator(rest[0]) ? "/" : "";
-  for (const std::string_view component : components(rest, operatorSeparators)) {
-    path = join(path, lookUp(path, typed ? host.fromCp437(component) : std::string(component)));
+  const std::vector<std::string_view> parts = components(rest, operatorSeparators);
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const CaseSearch search =
+        typed || i + 1 < parts.size() ? CaseSearch::anyCase : CaseSearch::spellingOnly;
+    path = join(path, lookUp(path, typed ? host.fromCp437(parts[i]) : std::string(parts[i]), search));
   }
   return path.empty() ? "." : path;
 }

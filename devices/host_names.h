@@ -35,8 +35,9 @@ struct FileName {
 /// directories, "X:" followed by a separator means the root and "X:" alone the working
 /// directory, every component (put in the host's character set `host` when typed) is matched
 /// without regard to the case of a to z: the entry spelled exactly so first, then the one in
-/// lower case, then the first in byte order; a component found nowhere is taken in lower
-/// case. Error 52 for an empty name; a typed one is error 64 for a mask or a forbidden
+/// lower case, then the first in byte order (the file of a name in the host's set: only the
+/// first two, so that its directory is never read for it); a component found nowhere is
+/// taken in lower case. Error 52 for an empty name; a typed one is error 64 for a mask or a forbidden
 /// character. A host path is taken as it is.
 HostName mapFileName(const FileName& name, const HostEncoding& host = HostEncoding::ofLocale());
 

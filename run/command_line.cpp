@@ -146,6 +146,10 @@ bool beQuiet(CommandLine& commandLine, std::string_view) {
   commandLine.settings.quiet = true;
   return true;
 }
+bool useAlternateScreen(CommandLine& commandLine, std::string_view) {
+  commandLine.settings.alternateScreen = true;
+  return true;
+}
 bool askForHelp(CommandLine& commandLine, std::string_view) {
   commandLine.request = Request::help;
   return true;
@@ -208,6 +212,13 @@ constexpr OptionRow optionTable[] = {
     {"tabs", '\0', "N", {}, chooseTabStops, nullptr, "tab stops every N columns (1 to 16)"},
     {"log", '\0', "FILE", {}, keepLog, nullptr, "the plain transcript to FILE too, terminal or not"},
     {"quiet", 'q', nullptr, {}, beQuiet, nullptr, "no transcript on standard output"},
+    {"alternate-screen",
+     '\0',
+     nullptr,
+     {},
+     useAlternateScreen,
+     nullptr,
+     "draw on the terminal's alternate screen"},
     {"help", 'h', nullptr, {}, askForHelp, nullptr, "show this help and exit"},
     {"version", '\0', nullptr, {}, askForVersion, nullptr, "show the name and version and exit"},
 };
@@ -511,11 +522,8 @@ std::vector<GivenAnswer> optionAnswers(const CommandLine& commandLine) {
   return answers;
 }
 
-std::vector<GivenAnswer> answersForSource(const CommandLine& commandLine,
-                                          const std::string& source) {
-  std::vector<GivenAnswer> answers = optionAnswers(commandLine);
-  answers.push_back(GivenAnswer{questions::source, operandAnswer(source).typed, "SOURCE"});
-  return answers;
+GivenAnswer sourceAnswer(const std::string& source) {
+  return GivenAnswer{questions::source, operandAnswer(source).typed, "SOURCE"};
 }
 
 std::string usageText() {
@@ -523,8 +531,8 @@ std::string usageText() {
   std::string text = "Usage: " + std::string(programName) + " [OPTION]... [SOURCE]...\n";
   text +=
       "Tidies a text file into a cleaned copy (NAME.KVP) and/or onto the printer; each\n"
-      "SOURCE is one whole run. Each option answers one question as if typed there;\n"
-      "the other questions are asked.\n\n";
+      "SOURCE is one run, with the dialog asked once. Each option answers one question\n"
+      "as if typed there; the other questions are asked.\n\n";
   for (const OptionRow& row : optionTable) {
     std::string line = optionColumn(row);
     line.resize(std::max(line.size() + 2, helpColumn), ' ');

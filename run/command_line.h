@@ -41,6 +41,8 @@ struct RunSettings {
   /// -c, --stdout: the cleaned text goes to standard output and nothing is drawn; every
   /// question is answered as under --yes, and no destination question is asked.
   bool filter = false;
+  /// --alternate-screen: the run is drawn on the terminal's alternate screen, left at the end.
+  bool alternateScreen = false;
 };
 
 /// The source that stands for standard input.
@@ -68,9 +70,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments,
 /// exists gets a "/" at its end.
 std::vector<GivenAnswer> optionAnswers(const CommandLine& commandLine);
 
-/// The given answers of the run on `source`: the options' answers and the source's.
-std::vector<GivenAnswer> answersForSource(const CommandLine& commandLine,
-                                          const std::string& source);
+/// The source question's answer for the command line's SOURCE `source` (a host path).
+GivenAnswer sourceAnswer(const std::string& source);
 
 /// The --help text: the synopsis, one line per option, and the exit statuses.
 std::string usageText();

@@ -57,3 +57,14 @@ void GivenAnswerKeys::answerRefused(std::string_view prompt, std::string_view me
              std::string(message);
   lastGiven_.reset();
 }
+
+void GivenAnswerKeys::answerTaken(std::string_view prompt, std::string_view value) {
+  if (record_ != nullptr) record_->note(prompt, host_.fromCp437(value));
+}
+
+void GivenAnswerKeys::startSource(std::vector<GivenAnswer> answers) {
+  answers_ = std::move(answers);
+  lastGiven_.reset();
+  refusal_.clear();
+  lastQuestion_.clear();
+}

@@ -10,6 +10,7 @@
 #include "base/host_encoding.h"
 #include "console/key_source.h"
 #include "run/command_line.h"
+#include "run/dialog_record.h"
 
 class GivenAnswerKeys : public KeySource {
  public:
@@ -35,6 +36,13 @@ class GivenAnswerKeys : public KeySource {
   /// When `prompt` had its answer from the command line, the run is to end: the next
   /// question breaks off, and refusal() tells why.
   void answerRefused(std::string_view prompt, std::string_view message) override;
+  /// Notes the answer `value` took at `prompt` in the record kept (see keepRecord).
+  void answerTaken(std::string_view prompt, std::string_view value) override;
+  /// The next source's answers, given ahead as at the start; the refusal and the last
+  /// question of the source before are forgotten.
+  void startSource(std::vector<GivenAnswer> answers);
+  /// Notes the answers taken from now on in `record` (nullptr: in none).
+  void keepRecord(DialogRecord* record) { record_ = record; }
   /// The line about a refused given answer ("invalid value 'x' for '--to': ..."), or empty.
   const std::string& refusal() const { return refusal_; }
   /// The question that asked last: the one that waited when the answers ran out.
@@ -48,4 +56,5 @@ class GivenAnswerKeys : public KeySource {
   std::optional<GivenAnswer> lastGiven_;  ///< the answer last taken, while its question decides
   std::string refusal_;
   std::string lastQuestion_;
+  DialogRecord* record_ = nullptr;
 };

@@ -11,6 +11,7 @@
 #include "devices/host_names.h"
 #include "failure/failure_trap.h"
 #include "run/command_line.h"
+#include "run/dialog_record.h"
 #include "run/file_naming.h"
 #include "run/option_dialog.h"
 #include "run/run_options.h"
@@ -181,7 +182,8 @@ RunFilesShown filesShown(const RunOptions& options) {
 }  // namespace
 
 void runFrame(Console& console, Devices& devices, FailureTrap& trap, const RunSettings& settings,
-              RunFilesShown& shown, const std::optional<std::string>& sourceOperand) {
+              RunFilesShown& shown, DialogRecord& dialog,
+              const std::optional<std::string>& sourceOperand) {
   console.startConsole();
   showTitle(console);
   RunOptions options;
@@ -190,8 +192,12 @@ void runFrame(Console& console, Devices& devices, FailureTrap& trap, const RunSe
   options.tabStops = settings.tabStops;
   options.filter = settings.filter;
   if (runOptionDialog(console, options) == StageResult::quit ||
-      runFileNaming(console, options, sourceOperand) == StageResult::quit ||
-      !confirmed(console, options)) {
+      runFileNaming(console, options, sourceOperand) == StageResult::quit) {
+    normalEnd(console);
+    return;
+  }
+  dialog.complete = true;
+  if (!confirmed(console, options)) {
     normalEnd(console);
     return;
   }

@@ -5,6 +5,7 @@
 #include <string>
 
 class Console;
+struct DialogRecord;
 struct Devices;
 class FailureTrap;
 struct RunSettings;
@@ -20,6 +21,8 @@ struct RunFilesShown {
 /// normal end, with the screen cleared in colour 7. `sourceOperand`: the command line's
 /// source of this run, as the host spells it (see runFileNaming). Errors leave as RunError
 /// (after the trap routine when it was armed), a break as BreakRequest. `shown` gets the
-/// files' names once they are known.
+/// files' names once they are known. `dialog` is made complete once the dialog and the file
+/// naming have had their answers.
 void runFrame(Console& console, Devices& devices, FailureTrap& trap, const RunSettings& settings,
-              RunFilesShown& shown, const std::optional<std::string>& sourceOperand = std::nullopt);
+              RunFilesShown& shown, DialogRecord& dialog,
+              const std::optional<std::string>& sourceOperand = std::nullopt);

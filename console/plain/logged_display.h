@@ -32,6 +32,7 @@ class LoggedDisplay : public Display {
     shown_.writeAfterLastFrame(text);
     log_.writeAfterLastFrame(text);
   }
+  void reclaim(const Screen& screen) override { shown_.reclaim(screen); }
   void beforeClear(const Screen& screen) override {
     log_.beforeClear(screen);
     shown_.beforeClear(screen);

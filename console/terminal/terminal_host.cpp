@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <utility>
 
@@ -42,10 +44,10 @@ int millisecondsUntil(std::optional<TerminalHost::Clock::time_point> until) {
 }
 }  // namespace
 
-TerminalHost::TerminalHost(int fd, bool ownsFd)
+TerminalHost::TerminalHost(int fd, bool ownsFd, bool alternateScreen)
     : fd_(fd),
       ownsFd_(ownsFd),
-      owner_(fd),
+      owner_(fd, alternateScreen),
       decoder_(std::getenv("TERM"), localeCodeset()),
       renderer_(colourModeFromEnvironment(), localeIsUtf8() ? GlyphSet::utf8 : GlyphSet::ascii,
                 HostEncoding::ofLocale()) {
@@ -152,9 +154,21 @@ void TerminalHost::collect() {
 }
 
 bool TerminalHost::waitReadable(std::optional<Clock::time_point> until) {
+  // The signals that end or break the run are blocked but while ppoll sleeps, so that one
+  // that comes after the caller looked at the signals is not slept through (a SIGTERM at a
+  // question would wait for the next key).
+  const sigset_t blocked = waitEndingSignals();
+  sigset_t before;
+  pthread_sigmask(SIG_BLOCK, &blocked, &before);
   pollfd p{fd_, POLLIN, 0};
-  const int ready = ::poll(&p, 1, millisecondsUntil(until));
-  if (ready < 0) return false;  // EINTR: the caller looks at the signals
+  int ready = -1;
+  if (signalEndingFileWait() == 0) {
+    const int milliseconds = millisecondsUntil(until);
+    const timespec timeout{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+    ready = ::ppoll(&p, 1, milliseconds < 0 ? nullptr : &timeout, &before);
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if (ready < 0) return false;  // EINTR, or a signal already there: the caller looks at it
   // Hang-up or error without data: the terminal is gone, as if SIGHUP had come.
   if (ready > 0 && !(p.revents & POLLIN)) throw TerminationRequest(SIGHUP);
   return ready > 0;
@@ -253,6 +267,14 @@ void TerminalHost::releaseForReport(const Screen& screen) {
   owner_.handle(TerminalEvent::releaseForReport, out);
 }
 
+void TerminalHost::reclaim(const Screen& screen) {
+  if (owner_.holder() != Holder::report) return;
+  owner_.handle(TerminalEvent::reclaim);
+  // The report's text is foreign to the shadow: the next frame draws everything afresh.
+  renderer_.forget(screen, TerminalShows::unknown);
+  readNext_ = true;
+}
+
 void TerminalHost::beforeClear(const Screen& /*screen*/) {
   renderer_.clearComing();
 }
@@ -266,12 +288,12 @@ void TerminalHost::restore() {
   if (ownsFd_) ::close(fd_);
 }
 
-std::unique_ptr<TerminalHost> openTerminalHost() {
+std::unique_ptr<TerminalHost> openTerminalHost(bool alternateScreen) {
   const int mode = ::fcntl(STDOUT_FILENO, F_GETFL);
   if (::isatty(STDOUT_FILENO) && mode >= 0 && (mode & O_ACCMODE) == O_RDWR) {
-    return std::make_unique<TerminalHost>(STDOUT_FILENO, false);
+    return std::make_unique<TerminalHost>(STDOUT_FILENO, false, alternateScreen);
   }
   const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return nullptr;
-  return std::make_unique<TerminalHost>(fd, true);
+  return std::make_unique<TerminalHost>(fd, true, alternateScreen);
 }

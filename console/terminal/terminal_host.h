@@ -25,7 +25,8 @@ class TerminalHost : public Display, public KeySource {
 
   /// Takes over the terminal on `fd`: raw mode, the signal handlers, the window size.
   /// `ownsFd`: the descriptor is closed by restore. Nothing is drawn before the first frame.
-  TerminalHost(int fd, bool ownsFd);
+  /// `alternateScreen`: the frames go to the terminal's alternate screen (see TerminalOwner).
+  TerminalHost(int fd, bool ownsFd, bool alternateScreen = false);
   /// Restores the terminal when restore has not been called.
   ~TerminalHost() override;
   TerminalHost(const TerminalHost&) = delete;
@@ -51,6 +52,8 @@ class TerminalHost : public Display, public KeySource {
   void releaseForReport(const Screen& screen) override;
   /// The next frame clears the terminal before it draws.
   void beforeClear(const Screen& screen) override;
+  /// After a report: the program's again, and the next frame draws the whole screen.
+  void reclaim(const Screen& screen) override;
 
   /// The next typed-ahead key without waiting. Reads the terminal at most once a
   /// millisecond, and always on the first call after a wait or an urgent frame. A lone Esc
@@ -106,4 +109,5 @@ class TerminalHost : public Display, public KeySource {
 
 /// The terminal host for this run: on standard output when it is a terminal open for
 /// reading and writing, else on /dev/tty; nullptr when there is no terminal at all.
-std::unique_ptr<TerminalHost> openTerminalHost();
+/// `alternateScreen`: the run is drawn on the terminal's alternate screen.
+std::unique_ptr<TerminalHost> openTerminalHost(bool alternateScreen = false);

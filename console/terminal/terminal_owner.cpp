@@ -16,33 +16,34 @@ constexpr Handing stay(Holder holder) { return {holder, S::none, L::kept}; }
 
 // What each event does to the terminal in each holder's hands; a row that changes nothing
 // keeps the holder. Columns: take over, lend, take back, release for a report, stop,
-// resume, crash, end.
+// resume, crash, end, reclaim.
 constexpr std::array<std::array<Handing, terminalEventCount>, holderCount> handings{{
     // shell: only the take-over changes it.
-    {{{H::program, S::none, L::raw}, stay(H::shell), stay(H::shell), stay(H::shell),
-      stay(H::shell), stay(H::shell), stay(H::shell), stay(H::shell)}},
+    {{{H::program, S::enter, L::raw}, stay(H::shell), stay(H::shell), stay(H::shell),
+      stay(H::shell), stay(H::shell), stay(H::shell), stay(H::shell), stay(H::shell)}},
     // program
     {{stay(H::program), {H::lent, S::plainColours, L::found}, stay(H::program),
       {H::report, S::none, L::kept}, {H::suspended, S::restore, L::found}, stay(H::program),
-      {H::shell, S::restore, L::found}, {H::shell, S::restore, L::found}}},
+      {H::shell, S::restore, L::found}, {H::shell, S::restore, L::found}, stay(H::program)}},
     // lent: a stop is the child's to give the terminal back for; the settings are its own.
     {{stay(H::lent), stay(H::lent), {H::program, S::none, L::raw}, stay(H::lent),
       stay(H::lent), stay(H::lent), {H::shell, S::restore, L::found},
-      {H::shell, S::restore, L::kept}}},
-    // report
+      {H::shell, S::restore, L::kept}, stay(H::lent)}},
+    // report: raw already, so the next source's frames need nothing sent.
     {{stay(H::report), stay(H::report), stay(H::report), stay(H::report),
       {H::suspendedInReport, S::restore, L::found}, stay(H::report),
-      {H::shell, S::restore, L::found}, {H::shell, S::restore, L::found}}},
+      {H::shell, S::restore, L::found}, {H::shell, S::restore, L::found},
+      {H::program, S::none, L::kept}}},
     // suspended: given back as found already; setting the found settings again from the
     // background would stop the program once more.
     {{stay(H::suspended), {H::lent, S::plainColours, L::found}, stay(H::suspended),
       {H::suspendedInReport, S::none, L::kept}, stay(H::suspended),
-      {H::program, S::none, L::raw}, {H::shell, S::none, L::kept},
-      {H::shell, S::none, L::kept}}},
+      {H::program, S::enter, L::raw}, {H::shell, S::none, L::kept},
+      {H::shell, S::none, L::kept}, stay(H::suspended)}},
     // suspended in a report
     {{stay(H::suspendedInReport), stay(H::suspendedInReport), stay(H::suspendedInReport),
       stay(H::suspendedInReport), stay(H::suspendedInReport), {H::report, S::none, L::raw},
-      {H::shell, S::none, L::kept}, {H::shell, S::none, L::kept}}},
+      {H::shell, S::none, L::kept}, {H::shell, S::none, L::kept}, {H::suspended, S::none, L::kept}}},
 }};
 
 // What the signal handlers need, made ready when the owner is made.
@@ -50,7 +51,7 @@ int ownedFd = -1;
 termios found{};
 termios raw{};
 bool haveFound = false;
-std::array<std::string_view, 3> sequenceBytes{};
+std::array<std::string_view, 4> sequenceBytes{};
 volatile std::sig_atomic_t current = static_cast<int>(H::shell);
 volatile std::sig_atomic_t writing = 0;
 
@@ -75,7 +76,12 @@ void handInHandler(TerminalEvent event) noexcept {
   if (row == stay(now())) return;
   const std::string_view bytes = sequenceBytes[static_cast<std::size_t>(row.bytes)];
   if (event == TerminalEvent::resume) {
-    if (put(row.settings, TCSANOW)) become(row.next);
+    if (!put(row.settings, TCSANOW)) return;
+    become(row.next);
+    if (!bytes.empty()) {
+      const ssize_t written = ::write(ownedFd, bytes.data(), bytes.size());
+      (void)written;  // the redraw that follows shows what came through
+    }
     return;
   }
   become(row.next);
@@ -98,7 +104,7 @@ Handing handingOf(Holder holder, TerminalEvent event) {
   return handings[static_cast<std::size_t>(holder)][static_cast<std::size_t>(event)];
 }
 
-TerminalOwner::TerminalOwner(int fd) {
+TerminalOwner::TerminalOwner(int fd, bool alternateScreen) {
   become(H::shell);
   ownedFd = fd;
   haveFound = ::tcgetattr(fd, &found) == 0;
@@ -112,7 +118,9 @@ TerminalOwner::TerminalOwner(int fd) {
   raw.c_cflag |= CS8;
   raw.c_cc[VMIN] = 1;  // reads come only after poll() said a byte is there
   raw.c_cc[VTIME] = 0;
-  sequenceBytes = {std::string_view(), "\x1b[0m", terminalRestoreSequence};
+  sequenceBytes = {std::string_view(), "\x1b[0m",
+                   alternateScreen ? alternateRestoreSequence : terminalRestoreSequence,
+                   alternateScreen ? alternateScreenEnter : std::string_view()};
 }
 
 void TerminalOwner::handle(TerminalEvent event, std::string_view before) {

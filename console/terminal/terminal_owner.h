@@ -27,6 +27,22 @@ inline constexpr std::string_view terminalRestoreSequence =
     "\x1b[?25h"  // DECTCEM: show the cursor
     "\x1b[0 q";  // DECSCUSR: the terminal's default cursor shape
 
+/// What the take-over and a continue send to draw on the alternate screen (DECSET 1049:
+/// the cursor saved, the alternate screen shown and cleared).
+inline constexpr std::string_view alternateScreenEnter = "\x1b[?1049h";
+/// The restore sequence for a run on the alternate screen: the alternate screen left first
+/// (DECRST 1049: the shell's screen and its cursor back), so that what follows is seen there.
+inline constexpr std::string_view alternateRestoreSequence =
+    "\x1b[?1049l"  // DECRST 1049: the normal screen, the cursor restored
+    "\x1b[0m"
+    "\x1b"
+    "7"
+    "\x1b[r"
+    "\x1b"
+    "8"
+    "\x1b[?25h"
+    "\x1b[0 q";
+
 /// Who has the terminal.
 enum class Holder : std::uint8_t {
   shell,      ///< the person's own settings, no scroll region: before the take-over, after the end
@@ -48,8 +64,9 @@ enum class TerminalEvent : std::uint8_t {
   resume,            ///< continued, in the foreground
   crash,             ///< the process ends by a fault or std::terminate
   end,               ///< the program ends
+  reclaim,           ///< frames are drawn again after a report (the next source)
 };
-inline constexpr std::size_t terminalEventCount = 8;
+inline constexpr std::size_t terminalEventCount = 9;
 
 /// The line settings a row puts.
 enum class LineSettings : std::uint8_t { kept, raw, found };
@@ -57,7 +74,8 @@ enum class LineSettings : std::uint8_t { kept, raw, found };
 enum class Sequence : std::uint8_t {
   none,
   plainColours,  ///< SGR reset: a child writes in the terminal's own colours
-  restore,       ///< terminalRestoreSequence
+  restore,       ///< terminalRestoreSequence (alternateRestoreSequence on the alternate screen)
+  enter,         ///< alternateScreenEnter on the alternate screen, else nothing
 };
 
 /// One row of the table.
@@ -76,8 +94,9 @@ Handing handingOf(Holder holder, TerminalEvent event);
 class TerminalOwner {
  public:
   /// Keeps the settings `fd` has now and makes the raw ones and the bytes; the shell has the
-  /// terminal until the take-over.
-  explicit TerminalOwner(int fd);
+  /// terminal until the take-over. `alternateScreen`: the program draws on the terminal's
+  /// alternate screen, entered at the take-over and a continue, left first at every end.
+  explicit TerminalOwner(int fd, bool alternateScreen = false);
   /// Ends it, as the event end does.
   ~TerminalOwner() { handle(TerminalEvent::end); }
   TerminalOwner(const TerminalOwner&) = delete;

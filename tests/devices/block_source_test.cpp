@@ -66,6 +66,20 @@ TEST_F(BlockSourceTest, ReadingAheadGivesTheBytesOfAPlainRead) {
   }
 }
 
+// A thread reads ahead only for a file big enough to gain from it; a smaller one, or one
+// just at the bound, is read by the caller alone, and gives the same bytes all the same.
+TEST_F(BlockSourceTest, OnlyAFileAboveTheBoundIsReadAhead) {
+  const auto bound = static_cast<std::size_t>(BlockSource::readAheadAbove);
+  for (const std::size_t size : {std::size_t{0}, std::size_t{2500}, bound, bound + 1}) {
+    const std::string bytes(size, 'r');
+    writeFile("f", bytes);
+    const UniqueFd fd(::open("f", O_RDONLY | O_CLOEXEC));
+    BlockSource source(fd.get());
+    EXPECT_EQ(source.readsAhead(), size > bound) << "size " << size;
+    EXPECT_EQ(readAll(source).second, bytes) << "size " << size;
+  }
+}
+
 // The same bytes through a pipe, which is never read ahead, give the same text.
 TEST_F(BlockSourceTest, APipeIsReadOnlyWhenABlockIsAsked) {
   std::string bytes(3 * blockSize + 5, 'p');
@@ -151,7 +165,7 @@ TEST_F(BlockSourceTest, ASourceLeftEarlyStopsItsReader) {
 // A read the host refuses is raised by nextBlock, with the error a plain read gives: a
 // regular file open for writing only (read ahead) and the write end of a pipe (not).
 TEST_F(BlockSourceTest, AFailedReadIsRaisedWhenItsBlockIsAsked) {
-  writeFile("f", "bytes");
+  writeFile("f", std::string(BlockSource::readAheadAbove + 1, 'b'));
   const UniqueFd writeOnly(::open("f", O_WRONLY | O_CLOEXEC));
   int ends[2];
   ASSERT_EQ(::pipe(ends), 0);
@@ -159,6 +173,7 @@ TEST_F(BlockSourceTest, AFailedReadIsRaisedWhenItsBlockIsAsked) {
   const UniqueFd writeEnd(ends[1]);
   BlockSource aheadSource(writeOnly.get());
   BlockSource plainSource(writeEnd.get());
+  ASSERT_TRUE(aheadSource.readsAhead());
   const int plain = raisedError([&] { plainSource.nextBlock(); });
   EXPECT_NE(plain, 0);
   EXPECT_EQ(raisedError([&] { aheadSource.nextBlock(); }), plain);

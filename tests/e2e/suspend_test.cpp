@@ -114,6 +114,41 @@ TEST_P(StoppedAtAQuestion, KeepsTheTypedAnswerAndTheScreenCellForCell) {
   EXPECT_EQ(dir.read("memo.kvp"), crlfLines({"hello", "  world"}));
 }
 
+// On the alternate screen, a stop leaves it, so that the shell's own screen shows its line;
+// the continue enters it again and draws the whole screen there, as it was.
+TEST(Suspend, OnTheAlternateScreenAStopLeavesItAndTheContinueComesBack) {
+  TempDir dir;
+  PtyOptions options = vuzovirazIn(dir);
+  options.arguments = {"--alternate-screen"};
+  PtySession s(asJob(options));
+  waitForQuestion(s, blankQuestion);
+  s.type("3");
+  s.waitForText(answeredRow(blankQuestion, "3"));
+  s.waitForQuiet();
+  const std::string before = screenCells(s);
+  stopAndExpectTheTerminalAsFound(s, dir);
+  EXPECT_FALSE(s.screenContains("V U Z O V I R A Z")) << "the shell's screen while stopped";
+  s.type("fg\r");
+  s.waitFor("the screen drawn again", [&] { return screenCells(s) == before; });
+  s.type(keys::backspace);
+  s.type("-1\r");  // quits
+  EXPECT_EQ(s.waitForExit(), 0);
+  const std::string out = s.output();
+  constexpr std::string_view enter = "\x1b[?1049h";  // DECSET 1049
+  constexpr std::string_view leave = "\x1b[?1049l";  // DECRST 1049
+  std::size_t enters = 0;
+  std::size_t leaves = 0;
+  for (std::size_t at = out.find(enter); at != std::string::npos; at = out.find(enter, at + 1)) {
+    ++enters;
+  }
+  for (std::size_t at = out.find(leave); at != std::string::npos; at = out.find(leave, at + 1)) {
+    ++leaves;
+  }
+  EXPECT_EQ(enters, 2u) << "at the take-over and the continue";
+  EXPECT_EQ(leaves, 2u) << "at the stop and the end";
+  EXPECT_EQ(s.terminalMode(), s.initialMode());
+}
+
 TEST(Suspend, WithoutAShellToContinueItTheStopIsDroppedAndTheQuestionGoesOn) {
   // Started directly as its session's leader, the program's process group is orphaned: the
   // kernel drops the stop, and the program takes the terminal straight back.

@@ -283,11 +283,10 @@ TEST(CommandLine, TheFilterModeReadsStandardInputWhenItHasNoSourceOrTheSourceIsA
             "vuzoviraz: '--stdout' needs a SOURCE when standard input is a terminal");
 }
 
-TEST(CommandLine, EverySourceIsOneMoreAnswerOfItsOwnRun) {
+TEST(CommandLine, EverySourceIsTheAnswerOfItsOwnSourceQuestion) {
   const CommandLine line = parseCommandLine({"-b", "1", "a.txt", "b.txt"});
-  EXPECT_EQ(shown(answersForSource(line, line.sources[1])),
-            (std::vector<std::string>{given(questions::blankLines, "1"),
-                                      given(questions::source, "b.txt")}));
+  EXPECT_EQ(shown({sourceAnswer(line.sources[1])}),
+            (std::vector<std::string>{given(questions::source, "b.txt")}));
 }
 
 // A destination path naming a directory that exists takes the separator its question asks

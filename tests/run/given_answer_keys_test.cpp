@@ -78,3 +78,36 @@ TEST(GivenAnswerKeys, EverythingAnsweredGivesDefaultsAndGoesOnWithoutAKey) {
 }
 
 }  // namespace
+
+// The record of the answers that hold for every source: what the questions took, typed or
+// given, the last taken at a question asked again, none of the others; given to the next
+// source only once complete, and left as it was by the answers after that.
+TEST(GivenAnswerKeys, TheDialogsRecordKeepsWhatItsQuestionsTookUntilComplete) {
+  GivenConsole c({{questions::blankLines, "3", "'-b'"}}, false);
+  DialogRecord record;
+  c.keys.keepRecord(&record);
+  c.typed.type("no\rOUT\rOUT/\r7\r");
+  askAnswer(c.console, questions::blankLines);
+  askAnswer(c.console, questions::doubleSpacing);
+  askAnswer(c.console, questions::destinationPath);
+  askAnswer(c.console, questions::destinationPath);  // asked again, as after a refusal
+  askAnswer(c.console, questions::margin);           // the file's own: not kept
+  EXPECT_TRUE(record.answers().empty()) << "not complete yet";
+  record.complete = true;
+  const std::vector<GivenAnswer> expected = {
+      {questions::blankLines, "3"},
+      {questions::doubleSpacing, "no"},
+      {questions::destinationPath, "OUT/"},
+  };
+  const std::vector<GivenAnswer> kept = record.answers();
+  ASSERT_EQ(kept.size(), expected.size());
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    EXPECT_EQ(kept[i].question, expected[i].question);
+    EXPECT_EQ(kept[i].text, expected[i].text);
+  }
+  c.keys.startSource(record.answers());
+  c.typed.type("9\r");
+  EXPECT_EQ(askAnswer(c.console, questions::blankLines), Text("3"));
+  EXPECT_EQ(askAnswer(c.console, questions::blankLines), Text("9"));
+  EXPECT_EQ(record.blankLines, "3") << "a complete record stays as it is";
+}
