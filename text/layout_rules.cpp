@@ -73,6 +73,18 @@ int endColumn(std::string_view echo, std::int16_t leftMargin) {
   return static_cast<int>(echo.size()) + leftMargin;
 }
 
+std::size_t softBreakOfBytes(std::string_view text, int firstColumn) {
+  // The window's offsets in `text`: from its first column to one past its last.
+  const auto offset = [firstColumn](int column) {
+    return static_cast<std::size_t>(std::max(0, column - firstColumn));
+  };
+  const std::size_t from = offset(layout::softBreakFirst);
+  const std::size_t end = std::min(text.size(), offset(layout::softBreakLast + 1));
+  if (end <= from) return std::string::npos;
+  const std::size_t space = std::string_view(text.data() + from, end - from).find(' ');
+  return space == std::string::npos ? space : from + space;
+}
+
 std::size_t composeOutput(std::string_view echo, std::int16_t leftMargin, std::string& out) {
   return atLine(lines::echo, [&] {
     // The margin is made of leftMargin - 1 spaces: a count below 0 is an illegal call.
@@ -83,7 +95,7 @@ std::size_t composeOutput(std::string_view echo, std::int16_t leftMargin, std::s
     if (margin > 1) out.append(margin - 1, ' ');  // no call for the usual margin of 1
     out.append(echo);
     if (endColumn(echo, leftMargin) < layout::wrapColumn) return layout::noJoint;
-    const std::size_t space = out.find(' ', layout::breakSearchStart - 1);
+    const std::size_t space = softBreakOfBytes(out, 1);
     if (space != std::string::npos) return breakAfterSpace(out, space, margin);
     return breakHard(out, margin);
   });
@@ -95,9 +107,7 @@ constexpr int lastColumnOfFirstPart = static_cast<int>(layout::hardBreakLength);
 /// The break points of a line of one byte per column (no tab measured): as the bytes fall.
 void placeBytewise(std::string_view echo, std::int16_t leftMargin, LineMeasure& measure) {
   const auto margin = static_cast<std::size_t>(leftMargin);
-  const std::size_t searchFrom =
-      layout::breakSearchStart > margin ? layout::breakSearchStart - margin : 0;
-  measure.softBreak = echo.find(' ', searchFrom);
+  measure.softBreak = softBreakOfBytes(echo, leftMargin);
   const std::size_t firstPart = layout::hardBreakLength + 1;
   measure.hardBreak = std::min(echo.size(), firstPart > margin ? firstPart - margin : 0);
 }
@@ -159,8 +169,7 @@ bool walkPlainCharacters(std::string_view echo, int& column, bool countRows,
     return length != 0;
   };
   const auto lookForSoftBreak = [&] {
-    if (softBreak == std::string::npos && bytes[at] == ' ' &&
-        reached >= static_cast<int>(layout::breakSearchStart)) {
+    if (softBreak == std::string::npos && bytes[at] == ' ' && layout::inSoftBreakWindow(reached)) {
       softBreak = at;
     }
   };
@@ -185,9 +194,9 @@ bool walkPlainCharacters(std::string_view echo, int& column, bool countRows,
     if (countRows) rows.placeDoubles(count);
     return count;
   };
-  if (reached < static_cast<int>(layout::breakSearchStart)) {
+  if (reached < layout::softBreakFirst) {
     const byte_scan::NarrowRun run =
-        narrowRun(static_cast<std::size_t>(static_cast<int>(layout::breakSearchStart) - reached));
+        narrowRun(static_cast<std::size_t>(layout::softBreakFirst - reached));
     // All of them fit the hard break's first part, which ends past them: the loop below
     // steps on to its last unit (unless the line ends first, and needs no break).
     if (run.characters > 0) {
@@ -217,8 +226,10 @@ bool walkPlainCharacters(std::string_view echo, int& column, bool countRows,
     pass();
     if (!fits) break;
   }
-  while (at < size && softBreak == std::string::npos) {
-    if (wideRun(size) > 0) continue;  // no space among them
+  // Up to the end of the soft break's window, unless its space was found.
+  while (at < size && softBreak == std::string::npos && reached <= layout::softBreakLast) {
+    const int left = layout::softBreakLast - reached + 1;
+    if (wideRun(static_cast<std::size_t>(left + 1) / 2) > 0) continue;  // no space among them
     if (!plainAt()) return false;
     lookForSoftBreak();
     pass();
@@ -268,8 +279,8 @@ int walkClusters(std::string_view echo, int column, bool countRows, LineMeasure&
   std::size_t softBreak = std::string::npos;
   RowFill rows;
   const auto lookForSoftBreak = [&](const Grapheme& unit) {
-    if (softBreak == std::string::npos && column >= static_cast<int>(layout::breakSearchStart) &&
-        unit.bytes == 1 && echo[at] == ' ') {
+    if (softBreak == std::string::npos && layout::inSoftBreakWindow(column) && unit.bytes == 1 &&
+        echo[at] == ' ') {
       softBreak = at;
     }
   };
@@ -288,7 +299,7 @@ int walkClusters(std::string_view echo, int column, bool countRows, LineMeasure&
     if (countRows) placeCells(unit);
     at += unit.bytes;
   }
-  while (at < size && softBreak == std::string::npos) {
+  while (at < size && softBreak == std::string::npos && column <= layout::softBreakLast) {
     const Grapheme unit = cursor.next();
     lookForSoftBreak(unit);
     column += unit.width.value;
@@ -326,8 +337,7 @@ int walkUnits(std::string_view echo, int column, const TextRules& rules, LineMea
   bool firstPartFull = false;
   while (at < echo.size()) {
     const Grapheme unit = unitAt(echo, at, column, rules);
-    if (measure.softBreak == std::string::npos &&
-        column >= static_cast<int>(layout::breakSearchStart) &&
+    if (measure.softBreak == std::string::npos && layout::inSoftBreakWindow(column) &&
         isBreakUnit(echo, at, unit, rules)) {
       measure.softBreak = at;
     }
@@ -339,8 +349,8 @@ int walkUnits(std::string_view echo, int column, const TextRules& rules, LineMea
     }
     column += unit.width.value;
     at += unit.bytes;
-    // Past the wrap column with a soft break found, the rest changes nothing.
-    if (column >= layout::wrapColumn && measure.softBreak != std::string::npos) {
+    // Past the wrap column and the soft break's window, the rest changes nothing.
+    if (column >= layout::wrapColumn && column > layout::softBreakLast) {
       measure.cutShort = at < echo.size();
       break;
     }

@@ -14,8 +14,16 @@
 namespace layout {
 /// A line whose endColumn reaches this is reported "- wrapped" and broken once.
 inline constexpr int wrapColumn = 77;
-/// 1-based position of the output line from which the break space is searched.
-inline constexpr std::size_t breakSearchStart = 70;
+/// The soft break's window: the 1-based output columns at which its break space may begin.
+/// The first part, which ends with that space, is then no longer than the hard break's first
+/// part with its hyphen, and the break stays near the right edge however late the line's
+/// first space from column 70 on lies.
+inline constexpr int softBreakFirst = 70;
+inline constexpr int softBreakLast = 76;
+/// Whether a break unit that begins at 1-based output column `column` lies in the window.
+constexpr bool inSoftBreakWindow(int column) {
+  return column >= softBreakFirst && column <= softBreakLast;
+}
 /// Characters before the hyphen mark when no break space is found.
 inline constexpr std::size_t hardBreakLength = 75;
 /// The joint between the two parts of a broken line as the output text holds it: the line end
@@ -36,8 +44,12 @@ std::string_view echoText(std::string_view line, std::size_t drop, std::string& 
 /// The echo's length plus the left margin: one past the last column of the output line.
 int endColumn(std::string_view echo, std::int16_t leftMargin);
 
+/// The soft break of `text`, one byte per column, whose first byte stands at 1-based output
+/// column `firstColumn`: the offset of its first space in the soft break's window, or npos.
+std::size_t softBreakOfBytes(std::string_view text, int firstColumn);
+
 /// Puts `leftMargin` - 1 spaces in front of `echo` into `out` and, when endColumn reaches the
-/// wrap column, breaks it once: after the first space from position 70 on, otherwise after
+/// wrap column, breaks it once: after the first space at positions 70 to 76, otherwise after
 /// 75 characters with hyphen marks; the continuation takes `leftMargin` spaces in front.
 /// Error 5 at line 600 for a margin below 1 or an output line past 32,767 bytes, at line 603
 /// or 606 when the broken text would pass 32,767 bytes. Answers where the line break stands
@@ -53,7 +65,8 @@ struct LineMeasure {
   int endColumn = 0;
   bool cutShort = false;  ///< counted only until the breaks were settled
   /// The break unit (a space, or a tab under tab stops) that the soft break follows: the first
-  /// at column 70 or more, margin included; npos when there is none.
+  /// that begins in the soft break's window (columns 70 to 76, margin included); npos when
+  /// there is none.
   std::size_t softBreak = std::string::npos;
   /// The bytes of the echo in the hard break's first part: the longest run of whole units
   /// that ends at or before column 75, never leaving a mark, a modifier or a joiner to begin

@@ -85,6 +85,7 @@ TEST_P(ComposeOutput, PutsTheMarginAndBreaksOnce) {
 
 const std::string line75 = letters(75);
 const std::string line76 = letters(76);
+const std::string line80 = letters(80);
 const std::string spaced80 = withSpaceAt(letters(80), 68);  // margin 5: the space at 72
 const std::string spaced200 = withSpaceAt(letters(200), 72);
 
@@ -113,7 +114,22 @@ INSTANTIATE_TEST_SUITE_P(
                     spaced200.substr(0, 72) + "\r\n " + spaced200.substr(71)},
         ComposeCase{
             "FirstSpaceFromSeventyWins", withSpaceAt(withSpaceAt(line76, 74), 71), 1,
-            line76.substr(0, 70) + " \r\n  " + line76.substr(71, 2) + " " + line76.substr(74)}),
+            line76.substr(0, 70) + " \r\n  " + line76.substr(71, 2) + " " + line76.substr(74)},
+        // The soft break's window ends at position 76: a first part of 76 characters at most.
+        ComposeCase{"SpaceAtSeventySix", withSpaceAt(line80, 76), 1,
+                    line80.substr(0, 75) + " \r\n  " + line80.substr(76)},
+        ComposeCase{"SpaceAtSeventySevenHardBreak", withSpaceAt(line80, 77), 1,
+                    line80.substr(0, 75) + "-\r\n -" + line80.substr(75, 1) + " " +
+                        line80.substr(77)},
+        ComposeCase{"FarSpaceHardBreak", withSpaceAt(letters(160), 151), 1,
+                    letters(75) + "-\r\n -" + withSpaceAt(letters(160), 151).substr(75)},
+        // The window is counted on the output line, margin included.
+        ComposeCase{"MarginTenWindowEnd", withSpaceAt(line80, 67), 10,
+                    std::string(9, ' ') + line80.substr(0, 66) + " \r\n" +
+                        std::string(11, ' ') + line80.substr(67)},
+        ComposeCase{"MarginTenPastWindow", withSpaceAt(line80, 68), 10,
+                    std::string(9, ' ') + line80.substr(0, 66) + "-\r\n" +
+                        std::string(10, ' ') + "-" + withSpaceAt(line80, 68).substr(66)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ComposeOutput, BrokenPartsHaveTheirStatedLengths) {
@@ -154,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureCase{"MarginZeroEmptyLine", "", 0, 600},
                     FailureCase{"MarginZeroLongLine", letters(90), 0, 600},
                     FailureCase{"MarginPastLongestText", letters(32767), 2, 600},
-                    FailureCase{"SpaceBreakPastLongestText", withSpaceAt(letters(32766), 100), 2,
+                    FailureCase{"SpaceBreakPastLongestText", withSpaceAt(letters(32766), 72), 2,
                                 603},
                     FailureCase{"HardBreakPastLongestText", letters(32766), 1, 606}),
     [](const auto& info) { return std::string(info.param.name); });

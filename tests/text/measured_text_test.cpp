@@ -236,8 +236,17 @@ TEST(MeasuredText, BreaksByColumnsNeverInsideACluster) {
        hard(1, times(e, 69) + nbsp + times(e, 5), times(e, 5))},
       {"the space after CJK at column 71", times(han, 35) + " " + times(han, 5), 1,
        times(han, 35) + " \r\n  " + times(han, 5)},
-      {"a space that a mark follows is no break", times(han, 38) + " \xCC\x81yy zz", 1,
-       times(han, 38) + " \xCC\x81yy \r\n  zz"},
+      {"a space that a mark follows is no break", times(han, 35) + " \xCC\x81yy zz", 1,
+       times(han, 35) + " \xCC\x81yy \r\n  zz"},
+      // The window ends at display column 76, however the columns are made.
+      {"a space at column 76 breaks", times(e, 75) + " " + times(e, 10), 1,
+       times(e, 75) + " \r\n  " + times(e, 10)},
+      {"a space at column 77 does not", times(e, 76) + " " + times(e, 10), 1,
+       hard(1, times(e, 75), e + " " + times(e, 10))},
+      {"a space after CJK at column 77 does not", times(han, 38) + " " + times(han, 5), 1,
+       hard(1, times(han, 37), han + " " + times(han, 5))},
+      {"a first space at column 151 does not", times(e, 150) + " tail", 1,
+       hard(1, times(e, 75), times(e, 75) + " tail")},
       {"soft break behind margin 20", times(e, 50) + " " + times(e, 20), 20,
        std::string(19, ' ') + times(e, 50) + " \r\n" + std::string(21, ' ') + times(e, 20)},
   };
@@ -254,9 +263,12 @@ TEST(MeasuredText, TabsCountToTheirStopsAndBreakLikeSpaces) {
             hard(1, std::string(60, 'a') + "\t" + std::string(11, 'b'), "b"));
   const std::string narrow = std::string(60, 'a') + "\t" + std::string(11, 'b');
   EXPECT_EQ(laidOut(narrow, 1, eight), narrow);
-  // A tab at column 70 or beyond is a break opportunity; the continuation starts with it.
+  // A tab at columns 70 to 76 is a break opportunity; the continuation starts with it.
   const std::string late = std::string(70, 'a') + "\t" + std::string(10, 'b');
   EXPECT_EQ(laidOut(late, 1, eight), std::string(70, 'a') + "\t\r\n \t" + std::string(10, 'b'));
+  const std::string tooLate = std::string(76, 'a') + "\t" + std::string(10, 'b');
+  EXPECT_EQ(laidOut(tooLate, 1, eight),
+            hard(1, std::string(75, 'a'), "a\t" + std::string(10, 'b')));
 }
 
 TEST(MeasuredText, EveryOffsetOfMultiByteCharactersBreaksBetweenThem) {
@@ -305,7 +317,7 @@ std::string modelOutput(const std::string& echo, int margin, const TextRules& ru
   for (std::size_t i = 0; i < clusters.size(); ++i) {
     const std::string& b = clusters[i].bytes;
     before += b;
-    if (column >= 70 && (b == " " || (b == "\t" && rules.tabsStop()))) {
+    if (column >= 70 && column <= 76 && (b == " " || (b == "\t" && rules.tabsStop()))) {
       std::string rest;
       for (std::size_t j = i + 1; j < clusters.size(); ++j) rest += clusters[j].bytes;
       return pad + before + "\r\n" + pad + " " + b + rest;
