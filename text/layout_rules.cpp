@@ -1,10 +1,12 @@
 #include "text/layout_rules.h"
 
 #include <algorithm>
+#include <array>
 
 #include "base/grapheme.h"
 
 #include "base/byte_scan.h"
+#include "base/line_breaks.h"
 #include "base/program_lines.h"
 #include "text/characters.h"
 #include "base/text.h"
@@ -49,6 +51,17 @@ std::size_t breakHard(std::string& out, std::size_t margin,
     out.insert(joint, margin, ' ');
     out.insert(joint, hyphenJoint);
     return joint + 1;  // behind the hyphen
+  });
+}
+
+/// Breaks `out` after its first `joint` bytes, where the line may be broken between wide
+/// characters: no mark on either side, the continuation behind `margin` + 1 spaces.
+std::size_t breakBetween(std::string& out, std::size_t joint, std::size_t margin) {
+  return atLine(lines::hardBreak, [&] {
+    requireTextLength(out.size() + layout::lineBreak.size() + margin + 1);
+    out.insert(joint, margin + 1, ' ');
+    out.insert(joint, layout::lineBreak);
+    return joint;
   });
 }
 }  // namespace
@@ -357,6 +370,99 @@ int walkUnits(std::string_view echo, int column, const TextRules& rules, LineMea
   }
   return column;
 }
+
+/// A place from column 70 to 75 where the first part of a broken line may end: its offset
+/// in the echo, and whether a unit of two columns stands before or after it.
+struct BreakPlace {
+  std::size_t at;
+  bool wideSide;
+};
+
+/// The places where the first part of `echo` behind `leftMargin` may end, at most
+/// `measure.hardBreak` into it, the last ones first-in-last-out: those that end at column 70
+/// to 75, margin included.
+class BreakPlaces {
+ public:
+  BreakPlaces(std::string_view echo, std::int16_t leftMargin, const TextRules& rules,
+              std::size_t hardBreak) {
+    GraphemeCursor cursor(echo);
+    int column = leftMargin;  // where the next unit begins
+    std::size_t at = 0;
+    const auto nextUnit = [&] {
+      return rules.tabsStop() ? unitAt(echo, at, column, rules) : cursor.next();
+    };
+    int before = 0;  // the width of the unit before `at`
+    while (at < hardBreak) {
+      const Grapheme unit = nextUnit();
+      if (count_ > 0 && places_[last()].at == at) places_[last()].wideSide |= unit.width.value == 2;
+      column += unit.width.value;
+      at += unit.bytes;
+      before = unit.width.value;
+      const int lastColumn = column - 1;
+      if (lastColumn >= layout::softBreakFirst && lastColumn <= lastColumnOfFirstPart) {
+        places_[count_ % capacity] = {at, before == 2};
+        ++count_;
+      }
+    }
+    if (count_ > 0 && places_[last()].at == at && at < echo.size()) {
+      places_[last()].wideSide |= nextUnit().width.value == 2;
+    }
+  }
+
+  bool empty() const { return count_ == 0 || taken_ == held(); }
+  /// The last place not taken yet.
+  const BreakPlace& back() const { return places_[(count_ - 1 - taken_) % capacity]; }
+  void pop() { ++taken_; }
+  /// The first place kept.
+  std::size_t front() const { return places_[(count_ - held()) % capacity].at; }
+  bool anyWide() const {
+    for (std::size_t k = 0; k < held(); ++k) {
+      if (places_[(count_ - 1 - k) % capacity].wideSide) return true;
+    }
+    return false;
+  }
+
+ private:
+  // Columns 70 to 75 hold six places of one column each, more where units of none lie
+  // between: the last so many are kept.
+  static constexpr std::size_t capacity = 32;
+  std::size_t last() const { return (count_ - 1) % capacity; }
+  std::size_t held() const { return std::min(count_, capacity); }
+
+  std::array<BreakPlace, capacity> places_{};
+  std::size_t count_ = 0;
+  std::size_t taken_ = 0;
+};
+
+/// The breaks of a UTF-8 line that needs one and has no soft break, where wide characters
+/// stand: the last place from column 70 to 75 where the line breaking rules of Unicode allow a
+/// break, with a unit of two columns on one side of it, into `measure.wideBreak`. Where there
+/// is none, a hard break with a wide unit on one side is moved back to the last place from
+/// column 70 on that the rules allow, if any.
+void placeBetweenWide(std::string_view echo, std::int16_t leftMargin, const TextRules& rules,
+                      LineMeasure& measure) {
+  BreakPlaces places(echo, leftMargin, rules, measure.hardBreak);
+  if (places.empty() || !places.anyWide()) return;  // letters alone keep the hard break
+  const std::size_t first = places.front();
+  const bool hardWide = places.back().at == measure.hardBreak && places.back().wideSide;
+  std::size_t allowed = std::string::npos;  // the last place the rules allow
+  while (!places.empty()) {
+    const std::size_t opportunity = line_breaks::lastOpportunity(echo, first, places.back().at);
+    if (opportunity == std::string::npos) break;
+    // Only between clusters: the rules may allow a break inside one (before a skin tone).
+    while (!places.empty() && places.back().at > opportunity) places.pop();
+    if (places.empty()) break;
+    if (places.back().at == opportunity) {
+      if (places.back().wideSide) {
+        measure.wideBreak = opportunity;
+        return;
+      }
+      if (allowed == std::string::npos) allowed = opportunity;
+      places.pop();
+    }
+  }
+  if (hardWide && allowed != std::string::npos) measure.hardBreak = allowed;
+}
 }  // namespace
 
 LineMeasure measureLine(std::string_view echo, std::int16_t leftMargin, const TextRules& rules,
@@ -391,6 +497,10 @@ LineMeasure measureLine(std::string_view echo, std::int16_t leftMargin, const Te
       leansOnPrevious(tailOf(echo, measure.hardBreak))) {
     measure.hardBreak = hardUnit;  // the unit it leans on goes along to the continuation
   }
+  if (rules.encoding == TextEncoding::utf8 && measure.endColumn >= layout::wrapColumn &&
+      measure.softBreak == std::string::npos) {
+    placeBetweenWide(echo, leftMargin, rules, measure);
+  }
   return measure;
 }
 
@@ -406,6 +516,9 @@ std::size_t composeOutput(std::string_view echo, std::int16_t leftMargin,
     if (measure.endColumn < layout::wrapColumn) return layout::noJoint;
     if (measure.softBreak != std::string::npos) {
       return breakAfterSpace(out, margin - 1 + measure.softBreak, margin);
+    }
+    if (measure.wideBreak != std::string::npos) {
+      return breakBetween(out, margin - 1 + measure.wideBreak, margin);
     }
     return breakHard(out, margin, margin - 1 + measure.hardBreak);
   });

@@ -68,9 +68,17 @@ struct LineMeasure {
   /// that begins in the soft break's window (columns 70 to 76, margin included); npos when
   /// there is none.
   std::size_t softBreak = std::string::npos;
+  /// Without a soft break, in UTF-8: the bytes of the echo in the first part of a break
+  /// between wide characters, which ends at column 70 to 75 where the line breaking rules of
+  /// Unicode allow a break and a unit of two columns stands on one side; npos when there is
+  /// none.
+  std::size_t wideBreak = std::string::npos;
   /// The bytes of the echo in the hard break's first part: the longest run of whole units
   /// that ends at or before column 75, never leaving a mark, a modifier or a joiner to begin
-  /// the continuation.
+  /// the continuation. In UTF-8, where a unit of two columns stands on one side of it and the
+  /// line breaking rules of Unicode forbid a break there (before a small kana or a closing
+  /// bracket, after an opening one), moved back to the last place from column 70 on that they
+  /// allow, if any.
   std::size_t hardBreak = 0;
   /// The rows of 80 cells the echo fills on the screen, counted on the way when asked for
   /// and the line was walked cluster by cluster; 0 when not counted.
@@ -90,7 +98,8 @@ LineMeasure measureLine(std::string_view echo, std::int16_t leftMargin, const Te
                         CellRows cellRows = CellRows::skip);
 
 /// composeOutput for a line measured by measureLine: the same output text, broken at the
-/// measure's break points.
+/// measure's break points: the soft break, else the break between wide characters (no mark,
+/// the continuation behind `leftMargin` + 1 spaces), else the hard break.
 std::size_t composeOutput(std::string_view echo, std::int16_t leftMargin,
                           const LineMeasure& measure, std::string& out);
 

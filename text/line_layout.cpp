@@ -105,6 +105,7 @@ std::string_view LineLayout::echoOfUnits(std::string_view line, const LayoutRequ
   measure.cutShort = measured.cutShort;
   measure.softBreak = measured.softBreak;
   measure.hardBreak = measured.hardBreak;
+  measure.wideBreak = measured.wideBreak;
   measure.cellRows = measured.cellRows;
   prepared.utf8Echo = utf8Echo;
   if (!utf8Echo) {

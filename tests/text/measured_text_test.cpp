@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "base/grapheme.h"
+#include "base/line_breaks.h"
 #include "console/screen.h"
 #include "text/indent_gauge.h"
 #include "text/layout_rules.h"
@@ -200,6 +202,13 @@ std::string hard(int margin, const std::string& first, const std::string& rest) 
   return pad + first + "-\r\n" + pad + " -" + rest;
 }
 
+/// The two parts of a break between wide characters behind `margin`: no mark, the
+/// continuation behind one space more than the margin.
+std::string between(int margin, const std::string& first, const std::string& rest) {
+  const std::string pad(static_cast<std::size_t>(margin - 1), ' ');
+  return pad + first + "\r\n" + pad + "  " + rest;
+}
+
 TEST(MeasuredText, BreaksByColumnsNeverInsideACluster) {
   const struct {
     const char* name;
@@ -211,19 +220,19 @@ TEST(MeasuredText, BreaksByColumnsNeverInsideACluster) {
       {"76 columns break after 75", times(e, 76), 1, hard(1, times(e, 75), e)},
       {"74 columns of CJK stay whole", times(han, 37), 1, times(han, 37)},
       {"76 columns of CJK: the 38th straddles 75 and 76", times(han, 38), 1,
-       hard(1, times(han, 37), han)},
+       between(1, times(han, 37), han)},
       {"a wide character across 75 and 76 goes on", std::string(74, 'x') + han + "yy", 1,
-       hard(1, std::string(74, 'x'), han + "yy")},
+       between(1, std::string(74, 'x'), han + "yy")},
       {"a wide character ending at 75 stays", std::string(73, 'x') + han + "yy", 1,
-       hard(1, std::string(73, 'x') + han, "yy")},
+       between(1, std::string(73, 'x') + han, "yy")},
       {"margin 20: columns 20 to 75", times(e, 57), 20, hard(20, times(e, 56), e)},
       {"margin 20: 56 columns stay whole", times(e, 56), 20, std::string(19, ' ') + times(e, 56)},
-      {"emoji", times(grin, 40), 1, hard(1, times(grin, 37), times(grin, 3))},
+      {"emoji", times(grin, 40), 1, between(1, times(grin, 37), times(grin, 3))},
       {"combining marks", "x" + times(acute, 80), 1,
        hard(1, "x" + times(acute, 74), times(acute, 6))},
-      {"ZWJ sequences", times(coder, 39), 1, hard(1, times(coder, 37), times(coder, 2))},
-      {"skin tones", times(thumb, 39), 1, hard(1, times(thumb, 37), times(thumb, 2))},
-      {"flags", times(flag, 39), 1, hard(1, times(flag, 37), times(flag, 2))},
+      {"ZWJ sequences", times(coder, 39), 1, between(1, times(coder, 37), times(coder, 2))},
+      {"skin tones", times(thumb, 39), 1, between(1, times(thumb, 37), times(thumb, 2))},
+      {"flags", times(flag, 39), 1, between(1, times(flag, 37), times(flag, 2))},
       {"a mark cut off by a control never begins the continuation",
        std::string(74, 'x') + "\x01\xCC\x81yy", 1, hard(1, std::string(74, 'x'), "\x01\xCC\x81yy")},
       {"invalid bytes are one column each", std::string(74, 'x') + "\xFF\xFE" + "y", 1,
@@ -244,11 +253,76 @@ TEST(MeasuredText, BreaksByColumnsNeverInsideACluster) {
       {"a space at column 77 does not", times(e, 76) + " " + times(e, 10), 1,
        hard(1, times(e, 75), e + " " + times(e, 10))},
       {"a space after CJK at column 77 does not", times(han, 38) + " " + times(han, 5), 1,
-       hard(1, times(han, 37), han + " " + times(han, 5))},
+       between(1, times(han, 37), han + " " + times(han, 5))},
       {"a first space at column 151 does not", times(e, 150) + " tail", 1,
        hard(1, times(e, 75), times(e, 75) + " tail")},
       {"soft break behind margin 20", times(e, 50) + " " + times(e, 20), 20,
        std::string(19, ' ') + times(e, 50) + " \r\n" + std::string(21, ' ') + times(e, 20)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(printable(laidOut(c.echo, c.margin, utf8)), printable(c.output)) << c.name;
+  }
+}
+
+TEST(MeasuredText, BreaksWhereReadersOfEachScriptBreak) {
+  const std::string a = "\xE3\x81\x82";         // あ
+  const std::string smallI = "\xE3\x81\x83";    // ぃ, a small kana
+  const std::string longMark = "\xE3\x83\xBC";  // ー, the prolonged sound mark
+  const std::string open = "\xE3\x80\x8C";      // 「
+  const std::string close = "\xE3\x80\x8D";     // 」
+  const std::string stop = "\xE3\x80\x82";      // 。
+  const std::string comma = "\xEF\xBC\x8C";     // ，
+  const std::string ga = "\xEA\xB0\x80";        // 가
+  const std::string light = "\xE2\x98\x9D\xF0\x9F\x8F\xBB";  // ☝🏻, on a base of one column
+  const std::string heart = "\xE2\x9D\xA4\xEF\xB8\x8F";       // ❤️
+  const std::string runner = "\xE2\x9B\xB9\xE2\x80\x8D\xE2\x99\x80";  // ⛹‍♀
+  const std::string x73(73, 'x');
+  const std::string x74(74, 'x');
+  const struct {
+    const char* name;
+    std::string echo;
+    int margin;
+    std::string output;
+  } cases[] = {
+      {"Chinese: after the 37th of 38", times(han, 38), 1, between(1, times(han, 37), han)},
+      {"Chinese: never before a fullwidth comma", times(han, 37) + comma + times(han, 3), 1,
+       between(1, times(han, 36), han + comma + times(han, 3))},
+      {"Chinese: after the comma", times(han, 36) + comma + times(han, 3), 1,
+       between(1, times(han, 36) + comma, times(han, 3))},
+      {"Chinese behind margin 5: columns 5 to 74", times(han, 36), 5,
+       between(5, times(han, 35), han)},
+      {"Japanese: never before a small kana", times(a, 37) + smallI + a, 1,
+       between(1, times(a, 36), a + smallI + a)},
+      {"Japanese: never before a closing bracket", times(a, 37) + close + a, 1,
+       between(1, times(a, 36), a + close + a)},
+      {"Japanese: never before a full stop", times(a, 37) + stop + a, 1,
+       between(1, times(a, 36), a + stop + a)},
+      {"Japanese: never after an opening bracket", times(a, 36) + open + times(a, 3), 1,
+       between(1, times(a, 36), open + times(a, 3))},
+      {"Japanese: no place allowed, the hard break as ever", times(a, 34) + times(longMark, 6), 1,
+       hard(1, times(a, 34) + times(longMark, 3), times(longMark, 3))},
+      {"the hard break moved back to where it is allowed",
+       std::string(69, 'a') + "-bc" + times(longMark, 3), 1,
+       hard(1, std::string(69, 'a') + "-", "bc" + times(longMark, 3))},
+      {"Korean: at the space", times(ga, 35) + " " + times(ga, 5), 1,
+       times(ga, 35) + " \r\n  " + times(ga, 5)},
+      {"Korean without a space: between syllables", times(ga, 38), 1,
+       between(1, times(ga, 37), ga)},
+      // Letters alone keep the hard break, a hyphen or slash among them too.
+      {"English: a hyphen gives no break", std::string(69, 'a') + "-" + std::string(10, 'b'), 1,
+       hard(1, std::string(69, 'a') + "-" + std::string(5, 'b'), std::string(5, 'b'))},
+      {"Greek: a slash gives no break", times("\xCE\xB1", 70) + "/" + times("\xCE\xB2", 9), 1,
+       hard(1, times("\xCE\xB1", 70) + "/" + times("\xCE\xB2", 4), times("\xCE\xB2", 5))},
+      // Emoji sequences of two columns at columns 74 to 76.
+      {"a skin tone at 74 and 75", x73 + light + "yy", 1, between(1, x73 + light, "yy")},
+      {"a skin tone at 75 and 76 goes on", x74 + light + "yy", 1, between(1, x74, light + "yy")},
+      {"a presentation sequence at 75 and 76", x74 + heart + "yy", 1,
+       between(1, x74, heart + "yy")},
+      {"a ZWJ sequence at 74 and 75", x73 + runner + han, 1, between(1, x73 + runner, han)},
+      // ♀ at its end is of the letters' break class: the letters after it stay with it.
+      {"a ZWJ sequence before letters", x73 + runner + "yy", 1, between(1, x73, runner + "yy")},
+      {"a ZWJ sequence at 76 and 77", std::string(75, 'x') + runner, 1,
+       between(1, std::string(75, 'x'), runner)},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(printable(laidOut(c.echo, c.margin, utf8)), printable(c.output)) << c.name;
@@ -272,14 +346,21 @@ TEST(MeasuredText, TabsCountToTheirStopsAndBreakLikeSpaces) {
 }
 
 TEST(MeasuredText, EveryOffsetOfMultiByteCharactersBreaksBetweenThem) {
-  for (const std::string& piece : {e, han, grin, acute, coder}) {
+  // Letters and marks take the hard break; wide characters, between which a line may be
+  // broken, the break without marks, at the same place.
+  const struct {
+    std::string piece;
+    std::string_view joint;
+  } pieces[] = {{e, "-\r\n -"}, {han, "\r\n  "}, {grin, "\r\n  "}, {acute, "-\r\n -"},
+                {coder, "\r\n  "}};
+  for (const auto& [piece, jointText] : pieces) {
     for (std::size_t lead = 0; lead < 8; ++lead) {
       const std::string echo = std::string(lead, 'x') + times(piece, 80);
       const std::string out = laidOut(echo, 1, utf8);
-      const std::size_t joint = out.find("-\r\n -");
+      const std::size_t joint = out.find(jointText);
       ASSERT_NE(joint, std::string::npos) << printable(echo);
       const std::string first = out.substr(0, joint);
-      EXPECT_EQ(first + out.substr(joint + 5), echo) << printable(echo);
+      EXPECT_EQ(first + out.substr(joint + jointText.size()), echo) << printable(echo);
       EXPECT_LE(widthOf(first), Columns{75});
       EXPECT_GT(widthOf(first + piece), Columns{75}) << "the longest run of whole clusters";
     }
@@ -331,10 +412,33 @@ std::string modelOutput(const std::string& echo, int margin, const TextRules& ru
     ++cut;
   }
   if (cut > 0 && cut < clusters.size() && leansOnPrevious(clusters[cut].bytes)) --cut;
-  std::string first;
-  std::string rest;
-  for (std::size_t i = 0; i < clusters.size(); ++i) (i < cut ? first : rest) += clusters[i].bytes;
-  return hard(margin, first, rest);
+  const auto partsAt = [&](std::size_t at, auto join) {
+    std::string first;
+    std::string rest;
+    for (std::size_t i = 0; i < clusters.size(); ++i) (i < at ? first : rest) += clusters[i].bytes;
+    return join(margin, first, rest);
+  };
+  if (rules.encoding != TextEncoding::utf8) return partsAt(cut, hard);
+  // Between wide characters: the last place from column 70 to 75 where the library allows a
+  // break and a cluster of two columns stands on one side; else the hard break, moved back to
+  // the last place from column 70 on that the library allows where a wide one stands by it.
+  const std::vector<std::size_t> allowed = line_breaks::opportunities(echo);
+  std::vector<std::size_t> ends(1, 0);  // the offset after each cluster
+  std::vector<int> lastColumns(1, margin - 1);
+  for (const Cluster& c : clusters) {
+    ends.push_back(ends.back() + c.bytes.size());
+    lastColumns.push_back(lastColumns.back() + c.width);
+  }
+  const auto wideBy = [&](std::size_t k) {
+    return (k > 0 && clusters[k - 1].width == 2) || (k < clusters.size() && clusters[k].width == 2);
+  };
+  std::size_t fallback = 0;
+  for (std::size_t k = cut; k > 0 && lastColumns[k] >= 70; --k) {
+    if (lastColumns[k] > 75 || std::ranges::find(allowed, ends[k]) == allowed.end()) continue;
+    if (wideBy(k)) return partsAt(k, between);
+    if (fallback == 0) fallback = k;
+  }
+  return partsAt(fallback != 0 && wideBy(cut) ? fallback : cut, hard);
 }
 
 /// A piece of a line of narrow characters (ASCII, Latin, Greek, Cyrillic: a column each),
