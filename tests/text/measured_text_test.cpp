@@ -209,13 +209,23 @@ std::string between(int margin, const std::string& first, const std::string& res
   return pad + first + "\r\n" + pad + "  " + rest;
 }
 
+/// A UTF-8 line behind its margin and its output text.
+struct BreakCase {
+  const char* name;
+  std::string echo;
+  int margin;
+  std::string output;
+};
+
+template <std::size_t count>
+void expectLaidOut(const BreakCase (&cases)[count]) {
+  for (const BreakCase& c : cases) {
+    EXPECT_EQ(printable(laidOut(c.echo, c.margin, utf8)), printable(c.output)) << c.name;
+  }
+}
+
 TEST(MeasuredText, BreaksByColumnsNeverInsideACluster) {
-  const struct {
-    const char* name;
-    std::string echo;
-    int margin;
-    std::string output;
-  } cases[] = {
+  const BreakCase cases[] = {
       {"75 columns of 2-byte letters stay whole", times(e, 75), 1, times(e, 75)},
       {"76 columns break after 75", times(e, 76), 1, hard(1, times(e, 75), e)},
       {"74 columns of CJK stay whole", times(han, 37), 1, times(han, 37)},
@@ -259,9 +269,7 @@ TEST(MeasuredText, BreaksByColumnsNeverInsideACluster) {
       {"soft break behind margin 20", times(e, 50) + " " + times(e, 20), 20,
        std::string(19, ' ') + times(e, 50) + " \r\n" + std::string(21, ' ') + times(e, 20)},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(printable(laidOut(c.echo, c.margin, utf8)), printable(c.output)) << c.name;
-  }
+  expectLaidOut(cases);
 }
 
 TEST(MeasuredText, BreaksWhereReadersOfEachScriptBreak) {
@@ -278,12 +286,7 @@ TEST(MeasuredText, BreaksWhereReadersOfEachScriptBreak) {
   const std::string runner = "\xE2\x9B\xB9\xE2\x80\x8D\xE2\x99\x80";  // ⛹‍♀
   const std::string x73(73, 'x');
   const std::string x74(74, 'x');
-  const struct {
-    const char* name;
-    std::string echo;
-    int margin;
-    std::string output;
-  } cases[] = {
+  const BreakCase cases[] = {
       {"Chinese: after the 37th of 38", times(han, 38), 1, between(1, times(han, 37), han)},
       {"Chinese: never before a fullwidth comma", times(han, 37) + comma + times(han, 3), 1,
        between(1, times(han, 36), han + comma + times(han, 3))},
@@ -324,9 +327,7 @@ TEST(MeasuredText, BreaksWhereReadersOfEachScriptBreak) {
       {"a ZWJ sequence at 76 and 77", std::string(75, 'x') + runner, 1,
        between(1, std::string(75, 'x'), runner)},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(printable(laidOut(c.echo, c.margin, utf8)), printable(c.output)) << c.name;
-  }
+  expectLaidOut(cases);
 }
 
 TEST(MeasuredText, TabsCountToTheirStopsAndBreakLikeSpaces) {
