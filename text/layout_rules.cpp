@@ -381,13 +381,46 @@ struct BreakPlace {
 /// The places where the first part of `echo` behind `leftMargin` may end, at most
 /// `measure.hardBreak` into it, the last ones first-in-last-out: those that end at column 70
 /// to 75, margin included.
+/// Passes the runs of plain characters, narrow or wide, at `at` of `echo` (before `end`) that
+/// end before column 68 (the places from column 70 on are then all walked), then steps back
+/// over the last one passed, which a mark after it would belong to.
+void passRunsBeforeWindow(std::string_view echo, std::size_t end, std::size_t& at, int& column) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(echo.data());
+  constexpr int stop = layout::softBreakFirst - 2;
+  std::size_t lastLength = 0;
+  int lastWidth = 0;
+  while (column < stop) {
+    const auto room = static_cast<std::size_t>(stop - column);
+    const std::size_t wide =
+        room >= 2 ? byte_scan::wideRun(bytes + at, end - at, unicode_plane::wideLeads, room / 2)
+                  : 0;
+    if (wide > 0) {
+      at += 3 * wide;
+      column += 2 * static_cast<int>(wide);
+      lastLength = 3;
+      lastWidth = 2;
+      continue;
+    }
+    const byte_scan::NarrowRun narrow =
+        byte_scan::narrowRun(bytes + at, end - at, unicode_plane::narrowLeads, room);
+    if (narrow.characters == 0) break;
+    at += narrow.bytes;
+    column += static_cast<int>(narrow.characters);
+    lastLength = bytes[at - 1] < 0x80 ? 1 : 2;  // ASCII, or a letter of two bytes
+    lastWidth = 1;
+  }
+  at -= lastLength;
+  column -= lastWidth;
+}
+
 class BreakPlaces {
  public:
   BreakPlaces(std::string_view echo, std::int16_t leftMargin, const TextRules& rules,
               std::size_t hardBreak) {
-    GraphemeCursor cursor(echo);
     int column = leftMargin;  // where the next unit begins
     std::size_t at = 0;
+    if (!rules.tabsStop()) passRunsBeforeWindow(echo, hardBreak, at, column);
+    GraphemeCursor cursor(tailOf(echo, at));
     const auto nextUnit = [&] {
       return rules.tabsStop() ? unitAt(echo, at, column, rules) : cursor.next();
     };
@@ -434,6 +467,18 @@ class BreakPlaces {
   std::size_t taken_ = 0;
 };
 
+/// Whether the characters on both sides of offset `at` of `text` are plain ideographs of the
+/// first plane (of the break class ID; all of three bytes).
+bool betweenIdeographs(std::string_view text, std::size_t at) {
+  if (at < 3 || at >= text.size()) return false;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  std::uint8_t before = 0;
+  std::uint8_t after = 0;
+  if (GraphemeCursor::plainSequence(bytes + at - 3, bytes + at, before) != 3) return false;
+  if (GraphemeCursor::plainSequence(bytes + at, bytes + text.size(), after) == 0) return false;
+  return (before & after & unicode_plane::ideographicBit) != 0;
+}
+
 /// The breaks of a UTF-8 line that needs one and has no soft break, where wide characters
 /// stand: the last place from column 70 to 75 where the line breaking rules of Unicode allow a
 /// break, with a unit of two columns on one side of it, into `measure.wideBreak`. Where there
@@ -447,6 +492,12 @@ void placeBetweenWide(std::string_view echo, std::int16_t leftMargin, const Text
   const bool hardWide = places.back().at == measure.hardBreak && places.back().wideSide;
   std::size_t allowed = std::string::npos;  // the last place the rules allow
   while (!places.empty()) {
+    // Between two ideographs a break is always allowed: most places in Chinese and Japanese
+    // text are told without the library.
+    if (betweenIdeographs(echo, places.back().at)) {
+      measure.wideBreak = places.back().at;
+      return;
+    }
     const std::size_t opportunity = line_breaks::lastOpportunity(echo, first, places.back().at);
     if (opportunity == std::string::npos) break;
     // Only between clusters: the rules may allow a break inside one (before a skin tone).

@@ -1,5 +1,7 @@
 #include "base/line_breaks.h"
 
+#include "base/unicode_plane.h"
+
 #include <gtest/gtest.h>
 #include <unicode/utf8.h>
 
@@ -120,6 +122,35 @@ TEST(LineBreaks, TheLastOpportunityInARangeIsTheLastOfAllOfThemThere) {
       }
     }
   }
+  EXPECT_EQ(differing, 0);
+}
+
+TEST(LineBreaks, BetweenTwoIdeographsABreakIsAllowedWhateverStandsAround) {
+  // The layout takes such a place without asking the library: every character of the first
+  // plane that the table marks, on either side of 中, after and before what may bind.
+  const std::string han = utf8(U'\u4E2D');
+  const std::string before[] = {"", "(", "\xE3\x80\x8C ", "a", "1", "$", " ", "\xE2\x80\x8B"};
+  const std::string after[] = {"", ")", "\xE3\x80\x82", "%", "\xE3\x83\xBC", "\xCC\x81"};
+  int marked = 0;
+  int differing = 0;
+  for (char32_t c = 0x80; c < 0x10000; ++c) {
+    if ((unicode_plane::entries[c] & unicode_plane::ideographicBit) == 0) continue;
+    ++marked;
+    const std::string ideograph = utf8(c);
+    for (const std::string& b : before) {
+      for (const std::string& a : after) {
+        for (const std::string& pair : {ideograph + han, han + ideograph}) {
+          const std::string text = b + pair + a;
+          const std::vector<std::size_t> all = line_breaks::opportunities(text);
+          const std::size_t at = b.size() + 3;
+          if (std::ranges::find(all, at) == all.end() && ++differing <= 5) {
+            ADD_FAILURE() << std::hex << "U+" << unsigned(c) << " in " << text;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(marked, 20000);  // Han, kana, fullwidth forms: the table has them
   EXPECT_EQ(differing, 0);
 }
 
