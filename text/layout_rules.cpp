@@ -628,3 +628,30 @@ std::string_view echoText(std::string_view line, Columns drop, const TextRules& 
 void unixForm(std::string& out, std::size_t joint) {
   if (joint != layout::noJoint) out.erase(joint, 1);  // the carriage return
 }
+
+void unixForm(std::string& out, const std::vector<std::size_t>& joints) {
+  // From the last: the joints before it stay where they are.
+  for (auto joint = joints.rbegin(); joint != joints.rend(); ++joint) unixForm(out, *joint);
+}
+
+void breakContinuations(std::string& out, std::size_t joint, std::int16_t leftMargin,
+                        const TextRules& rules, std::vector<std::size_t>& joints) {
+  joints.assign(1, joint);
+  const auto pad = static_cast<std::size_t>(leftMargin - 1);
+  std::string part;
+  std::string broken;
+  for (;;) {
+    const std::size_t start = joint + layout::lineBreak.size();  // where the last part begins
+    part.assign(tailOf(out, start + pad));
+    const LineMeasure measure = measureLine(part, leftMargin, rules);
+    if (measure.endColumn < layout::wrapColumn) return;
+    const std::size_t at = composeOutput(part, leftMargin, measure, broken);
+    const bool soft = measure.softBreak != std::string::npos;
+    atLine(soft ? lines::spaceBreak : lines::hardBreak,
+           [&] { requireTextLength(start + broken.size()); });
+    out.resize(start);
+    out += broken;
+    joint = start + at;
+    joints.push_back(joint);
+  }
+}

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/line_end.h"
 #include "base/quantity.h"
@@ -115,6 +116,17 @@ std::string_view echoText(std::string_view line, Columns drop, const TextRules& 
 std::string_view cutColumns(std::string_view line, Columns drop, const TextRules& rules,
                             std::string& scratch);
 
+/// How often a long line is broken: once, or until every part fits.
+enum class Breaks : bool { once, untilAllFit };
+
+/// The output text `out`, broken at `joint` (not noJoint), broken again for as long as its last
+/// part reaches the wrap column: that part behind its `leftMargin` - 1 spaces is measured and
+/// broken under `rules` as a line is, so that each continuation stands as the first one does.
+/// Puts every joint into `joints` in order, the first one included. Error 5 at line 603 or 606
+/// when the text would pass 32,767 bytes.
+void breakContinuations(std::string& out, std::size_t joint, std::int16_t leftMargin,
+                        const TextRules& rules, std::vector<std::size_t>& joints);
+
 /// `text` with every form feed a space: `text` itself when it holds none, otherwise a copy in
 /// `scratch` (changed in place where `text` is `scratch`'s text already).
 std::string_view formFeedsAsSpaces(std::string_view text, std::string& scratch);
@@ -122,3 +134,6 @@ std::string_view formFeedsAsSpaces(std::string_view text, std::string& scratch);
 /// The output text `out` with the line break at `joint` (noJoint: none) as a line feed alone,
 /// for files whose lines end so; the limits stay those of the CR LF form.
 void unixForm(std::string& out, std::size_t joint);
+
+/// unixForm at every joint of `joints` (in order).
+void unixForm(std::string& out, const std::vector<std::size_t>& joints);

@@ -61,6 +61,8 @@ std::uint16_t LineLayout::prepare(std::string_view line, const LayoutRequest& re
       const std::size_t joint = bytewise_
                                     ? composeOutput(echo, request.leftMargin, output_)
                                     : composeOutput(echo, request.leftMargin, measure, output_);
+      const bool again = breaks_ == Breaks::untilAllFit && joint != layout::noJoint;
+      if (again) breakContinuations(output_, joint, request.leftMargin, rules_, joints_);
       BatchText printed;
       if (targets.printer) prepared.printed = printed = batch.keep(output_);
       if (!targets.destination) return;
@@ -68,7 +70,11 @@ std::uint16_t LineLayout::prepare(std::string_view line, const LayoutRequest& re
         prepared.output = targets.printer ? printed : batch.keep(output_);
         return;
       }
-      unixForm(output_, joint);
+      if (again) {
+        unixForm(output_, joints_);
+      } else {
+        unixForm(output_, joint);
+      }
       prepared.output = batch.keep(output_);
     });
   } catch (...) {

@@ -11,7 +11,7 @@ LinePreparer::LinePreparer(const PassSettings& settings, std::int16_t minimumInd
       blankRule_(settings.blankLimit, settings.removeDoubleSpacing),
       rules_(settings.rules),
       bytewise_(settings.rules.bytewise()),
-      layout_(settings.rules) {}
+      layout_(settings.rules, settings.breakAll ? Breaks::untilAllFit : Breaks::once) {}
 
 // Inline in both its callers: what it hands back then passes through no memory.
 [[gnu::always_inline]] inline LinePreparer::Sorted LinePreparer::classify(

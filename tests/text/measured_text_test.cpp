@@ -330,6 +330,39 @@ TEST(MeasuredText, BreaksWhereReadersOfEachScriptBreak) {
   expectLaidOut(cases);
 }
 
+/// The output text of `echo` behind `margin`, broken until every part fits.
+std::string laidOutAll(const std::string& echo, int margin, const TextRules& rules) {
+  const auto leftMargin = static_cast<std::int16_t>(margin);
+  std::string out;
+  const std::size_t joint = composeOutput(echo, leftMargin, measureLine(echo, leftMargin, rules), out);
+  std::vector<std::size_t> joints;
+  if (joint != layout::noJoint) breakContinuations(out, joint, leftMargin, rules, joints);
+  return out;
+}
+
+TEST(MeasuredText, BreakingAllBreaksEveryPartByTheSameRules) {
+  const std::string words14 = times("abcd ", 14);
+  const std::string x73(73, 'x');
+  const std::string hardJoint = "-\r\n -";
+  const std::string wideJoint = "\r\n  ";
+  // 400 columns of each kind: each continuation's text at column 3, the next break where the
+  // rules put it in a line of its own.
+  EXPECT_EQ(laidOutAll(times("abcd ", 80), 1, utf8),
+            words14 + times(wideJoint + words14, 4) + wideJoint + times("abcd ", 10));
+  for (const TextRules& rules : {utf8, tabs(TextEncoding::cp437, 0)}) {
+    EXPECT_EQ(laidOutAll(std::string(400, 'x'), 1, rules),
+              std::string(75, 'x') + times(hardJoint + x73, 4) + hardJoint + std::string(33, 'x'));
+  }
+  EXPECT_EQ(laidOutAll(times(han, 200), 1, utf8),
+            times(han, 37) + times(wideJoint + times(han, 36), 4) + wideJoint + times(han, 19));
+  // Behind margin 5: the first part from column 5, every continuation's text from column 7.
+  EXPECT_EQ(printable(laidOutAll(times(han, 100), 5, utf8)),
+            printable("    " + times(han, 35) + "\r\n      " + times(han, 34) + "\r\n      " +
+                      times(han, 31)));
+  // A line that fits after one break is broken once, as without.
+  EXPECT_EQ(laidOutAll(times(han, 60), 1, utf8), laidOut(times(han, 60), 1, utf8));
+}
+
 TEST(MeasuredText, TabsCountToTheirStopsAndBreakLikeSpaces) {
   const TextRules eight = tabs(TextEncoding::cp437, 8);
   // 60 letters, a tab from column 61 to 64, 12 letters: 76 columns from 73 bytes.
