@@ -27,7 +27,9 @@
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/fifo_feed.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/run_steps.h"
 
 namespace e2e {
 namespace {
@@ -286,20 +288,18 @@ TEST_P(Interrupted, TheDestinationHoldsExactlyTheLinesHandledAndTheTerminalIsRes
     dir.write("answers", scriptedAnswers);
     session.emplace(throughShell(dir, "ulimit -c 0; ", " < answers"));
   } else {
-    // The pass prints to a spooler that takes nothing for a second: once the pipe to it is
-    // full the pass waits there, however fast it is, so that the interruption always comes
-    // while lines are left; Esc is then met at the next line.
-    dir.write("slow-spooler", "#!/bin/sh\nsleep 1\nexec cat >/dev/null\n");
-    std::filesystem::permissions(dir.path() / "slow-spooler", std::filesystem::perms::owner_all);
-    session.emplace(throughShell(dir, "ulimit -c 0; LPT1='|" +
-                                          (dir.path() / "slow-spooler").string() +
-                                          "'; export LPT1; "));
+    // The pass prints to a spooler that takes nothing until it is let go: once the pipe to
+    // it is full the pass waits there, however fast it is, so that the interruption always
+    // comes while lines are left; Esc is then met at the next look after the spooler goes on.
+    session.emplace(
+        throughShell(dir, "ulimit -c 0; LPT1='" + run::heldSpooler(dir) + "'; export LPT1; "));
     answerInTurn(*session, cleaningRun("large.txt", true));
   }
   PtySession& s = *session;
   s.waitForText(" - deleted", longWait);  // under way, far from the end
   const pid_t pid = programPid(dir);
   GetParam().act(s, pid);
+  if (GetParam().closes) run::releasePrinter(dir);
   int handled = 0;
   if (GetParam().closes) {
     s.waitForText(question::quit);
@@ -320,15 +320,18 @@ TEST_P(Interrupted, TheDestinationHoldsExactlyTheLinesHandledAndTheTerminalIsRes
 }
 
 TEST_F(Faults, EscDuringTheSurveySkipsTheMarginQuestionAndWritesNothing) {
-  // Short lines all indented by 4: every one is measured, and the survey reads them all.
+  // Short lines all indented by 4: every one is measured. They come through a FIFO that
+  // then holds still, so that the survey is reading them whenever the Esc comes.
   std::string source;
-  for (int line = 0; line < 2000000; ++line) source += "    x\r\n";
-  useSource("large.txt", source);
+  // More than the first block the opening waits for.
+  for (int line = 0; line < 20000; ++line) source += "    x\r\n";
+  FifoFeed feed(dir.path() / "large.txt");
   PtySession s(throughShell(dir));
   std::vector<Answer> answers = cleaningRun("large.txt");
   answers.pop_back();  // no margin question comes
   answerInTurn(s, answers);
-  s.waitForText(std::string(80, '.'), longWait);  // progress marks fill rows
+  ASSERT_TRUE(feed.write(source));
+  s.waitForText(std::string(80, '.'));  // progress marks fill rows
   s.typeAlone(keys::esc);
   s.waitForText(question::quit);
   const int closed = rowWith(s, "Files closed");
@@ -410,9 +413,7 @@ TEST_P(SinkFails, TheReportEndsTheRunAndTheDestinationKeepsWhatWasWritten) {
     EXPECT_EQ(rowWith(s, banner), 0) << s.screenText();
   }
   const int handled = linesHandledOnScreen(s, reportRow - (trapped ? 3 : 1));
-  std::this_thread::sleep_for(afterThePause);
-  s.type("x");
-  EXPECT_EQ(s.waitForExit(), fault.status);
+  EXPECT_EQ(run::dismissKeyPrompt(s), fault.status);
   EXPECT_TRUE(processGroupGone(programPid(dir)));
   EXPECT_EQ(s.terminalMode(), s.initialMode());
 
@@ -498,10 +499,10 @@ TEST_P(EveryEnd, ExitsWithItsStatusAndTheTerminalModeAsFound) {
   if (ending.keyPrompt) {
     s.waitForText(keyPrompt);
     EXPECT_NE(rowWith(s, ending.shown), 0) << s.screenText();
-    std::this_thread::sleep_for(afterThePause);
-    s.type("x");
+    EXPECT_EQ(run::dismissKeyPrompt(s), ending.status);
+  } else {
+    EXPECT_EQ(s.waitForExit(), ending.status);
   }
-  EXPECT_EQ(s.waitForExit(), ending.status);
   EXPECT_TRUE(processGroupGone(programPid(dir)));
   EXPECT_EQ(s.terminalMode(), s.initialMode());
   EXPECT_TRUE(s.cursor().visible);

@@ -64,16 +64,6 @@ std::string fileRunResult(const std::string& source, std::string_view arguments)
   return dir.read("f8.kvp");
 }
 
-/// The write end of the FIFO `path`, opened once a reader has it open (-1 if none came).
-int writerOnceRead(const fs::path& path) {
-  for (int tries = 0; tries < 500; ++tries) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) return fd;
-    std::this_thread::sleep_for(milliseconds{10});
-  }
-  return -1;
-}
-
 /// Writes all of `text` to `fd`, waiting while the pipe is full.
 void writeAllTo(int fd, std::string_view text) {
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -136,7 +126,7 @@ TEST_P(FifoSource, IsWaitedForUntilASignalOrEscEndsTheRun) {
   s.waitForText("Files OPEN");
   int writer = -1;
   if (GetParam().writerHolds) {
-    writer = writerOnceRead(fifo);
+    writer = writeEndOnceRead(fifo);
     ASSERT_GE(writer, 0) << "the survey did not open the source";
   }
   std::this_thread::sleep_for(milliseconds{200});  // the program is in its wait by now
@@ -231,12 +221,12 @@ TEST(Hostile, ASecondRunOnADestinationAnotherRunWritesIsRefusedAndChangesNothing
   // The first run reads its source from a FIFO: the survey gets it whole, the pass all of it
   // but its end, so that the first run holds its destination open while the second comes.
   PtySession first(programByShell(dir, "exec VZ --yes -m3 f8.txt"));
-  int writer = writerOnceRead(fifo);
+  int writer = writeEndOnceRead(fifo);
   ASSERT_GE(writer, 0);
   writeAllTo(writer, source);
   ::close(writer);
   first.waitForText("The current left margin is");  // the survey has closed the FIFO
-  writer = writerOnceRead(fifo);
+  writer = writeEndOnceRead(fifo);
   ASSERT_GE(writer, 0) << first.screenText();
   writeAllTo(writer, source);
   first.waitForText("line 300 of a text");  // the pass has its destination open

@@ -3,7 +3,6 @@
 // screen, the destination file and the exit status checked.
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,6 +63,7 @@ TEST(ProcessingEsc, DuringThePassKeepsTheLinesWrittenSoFar) {
   PtySession s(printingSlowly(dir));
   startPrintingPass(s);
   s.typeAlone(keys::esc);
+  releasePrinter(dir);
   expectAbortedEnding(s);
   // Thousands of rows scrolled through rows 1 to 24; the hint kept its place on row 25.
   EXPECT_EQ(s.rowText(25), escHint);
@@ -74,15 +74,15 @@ TEST(ProcessingEsc, DuringThePassKeepsTheLinesWrittenSoFar) {
 
 TEST(ProcessingEsc, DuringTheSurveySkipsTheMarginQuestionAndThePass) {
   TempDir dir;
-  // Long enough that the survey is still reading when the Esc has been told from the start
-  // of an escape sequence, however fast it reads.
-  dir.write("memo.txt", crlfLines(std::vector<std::string>(5000000, "   x")));
+  // The source is a FIFO that gets its lines from the test and then holds still: the survey
+  // is reading whenever the Esc comes.
+  FifoFeed source(dir.path() / "memo.txt");
   PtySession s(vuzovirazIn(dir));
   answerDialog(s, Dialog{});
-  const std::size_t before = s.bytesWritten();
   answer(s, confirmQuestion, "y");
-  // The survey's progress marks scroll past too fast to be seen on the screen: count them.
-  s.waitFor("the survey's progress marks", [&] { return s.bytesWritten() > before + 4000; });
+  // More than the first block the opening waits for, whole rows of progress marks.
+  ASSERT_TRUE(source.write(crlfLines(std::vector<std::string>(20000, "   x"))));
+  s.waitForText(std::string(80, '.'));
   s.typeAlone(keys::esc);
   expectAbortedEnding(s);
   EXPECT_FALSE(s.screenContains("The current left margin"));
@@ -111,32 +111,17 @@ TEST(ProcessingEsc, TypedRightAfterTheDiscardStopsTheSurveyOfASlowSource) {
   // The source is a pipe that gets its lines only after the Esc: the survey takes the Esc
   // while it waits for them, or at its first poll when they came first.
   TempDir dir;
-  const std::filesystem::path pipe = dir.path() / "memo.txt";
-  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  FifoFeed pipe(dir.path() / "memo.txt");
   PtySession s(vuzovirazIn(dir));
   answerDialog(s, Dialog{});
   answer(s, confirmQuestion, "y");
   // A writer may open the pipe without waiting once the survey has opened it for reading,
   // well past the discard point.
-  int writer = -1;
-  for (int tries = 0; tries < 500 && writer < 0; ++tries) {
-    writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (writer < 0) std::this_thread::sleep_for(milliseconds{10});
-  }
-  ASSERT_GE(writer, 0) << "the survey did not open the source";
+  ASSERT_TRUE(pipe.open()) << "the survey did not open the source";
   s.typeAlone(keys::esc);
-  const std::string lines = crlfLines({"   one", "   two", "   three"});
   // The survey may have closed the pipe already: the write then fails, without SIGPIPE.
-  sigset_t pipeSignal;
-  sigemptyset(&pipeSignal);
-  sigaddset(&pipeSignal, SIGPIPE);
-  ::pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
-  const ssize_t written = ::write(writer, lines.data(), lines.size());
-  EXPECT_TRUE(written == static_cast<ssize_t>(lines.size()) || errno == EPIPE);
-  const timespec noWait{};
-  ::sigtimedwait(&pipeSignal, nullptr, &noWait);
-  ::pthread_sigmask(SIG_UNBLOCK, &pipeSignal, nullptr);
-  ::close(writer);
+  pipe.write(crlfLines({"   one", "   two", "   three"}));
+  pipe.close();
   expectAbortedEnding(s);
   EXPECT_FALSE(s.screenContains(marginQuestion));
   EXPECT_EQ(quit(s), 0);
@@ -150,6 +135,7 @@ TEST(ProcessingEsc, ACursorKeyDuringASlowPassDoesNotStopIt) {
   PtySession s(printingSlowly(dir));
   startPrintingPass(s);
   for (const std::string_view key : {keys::up, keys::f1, keys::ctrlLeft}) s.typeAlone(key);
+  releasePrinter(dir);
   waitForQuestion(s, quitQuestion, milliseconds{30000});
   EXPECT_FALSE(s.screenContains(aborted)) << s.screenText();
   EXPECT_EQ(quit(s), 0);

@@ -5,6 +5,8 @@
 // back.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -18,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/fifo_feed.h"
 #include "tests/e2e/harness.h"
 
 namespace e2e::run {
@@ -149,14 +152,31 @@ inline int runThrough(PtySession& s, const Dialog& d, std::string_view margin = 
   return quit(s, where);
 }
 
-/// vuzoviraz in `dir` printing to a spooler that takes nothing for a second: once the pipe
-/// to it is full the pass waits, however fast it is, so that keys come while lines are left.
+/// The spooler of printingSlowly: it takes nothing until the test opens the FIFO "gate".
+inline std::string heldSpooler(const TempDir& dir) {
+  const std::filesystem::path gate = dir.path() / "gate";
+  EXPECT_EQ(::mkfifo(gate.c_str(), 0600), 0);
+  dir.write("held-spooler", "#!/bin/sh\nread go < gate\nexec cat >/dev/null\n");
+  std::filesystem::permissions(dir.path() / "held-spooler", std::filesystem::perms::owner_all);
+  return "|" + (dir.path() / "held-spooler").string();
+}
+
+/// vuzoviraz in `dir` printing to a spooler that takes nothing until releasePrinter: once
+/// the pipe to it is full the pass waits, however fast it is, so that keys come while lines
+/// are left.
 inline PtyOptions printingSlowly(const TempDir& dir) {
-  dir.write("slow-spooler", "#!/bin/sh\nsleep 1\nexec cat >/dev/null\n");
-  std::filesystem::permissions(dir.path() / "slow-spooler", std::filesystem::perms::owner_all);
   PtyOptions options = vuzovirazIn(dir);
-  options.environment["LPT1"] = "|" + (dir.path() / "slow-spooler").string();
+  options.environment["LPT1"] = heldSpooler(dir);
   return options;
+}
+
+/// Lets the spooler of printingSlowly take the printout; the keys typed before are in the
+/// terminal by then, and the pass meets them at its next look.
+inline void releasePrinter(const TempDir& dir,
+                           std::source_location where = std::source_location::current()) {
+  const int gate = writeEndOnceRead(dir.path() / "gate");
+  EXPECT_GE(gate, 0) << "the spooler did not wait at its gate (line " << where.line() << ")";
+  if (gate >= 0) ::close(gate);
 }
 
 /// Answers a run that prints and writes memo.kvp, the margin answered `margin`.

@@ -161,6 +161,7 @@ TEST(Suspend, DuringASlowPassTheRunGoesOnAndWritesEveryLine) {
     startPrintingPass(s);
     stopAndExpectTheTerminalAsFound(s, dir, how);
     s.type("fg\r");
+    releasePrinter(dir);
     waitForQuestion(s, quitQuestion, milliseconds{30000});
     // Drawn whole again: the shell's words are gone, and rows 1 to 24 scroll under the hint.
     EXPECT_FALSE(s.screenContains(stopped)) << s.screenText();

@@ -181,6 +181,7 @@ TEST(Utf8Files, EscDuringThePassKeepsTheWholeLinesWrittenSoFar) {
   PtySession s(printingSlowly(dir));
   startPrintingPass(s);
   s.typeAlone(keys::esc);
+  releasePrinter(dir);
   waitForQuestion(s, quitQuestion);
   EXPECT_TRUE(s.screenContains("*** Program aborted ***")) << s.screenText();
   EXPECT_EQ(quit(s), 0);
