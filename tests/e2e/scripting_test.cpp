@@ -220,5 +220,38 @@ TEST(Scripting, TheFilterModeWritesNothingButTheTextToStandardOutput) {
   }
 }
 
+// Short lines keep their text, under an indented file and in a file where nothing was
+// measured, through the filter mode and through a destination file alike.
+TEST(Scripting, ShortLinesComeOutWholeThroughTheFilterModeAndTheDestination) {
+  TempDir dir;
+  std::string numbers;
+  for (int n = 1; n <= 12; ++n) numbers += std::to_string(n) + "\n";
+  const struct {
+    const char* name;
+    const char* source;
+    std::string written;
+    const char* margin;  // as the transcript tells it
+  } cases[] = {
+      {"seq 12", "seq 12", numbers, "The current left margin is 257"},
+      {"a C function", "printf '    int main() {\\n        return 0;\\n}\\n'",
+       "int main() {\n    return 0;\n}\n", "The current left margin is 5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    runCase([&] {
+      const std::string source = c.source;
+      PtySession filter(shellIn(dir, source + " | VZ -c > out 2>err"));
+      EXPECT_EQ(filter.waitForExit(), 0);
+      EXPECT_EQ(dir.read("out"), c.written);
+      EXPECT_EQ(dir.read("err"), "");
+      PtySession file(shellIn(dir, source + " > short.txt; exec VZ --yes short.txt > log"));
+      EXPECT_EQ(file.waitForExit(), 0);
+      EXPECT_EQ(dir.read("short.kvp"), c.written);
+      EXPECT_NE(dir.read("log").find(c.margin), std::string::npos) << dir.read("log");
+      fs::remove(dir.path() / "short.kvp");
+    });
+  }
+}
+
 }  // namespace
 }  // namespace e2e
