@@ -253,5 +253,24 @@ TEST(Scripting, ShortLinesComeOutWholeThroughTheFilterModeAndTheDestination) {
   }
 }
 
+// A UTF-8 file whose first byte above 127 comes long after its first 64 KiB is read as
+// UTF-8: its long line of accented letters breaks between two of them.
+TEST(Scripting, AFileIsUtf8ByItsWholeText) {
+  TempDir dir;
+  std::string lines;
+  for (int n = 0; n < 7000; ++n) lines += "ascii line\n";
+  const auto accents = [](std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) text += "\xC3\xA9";
+    return text;
+  };
+  dir.write("late.txt", lines + accents(80) + "\n");
+  PtySession s(shellIn(dir, "exec VZ -c late.txt > out 2>err"));
+  EXPECT_EQ(s.waitForExit(), 0);
+  EXPECT_TRUE(dir.read("out") == lines + accents(75) + "-\n -" + accents(5) + "\n")
+      << dir.read("out").substr(lines.size());
+  EXPECT_EQ(dir.read("err"), "");
+}
+
 }  // namespace
 }  // namespace e2e

@@ -25,6 +25,37 @@ struct SurveyCase {
   friend void PrintTo(const SurveyCase& c, std::ostream* os) { *os << c.name; }
 };
 
+// Under the automatic choice the whole source decides the encoding, and the indentation is
+// measured as that encoding has it: no-break spaces are indentation in UTF-8 text only.
+TEST_F(TextStages, AutomaticEncodingAndIndentationAreThoseOfTheWholeSource) {
+  std::string ascii;
+  while (ascii.size() <= encodingWindow) ascii += "    four\r\n";
+  const std::string nbspIndented = "\xC2\xA0\xC2\xA0two\r\n";
+  const struct {
+    const char* name;
+    std::string source;
+    TextEncoding encoding;
+    std::int16_t minimumIndent;
+  } cases[] = {
+      // The first 64 KiB are ASCII: the guess is code page 437, where U+00A0 shows.
+      {"UTF-8 after the first 64 KiB", ascii + nbspIndented, TextEncoding::utf8, 2},
+      // The first 64 KiB are UTF-8; a byte that is not comes later.
+      {"not UTF-8 after the first 64 KiB", nbspIndented + ascii + "\xFF\r\n",
+       TextEncoding::cp437, 0},
+      {"UTF-8 throughout", nbspIndented + ascii, TextEncoding::utf8, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeBytes(sourceFile, c.source);
+    const SurveyResult result = surveyMargin(
+        console(), devices, sourceSpec,
+        SurveyReading{LineEndChoice::automatic, EncodingChoice::automatic, Columns{0}});
+    EXPECT_FALSE(result.aborted);
+    EXPECT_EQ(result.encoding, c.encoding);
+    EXPECT_EQ(result.minimumIndent, c.minimumIndent);
+  }
+}
+
 class Survey : public TextStages, public testing::WithParamInterface<SurveyCase> {};
 
 TEST_P(Survey, ReportsEachNewSmallestIndentation) {
