@@ -115,6 +115,12 @@ const std::uint8_t* WholeSourceEncoding::completeCarried(const std::uint8_t* at,
 
 void WholeSourceEncoding::take(std::span<const std::uint8_t> bytes) {
   if (settled_) return;
+  // Before the first byte above 127, most blocks are ASCII without a zero byte, told many
+  // bytes at a time: a byte 26 among them changes nothing, and the reading ends there.
+  if (!high_ && carriedBytes_ == 0) {
+    const byte_scan::CopyNotes notes = byte_scan::noting<1, true>(bytes.data(), bytes.size());
+    if (!notes.below && !notes.high) return;
+  }
   const std::uint8_t* at = bytes.data();
   const auto* stop =
       static_cast<const std::uint8_t*>(std::memchr(at, endOfDataByte, bytes.size()));
@@ -125,7 +131,6 @@ void WholeSourceEncoding::take(std::span<const std::uint8_t> bytes) {
     return;
   }
   const auto size = static_cast<std::size_t>(end - at);
-  // Most blocks are ASCII without a zero byte, told many bytes at a time.
   const byte_scan::CopyNotes notes = byte_scan::noting<1, true>(at, size);
   if (notes.below) return fail();
   if (notes.high) {

@@ -48,13 +48,18 @@ bool encodingSettledBy(std::span<const std::uint8_t> start);
 /// well-formed); code page 437 otherwise. Fed a source without its byte-order mark.
 class WholeSourceEncoding {
  public:
-  /// Takes the next bytes of the source, one block after another.
+  /// Takes the next bytes of the source, one block after another, as a reading of its lines
+  /// takes them: none after the block that holds a byte 26.
   void take(std::span<const std::uint8_t> bytes);
   /// Takes the end of the source.
   void finish() { settled_ = true; }
   /// True once nothing the source may still hold changes the verdict: a zero byte or a
-  /// sequence that is not well-formed was met, or the end of the data.
+  /// sequence that is not well-formed was met, or the end of the data (a byte 26 settles it
+  /// only where a byte above 127 or a zero byte stands in its block; the reading of lines
+  /// ends there anyway).
   bool settled() const { return settled_; }
+  /// Whether a byte of 128 or more was among the data taken so far.
+  bool metHighByte() const { return high_; }
   /// The verdict on the bytes taken so far; final once settled.
   TextEncoding encoding() const {
     return high_ && !malformed_ ? TextEncoding::utf8 : TextEncoding::cp437;

@@ -71,40 +71,42 @@ TextRules otherEncoding(const TextRules& rules) {
 /// Reads the source to its end, or until the indentation is 0, or until Esc: each line
 /// measured, a new minimum reported, a progress mark for every other measured line. Where the
 /// encoding of the whole source is still to be found (`rules` then the first bytes' guess),
-/// the lines are measured under the other encoding too, and read on to the end of the data
-/// unless the encoding is settled earlier and its measure is 0. The result is the measure
-/// of the encoding found, which it holds.
+/// the reading goes on to the end of the data unless the encoding is settled earlier and its
+/// measure is 0; the lines are measured under the other encoding too from the first block
+/// with a byte above 127 on (before it both measure alike). The result is the measure of
+/// the encoding found, which it holds.
 SurveyResult measureLines(Console& console, FileChannels& files, const TextRules& rules) {
   IndentGauge gauge(rules);
   ProgressMarks marks(console);
   LineReader& reader = sourceReader(files, lines::surveyRead);
   const WholeSourceEncoding* whole = reader.wholeEncoding();
-  std::optional<IndentGauge> other;
-  if (whole != nullptr) other.emplace(otherEncoding(rules));
+  std::optional<IndentGauge> other;  // from the first byte above 127 on
   const auto found = [&]() -> const IndentGauge& {
     return other && whole->encoding() != rules.encoding ? *other : gauge;
+  };
+  // Whether the encoding, and the measure under it, can change no more.
+  const auto settled = [&] {
+    if (whole == nullptr) return gauge.settled();
+    if (!whole->settled()) return false;
+    return found().settled();
   };
   Text line;  // the room of a line that cannot be viewed where it lies
   const bool aborted =
       readSourceLines(console, reader, lines::surveyRead, line, 0,
                       [&](std::string_view read, std::int16_t number) {
-                        if (other && !other->settled()) other->measure(read);
-                        if (gauge.settled()) {
-                          // Read on only for the encoding of the whole source.
-                          const bool known = whole->settled();
-                          return known && found().settled() ? LineVerdict::enough
-                                                            : LineVerdict::more;
+                        if (whole != nullptr && !other && whole->metHighByte()) {
+                          other.emplace(gauge.goingOnUnder(otherEncoding(rules)));
                         }
+                        if (other && !other->settled()) other->measure(read);
+                        if (gauge.settled()) return settled() ? LineVerdict::enough
+                                                              : LineVerdict::more;
                         const IndentStep step = gauge.measure(read);
                         if (step == IndentStep::newMinimum) {
                           marks.write();
                           reportNewMinimum(console, number, gauge.minimumIndent());
                         }
-                        if (gauge.settled()) {
-                          return other && !(whole->settled() && found().settled())
-                                     ? LineVerdict::more
-                                     : LineVerdict::enough;
-                        }
+                        if (gauge.settled()) return settled() ? LineVerdict::enough
+                                                              : LineVerdict::more;
                         if (step != IndentStep::notMeasured) marks.add();
                         marks.writeBeforeLook();
                         return LineVerdict::more;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -48,12 +49,15 @@ TEST(TextEncoding, ChosenFromTheFirstBytes) {
   }
 }
 
-/// The whole-source verdict on `bytes` taken in blocks of `block` bytes, then the end.
+/// The whole-source verdict on `bytes` taken in blocks of `block` bytes, then the end, as a
+/// reading of lines takes them: no block after one that holds a byte 26.
 TextEncoding wholeOf(const std::string& bytes, std::size_t block) {
   WholeSourceEncoding whole;
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
   for (std::size_t at = 0; at < bytes.size(); at += block) {
-    whole.take({data + at, std::min(block, bytes.size() - at)});
+    const std::size_t size = std::min(block, bytes.size() - at);
+    whole.take({data + at, size});
+    if (std::memchr(data + at, 0x1A, size) != nullptr) break;
   }
   whole.finish();
   EXPECT_TRUE(whole.settled());
