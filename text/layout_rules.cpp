@@ -70,6 +70,13 @@ std::size_t indentDrop(std::int16_t minimumIndent, std::int16_t prunedCount) {
   return static_cast<std::size_t>(std::max(0, minimumIndent - prunedCount));
 }
 
+std::size_t indentCut(std::string_view line, std::size_t drop) {
+  const std::size_t most = std::min(drop, line.size());
+  std::size_t at = text_rules_detail::spacesAtFront(std::string_view(line.data(), most));
+  while (at < most && !characters::isVisible(static_cast<unsigned char>(line[at]))) ++at;
+  return at;
+}
+
 std::string_view echoText(std::string_view line, std::size_t drop, std::string& scratch) {
   const std::string_view kept = tailOf(line, std::min(drop, line.size()));
   const auto* from = reinterpret_cast<const unsigned char*>(kept.data());
@@ -581,12 +588,13 @@ std::string_view cutColumns(std::string_view line, Columns drop, const TextRules
   // Without tab stops, ASCII up to the cut is cut as bytes are.
   if (!rules.tabsStop() &&
       (rules.encoding == TextEncoding::cp437 || cutsAsBytes(line, dropBytes))) {
-    return tailOf(line, std::min(dropBytes, line.size()));
+    return tailOf(line, indentCut(line, dropBytes));
   }
   std::size_t at = 0;
   int column = 1;  // where the next unit begins in the source line
   while (at < line.size() && column - 1 < drop.value) {
     const Grapheme unit = unitAt(line, at, column, rules);
+    if (isVisible(unit.kind)) break;  // the cut ends at the text, however short the line
     column += unit.width.value;
     at += unit.bytes;
   }

@@ -38,6 +38,10 @@ inline constexpr std::size_t noJoint = std::string::npos;
 /// cleaning pass already pruned from this line, never below 0.
 std::size_t indentDrop(std::int16_t minimumIndent, std::int16_t prunedCount);
 
+/// How many of the first `drop` characters of `line` the layout removes: those in front of its
+/// first visible character, so that the cut never takes text, however short the line.
+std::size_t indentCut(std::string_view line, std::size_t drop);
+
 /// The line as echoed: its first `drop` characters gone and every form feed a space. Views
 /// `line` itself when it holds no form feed, otherwise a copy in `scratch`.
 std::string_view echoText(std::string_view line, std::size_t drop, std::string& scratch);
@@ -104,9 +108,10 @@ LineMeasure measureLine(std::string_view echo, std::int16_t leftMargin, const Te
 std::size_t composeOutput(std::string_view echo, std::int16_t leftMargin,
                           const LineMeasure& measure, std::string& out);
 
-/// The line as echoed under `rules`: its first `drop` columns gone (whole units; a 2-column
-/// unit that the cut splits leaves one space; under tab stops the indentation that is left is
-/// written as spaces) and every form feed a space. Views `line` itself where it can,
+/// The line as echoed under `rules`: its first `drop` columns gone (whole units in front of
+/// the first visible one, never that one or any after it; a 2-column unit that the cut splits
+/// leaves one space; under tab stops the indentation that is left is written as spaces) and
+/// every form feed a space. Views `line` itself where it can,
 /// otherwise a copy in `scratch`.
 std::string_view echoText(std::string_view line, Columns drop, const TextRules& rules,
                           std::string& scratch);

@@ -21,7 +21,8 @@ std::uint16_t LineLayout::prepare(std::string_view line, const LayoutRequest& re
       std::string_view echo;
       std::size_t echoRows = 0;
       if (bytewise_) {
-        const std::size_t drop = indentDrop(request.minimumIndent, request.prunedCount);
+        const std::size_t drop =
+            indentCut(line, indentDrop(request.minimumIndent, request.prunedCount));
         // Most lines hold no byte below the space: no form feed to turn into a space, no code
         // acting on the screen. The copy into the batch tells.
         const std::string_view kept = line.substr(std::min(drop, line.size()));

@@ -196,9 +196,10 @@ TEST(TabStops, KeepTheShapeOfMixedIndentation) {
   } cases[] = {
       // Stops every 8: 8, 4 and 16 columns; 4 in common; what is left written as spaces.
       {{"--tabs=8"}, "    Mixed\r\nFour\r\n            Two tabs\r\n"},
-      // Without stops a tab is a control character: pruned, and the indent counts it 1, so
-      // the first line loses a space and keeps its tab, the second keeps two spaces.
-      {{}, "\tMixed\r\n  Four\r\nTwo tabs\r\n"},
+      // Without stops a tab is a control character, pruned, and the indentation counts it 1:
+      // 3, 4 and 2 characters, 2 in common. The first line's two spaces are that, the second
+      // keeps two of its four, the third's two tabs were all its indentation.
+      {{}, "Mixed\r\n  Four\r\nTwo tabs\r\n"},
   };
   for (const auto& c : cases) {
     const Outputs run = printingRun(source, "C.UTF-8", c.arguments);

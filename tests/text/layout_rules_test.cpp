@@ -31,6 +31,21 @@ TEST(IndentDrop, IsTheCommonIndentLessWhatWasPruned) {
   EXPECT_EQ(indentDrop(256, 0), 256u);
 }
 
+TEST(IndentCut, StopsAtTheFirstVisibleCharacter) {
+  const struct {
+    std::string line;
+    std::size_t drop;
+    std::size_t cut;
+  } cases[] = {
+      {"      x", 4, 4}, {"    x", 4, 4}, {"  x", 4, 2},   {"}", 4, 0},
+      {"12", 256, 0},    {" ", 1, 1},    {"", 3, 0},      {"\f \fx", 9, 3},
+      {"\x7f", 2, 0},    {"\xe9", 2, 0},  {std::string(300, ' ') + "x", 256, 256},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(indentCut(c.line, c.drop), c.cut) << testing::PrintToString(c.line);
+  }
+}
+
 struct EchoCase {
   const char* name;
   std::string line;

@@ -56,22 +56,23 @@ TEST(MeasuredText, ClassifiesByUnits) {
   const ClassCase cases[] = {
       {"\xC2\xA0\xC2\xA0\xC2\xA0", utf8, true, 0, "", 0},          // no-break spaces only
       {"\xE3\x80\x80\xE2\x80\x8B\xE2\x80\x83", utf8, true, 0, "", 0},  // ideographic, zero-width, em
-      {" \xC3\xA9", utf8, true, 0, "", 0},                         // 2 clusters, the first a space
-      {"\xC2\xA0x", utf8, true, 0, "", 0},
-      {"\t\xC3\xA9", utf8, true, 0, "", 0},
+      {" \xC3\xA9", utf8, false, 0, " \xC3\xA9", 0},  // 2 clusters, the second visible: text
+      {"\xC2\xA0x", utf8, false, 0, "\xC2\xA0x", 0},
+      {"\t\xC3\xA9", utf8, false, 1, "\xC3\xA9", 1},
       {"  \xC3\xA9", utf8, false, 0, "  \xC3\xA9", 0},
       {"\xC3\xA9t\xC3\xA9", utf8, false, 0, "\xC3\xA9t\xC3\xA9", 0},
       {"\xC2\x85\xC2\x9FText", utf8, false, 2, "Text", 2},         // C1 controls are pruned
-      {"\xE3\x80\x80\x01Text", utf8, false, 1, "\x01Text", 2},     // whole clusters go
+      {"\xE3\x80\x80\x01Text", utf8, false, 1, "\xE3\x80\x80Text", 1},  // the space stays
+      {"\x01\xC2\xA0\xC2\x85\xE2\x80\x8Bx", utf8, false, 2, "\xC2\xA0\xE2\x80\x8Bx", 2},
       {"\xE2\x80\x8B\xE2\x80\x8Bx", utf8, false, 0, "\xE2\x80\x8B\xE2\x80\x8Bx", 0},
       {"\xFFxy", utf8, false, 0, "\xFFxy", 0},                     // an invalid byte shows
       {"\x01\xCC\x81y", utf8, false, 1, "\xCC\x81y", 1},           // a mark alone is visible
-      {"  \xCC\x81", utf8, true, 0, "", 0},                       // 2 clusters, a space first
-      {" \xC2\xA0\xCC\x81", utf8, true, 0, "", 0},                // the same, the mark on U+00A0
+      {"  \xCC\x81", utf8, false, 0, "  \xCC\x81", 0},  // a mark on a space shows
+      {"\xC2\xA0\xC2\xA0", utf8, true, 0, "", 0},
       {"   \xE4\xB8\xAD", utf8, false, 0, "   \xE4\xB8\xAD", 0},
       // Under tab stops a tab is a space: neither counted nor pruned.
       {"\t\tText", tabs(TextEncoding::cp437, 4), false, 0, "\t\tText", 0},
-      {"\t\x01Text", tabs(TextEncoding::cp437, 4), false, 1, "\x01Text", 4},
+      {"\t\x01Text", tabs(TextEncoding::cp437, 4), false, 1, "\tText", 1},
       {"\t\t", tabs(TextEncoding::utf8, 8), true, 0, "", 0},
       {"\x82\x82\x82", tabs(TextEncoding::cp437, 8), false, 0, "\x82\x82\x82", 0},
   };
@@ -80,7 +81,8 @@ TEST(MeasuredText, ClassifiesByUnits) {
     EXPECT_EQ(found.blank, c.blank) << printable(c.line);
     if (c.blank) continue;
     EXPECT_EQ(found.controlCount, c.controls) << printable(c.line);
-    const PrunedLine pruned = prunedLine(c.line, found, c.rules);
+    std::string scratch;
+    const PrunedLine pruned = prunedLine(c.line, found, c.rules, 256, scratch);
     EXPECT_EQ(std::string(pruned.kept), c.kept) << printable(c.line);
     EXPECT_EQ(pruned.columns, c.prunedColumns) << printable(c.line);
   }
@@ -162,18 +164,21 @@ TEST(MeasuredText, DropRemovesWholeUnitsWorthTheColumns) {
       {"\xE3\x80\x80\xE3\x80\x80x", 3, utf8, " x"},
       {"\xC2\xA0\xC2\xA0x", 2, utf8, "x"},
       {"\xC2\xA0" "e\xCC\x81x", 1, utf8, "e\xCC\x81x"},  // the mark stays on its letter
-      {"ab\xC3\xA9", 5, utf8, ""},                      // a line no longer than the drop
+      {"ab\xC3\xA9", 5, utf8, "ab\xC3\xA9"},  // a line no longer than the drop keeps its text
+      {"  ab", 5, utf8, "ab"},                       // the cut ends at the first visible unit
+      {"\xE3\x80\x80\xC2\xA0x", 9, utf8, "x"},
       {"\xC3\xA9\f\xC3\xA9", 0, utf8, "\xC3\xA9 \xC3\xA9"},
       {"    x\f", 4, utf8, "x "},
       // After ASCII the cut falls as the bytes do unless the next character leans on it.
       {"  \xCE\xB1x", 2, utf8, "\xCE\xB1x"},
-      {"  \xCC\x81x", 2, utf8, "x"},          // the mark goes with the space it is on
+      {"  \xCC\x81x", 2, utf8, " \xCC\x81x"},  // a space with a mark on it shows: it stays
       {"  \xE2\x80\x8Dx", 2, utf8, "x"},      // so does a joiner
-      {"  \xF0\x9F\x8F\xBDx", 2, utf8, "x"},  // and a skin tone
-      {"ab\xFFx", 2, utf8, "\xFFx"},
+      {"  \xF0\x9F\x8F\xBDx", 2, utf8, " \xF0\x9F\x8F\xBDx"},  // and one with a skin tone
+      {"  \xFFx", 2, utf8, "\xFFx"},
       // Under tab stops the indentation left is written as spaces.
       {"  \tMixed", 4, tabs(TextEncoding::cp437, 8), "    Mixed"},
       {"    Four", 4, tabs(TextEncoding::cp437, 8), "Four"},
+      {"\tx", 16, tabs(TextEncoding::cp437, 8), "x"},
       {"\t\tx", 4, tabs(TextEncoding::utf8, 4), "    x"},
       {"\t x\ty", 8, tabs(TextEncoding::cp437, 8), " x\ty"},  // a tab inside the line stays
       {"\t\tx", 0, tabs(TextEncoding::cp437, 2), "    x"},
