@@ -23,6 +23,11 @@ inline constexpr std::uint8_t cellPlainBit = 16;
 /// the line breaking rules allow a break between two such characters whatever stands around
 /// them.
 inline constexpr std::uint8_t ideographicBit = 32;
+/// Of a break class that never begins a line (CL, CP, EX, IS, NS, CJ: closing brackets and
+/// punctuation, full stops, exclamation and question marks, small kana): the line breaking
+/// rules forbid a break before such a character after anything but a space, a control or a
+/// zero-width character, and allow one between it and an ideograph after it.
+inline constexpr std::uint8_t closingBit = 64;
 
 /// Whether a screen cell shows U+FFFD for a cluster whose first character is `c`: a format
 /// character, a control, a surrogate, a separator of lines or paragraphs.

@@ -474,16 +474,28 @@ class BreakPlaces {
   std::size_t taken_ = 0;
 };
 
-/// Whether the characters on both sides of offset `at` of `text` are plain ideographs of the
-/// first plane (of the break class ID; all of three bytes).
-bool betweenIdeographs(std::string_view text, std::size_t at) {
-  if (at < 3 || at >= text.size()) return false;
+/// What the first plane's table tells of a break at offset `at` of `text`, without the
+/// library: allowed between two ideographs and after a character that never begins a line
+/// before an ideograph, forbidden before such a character after one of three bytes that is
+/// no space; unknown otherwise (and wherever the character before is not of three bytes).
+enum class TableTells : std::uint8_t { allowed, forbidden, unknown };
+
+TableTells tellByTable(std::string_view text, std::size_t at) {
+  if (at < 3 || at >= text.size()) return TableTells::unknown;
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   std::uint8_t before = 0;
   std::uint8_t after = 0;
-  if (GraphemeCursor::plainSequence(bytes + at - 3, bytes + at, before) != 3) return false;
-  if (GraphemeCursor::plainSequence(bytes + at, bytes + text.size(), after) == 0) return false;
-  return (before & after & unicode_plane::ideographicBit) != 0;
+  if (GraphemeCursor::plainSequence(bytes + at - 3, bytes + at, before) != 3 ||
+      GraphemeCursor::plainSequence(bytes + at, bytes + text.size(), after) == 0) {
+    return TableTells::unknown;
+  }
+  namespace up = unicode_plane;
+  const bool ideographAfter = (after & up::ideographicBit) != 0;
+  if (ideographAfter && (before & (up::ideographicBit | up::closingBit)) != 0) {
+    return TableTells::allowed;
+  }
+  if ((after & up::closingBit) != 0 && (before & up::spaceBit) == 0) return TableTells::forbidden;
+  return TableTells::unknown;
 }
 
 /// The breaks of a UTF-8 line that needs one and has no soft break, where wide characters
@@ -499,11 +511,15 @@ void placeBetweenWide(std::string_view echo, std::int16_t leftMargin, const Text
   const bool hardWide = places.back().at == measure.hardBreak && places.back().wideSide;
   std::size_t allowed = std::string::npos;  // the last place the rules allow
   while (!places.empty()) {
-    // Between two ideographs a break is always allowed: most places in Chinese and Japanese
-    // text are told without the library.
-    if (betweenIdeographs(echo, places.back().at)) {
+    // Most places in Chinese and Japanese text are told without the library.
+    const TableTells told = tellByTable(echo, places.back().at);
+    if (told == TableTells::allowed && places.back().wideSide) {
       measure.wideBreak = places.back().at;
       return;
+    }
+    if (told == TableTells::forbidden) {
+      places.pop();
+      continue;
     }
     const std::size_t opportunity = line_breaks::lastOpportunity(echo, first, places.back().at);
     if (opportunity == std::string::npos) break;

@@ -125,32 +125,48 @@ TEST(LineBreaks, TheLastOpportunityInARangeIsTheLastOfAllOfThemThere) {
   EXPECT_EQ(differing, 0);
 }
 
-TEST(LineBreaks, BetweenTwoIdeographsABreakIsAllowedWhateverStandsAround) {
-  // The layout takes such a place without asking the library: every character of the first
-  // plane that the table marks, on either side of 中, after and before what may bind.
+TEST(LineBreaks, WhereTheTableTellsTheLibrarySaysTheSameWhateverStandsAround) {
+  // The layout takes these places as the first plane's table tells them, without asking the
+  // library: a break between two ideographs, and after a character that never begins a line
+  // before an ideograph; none before such a character after one of three bytes that is no
+  // space. Every character the table marks, after and before what may bind.
+  namespace up = unicode_plane;
   const std::string han = utf8(U'\u4E2D');
   const std::string before[] = {"", "(", "\xE3\x80\x8C ", "a", "1", "$", " ", "\xE2\x80\x8B"};
   const std::string after[] = {"", ")", "\xE3\x80\x82", "%", "\xE3\x83\xBC", "\xCC\x81"};
-  int marked = 0;
+  // Characters of three bytes, no space, that stand before the place: of many break classes.
+  const std::string threeByte[] = {han, "\xE3\x81\x82", "\xE3\x80\x8C", "\xE3\x80\x8D",
+                                   "\xE3\x83\xBC", "\xEF\xBC\xA1", "\xE2\x80\xBB",
+                                   "\xE2\x80\x94", "\xEA\xB0\x80", "\xE2\x82\xAC"};
   int differing = 0;
-  for (char32_t c = 0x80; c < 0x10000; ++c) {
-    if ((unicode_plane::entries[c] & unicode_plane::ideographicBit) == 0) continue;
-    ++marked;
-    const std::string ideograph = utf8(c);
+  const auto expect = [&](const std::string& first, const std::string& second, bool allowed) {
     for (const std::string& b : before) {
       for (const std::string& a : after) {
-        for (const std::string& pair : {ideograph + han, han + ideograph}) {
-          const std::string text = b + pair + a;
-          const std::vector<std::size_t> all = line_breaks::opportunities(text);
-          const std::size_t at = b.size() + 3;
-          if (std::ranges::find(all, at) == all.end() && ++differing <= 5) {
-            ADD_FAILURE() << std::hex << "U+" << unsigned(c) << " in " << text;
-          }
-        }
+        const std::string text = b + first + second + a;
+        const std::vector<std::size_t> all = line_breaks::opportunities(text);
+        const bool found = std::ranges::find(all, b.size() + first.size()) != all.end();
+        if (found != allowed && ++differing <= 5) ADD_FAILURE() << text << " " << allowed;
       }
     }
+  };
+  int ideographs = 0;
+  int closing = 0;
+  for (char32_t c = 0x80; c < 0x10000; ++c) {
+    const std::uint8_t entry = up::entries[c];
+    const std::string character = utf8(c);
+    if ((entry & up::ideographicBit) != 0) {
+      ++ideographs;
+      expect(character, han, true);
+      expect(han, character, true);
+    }
+    if ((entry & up::closingBit) != 0) {
+      ++closing;
+      expect(character, han, true);
+      for (const std::string& first : threeByte) expect(first, character, false);
+    }
   }
-  EXPECT_GT(marked, 20000);  // Han, kana, fullwidth forms: the table has them
+  EXPECT_GT(ideographs, 20000);  // Han, kana, fullwidth forms: the table has them
+  EXPECT_GT(closing, 100);       // closing brackets, full stops, small kana
   EXPECT_EQ(differing, 0);
 }
 
