@@ -6,6 +6,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "base/run_error.h"
 
@@ -189,6 +190,27 @@ INSTANTIATE_TEST_SUITE_P(
                                 603},
                     FailureCase{"HardBreakPastLongestText", letters(32766), 1, 606}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ComposeOutput, BreakingAllPartsStaysWithinTheLongestText) {
+  // Every part adds its joint and marks: a text that fits broken once may not fit broken
+  // until all parts fit, and that is the same error at the hard break's line.
+  const TextRules rules{};
+  std::string out;
+  std::vector<std::size_t> joints;
+  const std::size_t joint = composeOutput(letters(32000), 1, out);
+  try {
+    breakContinuations(out, joint, 1, rules, joints);
+    FAIL() << "no error raised";
+  } catch (const RunError& error) {
+    EXPECT_EQ(error.number(), errors::illegalFunctionCall);
+    EXPECT_EQ(error.line(), ProgramLine(606));
+  }
+  // 400 parts of 75 letters, 399 joints of 5 bytes: 31,995 bytes.
+  const std::size_t fits = composeOutput(letters(75 + 399 * 73), 1, out);
+  breakContinuations(out, fits, 1, rules, joints);
+  EXPECT_EQ(joints.size(), 399u);
+  EXPECT_EQ(out.size(), 75u + 399 * (73 + 5));
+}
 
 TEST(ComposeOutput, LongestTextStillFits) {
   std::string out;
