@@ -385,9 +385,6 @@ struct BreakPlace {
   bool wideSide;
 };
 
-/// The places where the first part of `echo` behind `leftMargin` may end, at most
-/// `measure.hardBreak` into it, the last ones first-in-last-out: those that end at column 70
-/// to 75, margin included.
 /// Passes the runs of plain characters, narrow or wide, at `at` of `echo` (before `end`) that
 /// end before column 68 (the places from column 70 on are then all walked), then steps back
 /// over the last one passed, which a mark after it would belong to.
@@ -420,6 +417,9 @@ void passRunsBeforeWindow(std::string_view echo, std::size_t end, std::size_t& a
   column -= lastWidth;
 }
 
+/// The places where the first part of `echo` behind `leftMargin` may end, at most
+/// `hardBreak` into it, the last ones first-in-last-out: those that end at column 70
+/// to 75, margin included.
 class BreakPlaces {
  public:
   BreakPlaces(std::string_view echo, std::int16_t leftMargin, const TextRules& rules,
