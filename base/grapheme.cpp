@@ -1,5 +1,6 @@
 #include "base/grapheme.h"
 
+#include <unicode/uchar.h>
 #include <utf8proc.h>
 
 #include <algorithm>
@@ -35,19 +36,38 @@ bool takesEmojiPresentation(char32_t c, const utf8proc_property_t& p) {
          p.boundclass == UTF8PROC_BOUNDCLASS_E_ZWG;
 }
 
+constexpr char32_t zeroWidthJoiner = 0x200D;
+
+bool hasProperty(char32_t c, UProperty property) {
+  return u_hasBinaryProperty(static_cast<UChar32>(c), property) != 0;
+}
+
 /// What the code points of one cluster add up to, gathered one by one after its base.
 struct ClusterTally {
   bool allIgnorable;
   bool restIgnorable = true;
   int regionalIndicators;
   bool presentation = false;
+  bool modifier = false;  ///< an emoji modifier right after the base
+  bool joined = false;    ///< a pictograph after a zero-width joiner
 
-  void add(char32_t c, bool second) {
+  void add(char32_t c, char32_t previous, bool second) {
     const utf8proc_property_t& p = propertyOf(c);
     allIgnorable = allIgnorable && p.ignorable;
     restIgnorable = restIgnorable && p.ignorable;
     if (isRegionalIndicator(p)) ++regionalIndicators;
     if (second && c == variationSelector16) presentation = true;
+    if (second && hasProperty(c, UCHAR_EMOJI_MODIFIER)) modifier = true;
+    if (previous == zeroWidthJoiner && hasProperty(c, UCHAR_EXTENDED_PICTOGRAPHIC)) joined = true;
+  }
+
+  /// Whether the cluster on `base` is an emoji sequence, shown in emoji presentation (two
+  /// columns) whatever the width of its base: a presentation sequence (U+FE0F), a modifier
+  /// sequence (a skin tone), or pictographs joined by zero-width joiners.
+  bool emojiSequence(char32_t base, const utf8proc_property_t& baseProperty) const {
+    if (presentation && takesEmojiPresentation(base, baseProperty)) return true;
+    if (modifier && hasProperty(base, UCHAR_EMOJI_MODIFIER_BASE)) return true;
+    return joined && hasProperty(base, UCHAR_EXTENDED_PICTOGRAPHIC);
   }
 };
 }  // namespace
@@ -89,13 +109,13 @@ Grapheme clusterByRules(std::string_view text) {
                                          static_cast<utf8proc_int32_t>(next.value), &state)) {
       break;
     }
-    tally.add(next.value, end == base.bytes);
+    tally.add(next.value, previous, end == base.bytes);
     previous = next.value;
     end += next.bytes;
   }
   if (tally.allIgnorable) return {end, Columns{0}, GraphemeKind::ignorable};
   const bool wide = utf8proc_charwidth(static_cast<utf8proc_int32_t>(base.value)) == 2 ||
-                    (tally.presentation && takesEmojiPresentation(base.value, baseProperty)) ||
+                    tally.emojiSequence(base.value, baseProperty) ||
                     tally.regionalIndicators >= 2;
   const Columns width{wide ? 2 : 1};
   const bool isSpace = baseProperty.category == UTF8PROC_CATEGORY_ZS && tally.restIgnorable;

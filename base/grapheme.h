@@ -30,9 +30,10 @@ struct Grapheme {
 /// The cluster at the start of `text` (not empty), by the extended grapheme cluster rules:
 /// a C0 control is a cluster of its own; a byte that does not begin well-formed UTF-8 is a
 /// cluster of one byte and one column, and no cluster reaches over one. Two columns when the
-/// base is East Asian Wide or Fullwidth, or for an emoji presentation sequence or a pair of
-/// regional indicators; none when the cluster is only default-ignorable characters; one
-/// otherwise (ambiguous width included).
+/// base is East Asian Wide or Fullwidth, for an emoji sequence whatever its base (presentation
+/// with U+FE0F, a modifier, pictographs joined by U+200D) and for a pair of regional
+/// indicators; none when the cluster is only default-ignorable characters; one otherwise
+/// (ambiguous width included).
 Grapheme firstGrapheme(std::string_view text);
 
 /// firstGrapheme worked out by the cluster rules and the library's properties alone, without

@@ -36,6 +36,51 @@ inline constexpr std::size_t encodingWindow = 64 * 1024;
 /// and values past U+10FFFF do not. Code page 437 otherwise, nothing at all included.
 TextEncoding encodingOf(std::span<const std::uint8_t> start);
 
+/// Whether the encoding of a source whose first bytes are `start` is settled by them, before
+/// the rest is read: by the byte-order mark, by a zero byte or a sequence that is not
+/// well-formed among the data they hold (code page 437 whatever follows), or by a byte 26
+/// there (the data end within them).
+bool encodingSettledBy(std::span<const std::uint8_t> start);
+
+/// The encoding of a whole source, found from its bytes as they are read: UTF-8 when its data
+/// (what comes before any byte 26) holds a byte of 128 or more, no zero byte and only
+/// well-formed UTF-8 (as encodingOf has it, a sequence cut by the end of the data counting as
+/// well-formed); code page 437 otherwise. Fed a source without its byte-order mark.
+class WholeSourceEncoding {
+ public:
+  /// Takes the next bytes of the source, one block after another, as a reading of its lines
+  /// takes them: none after the block that holds a byte 26.
+  void take(std::span<const std::uint8_t> bytes);
+  /// Takes the end of the source.
+  void finish() { settled_ = true; }
+  /// True once nothing the source may still hold changes the verdict: a zero byte or a
+  /// sequence that is not well-formed was met, or the end of the data (a byte 26 settles it
+  /// only where a byte above 127 or a zero byte stands in its block; the reading of lines
+  /// ends there anyway).
+  bool settled() const { return settled_; }
+  /// Whether a byte of 128 or more was among the data taken so far.
+  bool metHighByte() const { return high_; }
+  /// The verdict on the bytes taken so far; final once settled.
+  TextEncoding encoding() const {
+    return high_ && !malformed_ ? TextEncoding::utf8 : TextEncoding::cp437;
+  }
+
+ private:
+  void fail() {
+    malformed_ = true;
+    settled_ = true;
+  }
+  /// Completes the sequence the last block cut with the first bytes of `at` to `end`;
+  /// answers where the bytes after it begin.
+  const std::uint8_t* completeCarried(const std::uint8_t* at, const std::uint8_t* end);
+
+  std::uint8_t carried_[4] = {};  ///< a sequence cut by the end of the last block
+  std::size_t carriedBytes_ = 0;
+  bool high_ = false;
+  bool malformed_ = false;
+  bool settled_ = false;
+};
+
 /// The encoding `choice` gives for a source whose first bytes are `start`.
 inline TextEncoding encodingFor(EncodingChoice choice, std::span<const std::uint8_t> start) {
   switch (choice) {
@@ -60,4 +105,7 @@ struct SourceForm {
   LineEndRule lineEnds = LineEndRule::dos;
   TextEncoding encoding = TextEncoding::cp437;
   bool byteOrderMark = false;
+  /// False when `encoding` is the first bytes' guess under the automatic choice, which the
+  /// whole source may still overturn (see WholeSourceEncoding).
+  bool encodingSettled = true;
 };

@@ -1,9 +1,9 @@
 #pragma once
 // What the Unicode tables say of each code point below U+10000, in the one byte the cluster
-// rules and the screen look up for most characters of most scripts. The library's own tables
-// (some 330 KB, read a page at a time and scattered) would be read through in full to fill such
-// a table at run time; this one is filled from the same library when the program is built, so
-// that a run reads only the entries of the characters its text holds.
+// rules, the line breaks and the screen look up for most characters of most scripts. The
+// libraries' own tables (some 330 KB, read a page at a time and scattered) would be read through
+// in full to fill such a table at run time; this one is filled from the same libraries when the
+// program is built, so that a run reads only the entries of the characters its text holds.
 
 #include <array>
 #include <cstdint>
@@ -19,6 +19,15 @@ inline constexpr std::uint8_t plainBit = 8;
 /// Plain and shown in a screen cell as it is: above ASCII, assigned, not private, no format
 /// character, control or separator of lines or paragraphs.
 inline constexpr std::uint8_t cellPlainBit = 16;
+/// Of the line break class of ideographs (ID: most Han characters, kana, fullwidth signs):
+/// the line breaking rules allow a break between two such characters whatever stands around
+/// them.
+inline constexpr std::uint8_t ideographicBit = 32;
+/// Of a break class that never begins a line (CL, CP, EX, IS, NS, CJ: closing brackets and
+/// punctuation, full stops, exclamation and question marks, small kana): the line breaking
+/// rules forbid a break before such a character after anything but a space, a control or a
+/// zero-width character, and allow one between it and an ideograph after it.
+inline constexpr std::uint8_t closingBit = 64;
 
 /// Whether a screen cell shows U+FFFD for a cluster whose first character is `c`: a format
 /// character, a control, a surrogate, a separator of lines or paragraphs.

@@ -1,3 +1,4 @@
+#include <unicode/uchar.h>
 #include <utf8proc.h>
 
 #include "base/unicode_plane.h"
@@ -25,8 +26,17 @@ std::uint8_t entryFromLibrary(char32_t c) {
   const bool assignedPublic = category != UTF8PROC_CATEGORY_CN && category != UTF8PROC_CATEGORY_CO;
   const bool cellPlain = plain && c >= 0x80 && assignedPublic && !shownAsReplacement(c);
   const int width = utf8proc_charwidth(code) == 2 ? 2 : 1;
+  const auto breakClass = static_cast<ULineBreak>(
+      u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_LINE_BREAK));
+  const bool ideographic = breakClass == U_LB_IDEOGRAPHIC;
+  const bool closing = breakClass == U_LB_CLOSE_PUNCTUATION ||
+                       breakClass == U_LB_CLOSE_PARENTHESIS || breakClass == U_LB_EXCLAMATION ||
+                       breakClass == U_LB_INFIX_NUMERIC || breakClass == U_LB_NONSTARTER ||
+                       breakClass == U_LB_CONDITIONAL_JAPANESE_STARTER;
   return static_cast<std::uint8_t>(width | (category == UTF8PROC_CATEGORY_ZS ? spaceBit : 0) |
-                                   (plain ? plainBit : 0) | (cellPlain ? cellPlainBit : 0));
+                                   (plain ? plainBit : 0) | (cellPlain ? cellPlainBit : 0) |
+                                   (ideographic ? ideographicBit : 0) |
+                                   (closing ? closingBit : 0));
 }
 
 std::uint32_t narrowLeadsFromLibrary() {

@@ -48,7 +48,9 @@ class FileChannel {
   /// The rule the channel's lines end by, read or written.
   LineEndRule lineEnds() const { return lineEnds_; }
   /// How the channel's source is read (its line ends alone for a channel that writes).
-  SourceForm sourceForm() const { return {lineEnds_, encoding_, byteOrderMark_}; }
+  SourceForm sourceForm() const {
+    return {lineEnds_, encoding_, byteOrderMark_, encodingSettled_};
+  }
 
   /// Error 52 unless the channel reads, as for every operation of the other mode.
   LineReader& reader() {
@@ -78,6 +80,7 @@ class FileChannel {
   LineEndRule lineEnds_;
   TextEncoding encoding_ = TextEncoding::cp437;
   bool byteOrderMark_ = false;
+  bool encodingSettled_ = true;
   std::optional<LineReader> reader_;
   std::optional<BlockWriter> writer_;
 };

@@ -116,6 +116,10 @@ bool refuseExistingDestinations(CommandLine& commandLine, std::string_view) {
   commandLine.settings.noClobber = true;
   return true;
 }
+bool breakEveryPart(CommandLine& commandLine, std::string_view) {
+  commandLine.settings.breakAll = true;
+  return true;
+}
 bool chooseLineEnds(CommandLine& commandLine, std::string_view value) {
   static constexpr NamedChoice<LineEndChoice> choices[] = {
       {"auto", LineEndChoice::automatic},
@@ -210,6 +214,7 @@ constexpr OptionRow optionTable[] = {
      nullptr,
      "source text: auto (default), cp437 or utf-8"},
     {"tabs", '\0', "N", {}, chooseTabStops, nullptr, "tab stops every N columns (1 to 16)"},
+    {"break-all", '\0', nullptr, {}, breakEveryPart, nullptr, "long parts broken again until all fit"},
     {"log", '\0', "FILE", {}, keepLog, nullptr, "the plain transcript to FILE too, terminal or not"},
     {"quiet", 'q', nullptr, {}, beQuiet, nullptr, "no transcript on standard output"},
     {"alternate-screen",

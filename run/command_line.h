@@ -34,6 +34,8 @@ struct RunSettings {
   Columns tabStops{0};
   /// --no-clobber: a destination that exists already is refused (error 58).
   bool noClobber = false;
+  /// --break-all: a continuation still too long is broken again, until every part fits.
+  bool breakAll = false;
   /// --log: the file that gets the plain transcript too, whatever the display; empty: none.
   std::string logFile;
   /// --quiet: no transcript on standard output.

@@ -191,6 +191,7 @@ void runFrame(Console& console, Devices& devices, FailureTrap& trap, const RunSe
   options.encoding = settings.encoding;
   options.tabStops = settings.tabStops;
   options.filter = settings.filter;
+  options.breakAll = settings.breakAll;
   if (runOptionDialog(console, options) == StageResult::quit ||
       runFileNaming(console, options, sourceOperand) == StageResult::quit) {
     normalEnd(console);

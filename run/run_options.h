@@ -23,6 +23,7 @@ struct RunOptions {
   EncodingChoice encoding = EncodingChoice::automatic;  ///< how the source's encoding is found
   Columns tabStops{0};  ///< tab stops every so many columns; 0: none
   bool filter = false;  ///< the cleaned text goes to standard output; no destination question
+  bool breakAll = false;  ///< a part still too long is broken again
 };
 
 /// What the cleaning pass reads of `options`.
@@ -35,5 +36,6 @@ inline PassSettings passSettings(const RunOptions& options) {
   settings.sourceSpec = options.sourceSpec;
   settings.sourceFile = options.sourceFile;
   settings.outputFile = options.outputFile;
+  settings.breakAll = options.breakAll;
   return settings;
 }

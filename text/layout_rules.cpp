@@ -1,11 +1,13 @@
 #include "text/layout_rules.h"
 
 #include <algorithm>
+#include <array>
 
 #include "base/grapheme.h"
 
 #include "base/byte_find.h"
 #include "base/character_runs.h"
+#include "base/line_breaks.h"
 #include "base/program_lines.h"
 #include "text/characters.h"
 #include "base/text.h"
@@ -52,10 +54,28 @@ std::size_t breakHard(std::string& out, std::size_t margin,
     return joint + 1;  // behind the hyphen
   });
 }
+
+/// Breaks `out` after its first `joint` bytes, where the line may be broken between wide
+/// characters: no mark on either side, the continuation behind `margin` + 1 spaces.
+std::size_t breakBetween(std::string& out, std::size_t joint, std::size_t margin) {
+  return atLine(lines::hardBreak, [&] {
+    requireTextLength(out.size() + layout::lineBreak.size() + margin + 1);
+    out.insert(joint, margin + 1, ' ');
+    out.insert(joint, layout::lineBreak);
+    return joint;
+  });
+}
 }  // namespace
 
 std::size_t indentDrop(std::int16_t minimumIndent, std::int16_t prunedCount) {
   return static_cast<std::size_t>(std::max(0, minimumIndent - prunedCount));
+}
+
+std::size_t indentCut(std::string_view line, std::size_t drop) {
+  const std::size_t most = std::min(drop, line.size());
+  std::size_t at = text_rules_detail::spacesAtFront(std::string_view(line.data(), most));
+  while (at < most && !characters::isVisible(static_cast<unsigned char>(line[at]))) ++at;
+  return at;
 }
 
 std::string_view echoText(std::string_view line, std::size_t drop, std::string& scratch) {
@@ -74,6 +94,18 @@ int endColumn(std::string_view echo, std::int16_t leftMargin) {
   return static_cast<int>(echo.size()) + leftMargin;
 }
 
+std::size_t softBreakOfBytes(std::string_view text, int firstColumn) {
+  // The window's offsets in `text`: from its first column to one past its last.
+  const auto offset = [firstColumn](int column) {
+    return static_cast<std::size_t>(std::max(0, column - firstColumn));
+  };
+  const std::size_t from = offset(layout::softBreakFirst);
+  const std::size_t end = std::min(text.size(), offset(layout::softBreakLast + 1));
+  if (end <= from) return std::string::npos;
+  const std::size_t space = std::string_view(text.data() + from, end - from).find(' ');
+  return space == std::string::npos ? space : from + space;
+}
+
 std::size_t composeOutput(std::string_view echo, std::int16_t leftMargin, std::string& out) {
   return atLine(lines::echo, [&] {
     // The margin is made of leftMargin - 1 spaces: a count below 0 is an illegal call.
@@ -84,7 +116,7 @@ std::size_t composeOutput(std::string_view echo, std::int16_t leftMargin, std::s
     if (margin > 1) out.append(margin - 1, ' ');  // no call for the usual margin of 1
     out.append(echo);
     if (endColumn(echo, leftMargin) < layout::wrapColumn) return layout::noJoint;
-    const std::size_t space = out.find(' ', layout::breakSearchStart - 1);
+    const std::size_t space = softBreakOfBytes(out, 1);
     if (space != std::string::npos) return breakAfterSpace(out, space, margin);
     return breakHard(out, margin);
   });
@@ -96,9 +128,7 @@ constexpr int lastColumnOfFirstPart = static_cast<int>(layout::hardBreakLength);
 /// The break points of a line of one byte per column (no tab measured): as the bytes fall.
 void placeBytewise(std::string_view echo, std::int16_t leftMargin, LineMeasure& measure) {
   const auto margin = static_cast<std::size_t>(leftMargin);
-  const std::size_t searchFrom =
-      layout::breakSearchStart > margin ? layout::breakSearchStart - margin : 0;
-  measure.softBreak = echo.find(' ', searchFrom);
+  measure.softBreak = softBreakOfBytes(echo, leftMargin);
   const std::size_t firstPart = layout::hardBreakLength + 1;
   measure.hardBreak = std::min(echo.size(), firstPart > margin ? firstPart - margin : 0);
 }
@@ -160,8 +190,7 @@ bool walkPlainCharacters(std::string_view echo, int& column, bool countRows,
     return length != 0;
   };
   const auto lookForSoftBreak = [&] {
-    if (softBreak == std::string::npos && bytes[at] == ' ' &&
-        reached >= static_cast<int>(layout::breakSearchStart)) {
+    if (softBreak == std::string::npos && bytes[at] == ' ' && layout::inSoftBreakWindow(reached)) {
       softBreak = at;
     }
   };
@@ -186,9 +215,9 @@ bool walkPlainCharacters(std::string_view echo, int& column, bool countRows,
     if (countRows) rows.placeDoubles(count);
     return count;
   };
-  if (reached < static_cast<int>(layout::breakSearchStart)) {
+  if (reached < layout::softBreakFirst) {
     const byte_scan::NarrowRun run =
-        narrowRun(static_cast<std::size_t>(static_cast<int>(layout::breakSearchStart) - reached));
+        narrowRun(static_cast<std::size_t>(layout::softBreakFirst - reached));
     // All of them fit the hard break's first part, which ends past them: the loop below
     // steps on to its last unit (unless the line ends first, and needs no break).
     if (run.characters > 0) {
@@ -218,8 +247,10 @@ bool walkPlainCharacters(std::string_view echo, int& column, bool countRows,
     pass();
     if (!fits) break;
   }
-  while (at < size && softBreak == std::string::npos) {
-    if (wideRun(size) > 0) continue;  // no space among them
+  // Up to the end of the soft break's window, unless its space was found.
+  while (at < size && softBreak == std::string::npos && reached <= layout::softBreakLast) {
+    const int left = layout::softBreakLast - reached + 1;
+    if (wideRun(static_cast<std::size_t>(left + 1) / 2) > 0) continue;  // no space among them
     if (!plainAt()) return false;
     lookForSoftBreak();
     pass();
@@ -269,8 +300,8 @@ int walkClusters(std::string_view echo, int column, bool countRows, LineMeasure&
   std::size_t softBreak = std::string::npos;
   RowFill rows;
   const auto lookForSoftBreak = [&](const Grapheme& unit) {
-    if (softBreak == std::string::npos && column >= static_cast<int>(layout::breakSearchStart) &&
-        unit.bytes == 1 && echo[at] == ' ') {
+    if (softBreak == std::string::npos && layout::inSoftBreakWindow(column) && unit.bytes == 1 &&
+        echo[at] == ' ') {
       softBreak = at;
     }
   };
@@ -289,7 +320,7 @@ int walkClusters(std::string_view echo, int column, bool countRows, LineMeasure&
     if (countRows) placeCells(unit);
     at += unit.bytes;
   }
-  while (at < size && softBreak == std::string::npos) {
+  while (at < size && softBreak == std::string::npos && column <= layout::softBreakLast) {
     const Grapheme unit = cursor.next();
     lookForSoftBreak(unit);
     column += unit.width.value;
@@ -327,8 +358,7 @@ int walkUnits(std::string_view echo, int column, const TextRules& rules, LineMea
   bool firstPartFull = false;
   while (at < echo.size()) {
     const Grapheme unit = unitAt(echo, at, column, rules);
-    if (measure.softBreak == std::string::npos &&
-        column >= static_cast<int>(layout::breakSearchStart) &&
+    if (measure.softBreak == std::string::npos && layout::inSoftBreakWindow(column) &&
         isBreakUnit(echo, at, unit, rules)) {
       measure.softBreak = at;
     }
@@ -340,13 +370,173 @@ int walkUnits(std::string_view echo, int column, const TextRules& rules, LineMea
     }
     column += unit.width.value;
     at += unit.bytes;
-    // Past the wrap column with a soft break found, the rest changes nothing.
-    if (column >= layout::wrapColumn && measure.softBreak != std::string::npos) {
+    // Past the wrap column and the soft break's window, the rest changes nothing.
+    if (column >= layout::wrapColumn && column > layout::softBreakLast) {
       measure.cutShort = at < echo.size();
       break;
     }
   }
   return column;
+}
+
+/// A place from column 70 to 75 where the first part of a broken line may end: its offset
+/// in the echo, and whether a unit of two columns stands before or after it.
+struct BreakPlace {
+  std::size_t at;
+  bool wideSide;
+};
+
+/// Passes the runs of plain characters, narrow or wide, at `at` of `echo` (before `end`) that
+/// end before column 68 (the places from column 70 on are then all walked), then steps back
+/// over the last one passed, which a mark after it would belong to.
+void passRunsBeforeWindow(std::string_view echo, std::size_t end, std::size_t& at, int& column) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(echo.data());
+  constexpr int stop = layout::softBreakFirst - 2;
+  std::size_t lastLength = 0;
+  int lastWidth = 0;
+  while (column < stop) {
+    const auto room = static_cast<std::size_t>(stop - column);
+    const std::size_t wide =
+        room >= 2 ? byte_scan::wideRun(bytes + at, end - at, unicode_plane::wideLeads, room / 2)
+                  : 0;
+    if (wide > 0) {
+      at += 3 * wide;
+      column += 2 * static_cast<int>(wide);
+      lastLength = 3;
+      lastWidth = 2;
+      continue;
+    }
+    const byte_scan::NarrowRun narrow =
+        byte_scan::narrowRun(bytes + at, end - at, unicode_plane::narrowLeads, room);
+    if (narrow.characters == 0) break;
+    at += narrow.bytes;
+    column += static_cast<int>(narrow.characters);
+    lastLength = bytes[at - 1] < 0x80 ? 1 : 2;  // ASCII, or a letter of two bytes
+    lastWidth = 1;
+  }
+  at -= lastLength;
+  column -= lastWidth;
+}
+
+/// The places where the first part of `echo` behind `leftMargin` may end, at most
+/// `hardBreak` into it, the last ones first-in-last-out: those that end at column 70
+/// to 75, margin included.
+class BreakPlaces {
+ public:
+  BreakPlaces(std::string_view echo, std::int16_t leftMargin, const TextRules& rules,
+              std::size_t hardBreak) {
+    int column = leftMargin;  // where the next unit begins
+    std::size_t at = 0;
+    if (!rules.tabsStop()) passRunsBeforeWindow(echo, hardBreak, at, column);
+    GraphemeCursor cursor(tailOf(echo, at));
+    const auto nextUnit = [&] {
+      return rules.tabsStop() ? unitAt(echo, at, column, rules) : cursor.next();
+    };
+    int before = 0;  // the width of the unit before `at`
+    while (at < hardBreak) {
+      const Grapheme unit = nextUnit();
+      if (count_ > 0 && places_[last()].at == at) places_[last()].wideSide |= unit.width.value == 2;
+      column += unit.width.value;
+      at += unit.bytes;
+      before = unit.width.value;
+      const int lastColumn = column - 1;
+      if (lastColumn >= layout::softBreakFirst && lastColumn <= lastColumnOfFirstPart) {
+        places_[count_ % capacity] = {at, before == 2};
+        ++count_;
+      }
+    }
+    if (count_ > 0 && places_[last()].at == at && at < echo.size()) {
+      places_[last()].wideSide |= nextUnit().width.value == 2;
+    }
+  }
+
+  bool empty() const { return count_ == 0 || taken_ == held(); }
+  /// The last place not taken yet.
+  const BreakPlace& back() const { return places_[(count_ - 1 - taken_) % capacity]; }
+  void pop() { ++taken_; }
+  /// The first place kept.
+  std::size_t front() const { return places_[(count_ - held()) % capacity].at; }
+  bool anyWide() const {
+    for (std::size_t k = 0; k < held(); ++k) {
+      if (places_[(count_ - 1 - k) % capacity].wideSide) return true;
+    }
+    return false;
+  }
+
+ private:
+  // Columns 70 to 75 hold six places of one column each, more where units of none lie
+  // between: the last so many are kept.
+  static constexpr std::size_t capacity = 32;
+  std::size_t last() const { return (count_ - 1) % capacity; }
+  std::size_t held() const { return std::min(count_, capacity); }
+
+  std::array<BreakPlace, capacity> places_{};
+  std::size_t count_ = 0;
+  std::size_t taken_ = 0;
+};
+
+/// What the first plane's table tells of a break at offset `at` of `text`, without the
+/// library: allowed between two ideographs and after a character that never begins a line
+/// before an ideograph, forbidden before such a character after one of three bytes that is
+/// no space; unknown otherwise (and wherever the character before is not of three bytes).
+enum class TableTells : std::uint8_t { allowed, forbidden, unknown };
+
+TableTells tellByTable(std::string_view text, std::size_t at) {
+  if (at < 3 || at >= text.size()) return TableTells::unknown;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  std::uint8_t before = 0;
+  std::uint8_t after = 0;
+  if (GraphemeCursor::plainSequence(bytes + at - 3, bytes + at, before) != 3 ||
+      GraphemeCursor::plainSequence(bytes + at, bytes + text.size(), after) == 0) {
+    return TableTells::unknown;
+  }
+  namespace up = unicode_plane;
+  const bool ideographAfter = (after & up::ideographicBit) != 0;
+  if (ideographAfter && (before & (up::ideographicBit | up::closingBit)) != 0) {
+    return TableTells::allowed;
+  }
+  if ((after & up::closingBit) != 0 && (before & up::spaceBit) == 0) return TableTells::forbidden;
+  return TableTells::unknown;
+}
+
+/// The breaks of a UTF-8 line that needs one and has no soft break, where wide characters
+/// stand: the last place from column 70 to 75 where the line breaking rules of Unicode allow a
+/// break, with a unit of two columns on one side of it, into `measure.wideBreak`. Where there
+/// is none, a hard break with a wide unit on one side is moved back to the last place from
+/// column 70 on that the rules allow, if any.
+void placeBetweenWide(std::string_view echo, std::int16_t leftMargin, const TextRules& rules,
+                      LineMeasure& measure) {
+  BreakPlaces places(echo, leftMargin, rules, measure.hardBreak);
+  if (places.empty() || !places.anyWide()) return;  // letters alone keep the hard break
+  const std::size_t first = places.front();
+  const bool hardWide = places.back().at == measure.hardBreak && places.back().wideSide;
+  std::size_t allowed = std::string::npos;  // the last place the rules allow
+  while (!places.empty()) {
+    // Most places in Chinese and Japanese text are told without the library.
+    const TableTells told = tellByTable(echo, places.back().at);
+    if (told == TableTells::allowed && places.back().wideSide) {
+      measure.wideBreak = places.back().at;
+      return;
+    }
+    if (told == TableTells::forbidden) {
+      places.pop();
+      continue;
+    }
+    const std::size_t opportunity = line_breaks::lastOpportunity(echo, first, places.back().at);
+    if (opportunity == std::string::npos) break;
+    // Only between clusters: the rules may allow a break inside one (before a skin tone).
+    while (!places.empty() && places.back().at > opportunity) places.pop();
+    if (places.empty()) break;
+    if (places.back().at == opportunity) {
+      if (places.back().wideSide) {
+        measure.wideBreak = opportunity;
+        return;
+      }
+      if (allowed == std::string::npos) allowed = opportunity;
+      places.pop();
+    }
+  }
+  if (hardWide && allowed != std::string::npos) measure.hardBreak = allowed;
 }
 }  // namespace
 
@@ -382,6 +572,10 @@ LineMeasure measureLine(std::string_view echo, std::int16_t leftMargin, const Te
       leansOnPrevious(tailOf(echo, measure.hardBreak))) {
     measure.hardBreak = hardUnit;  // the unit it leans on goes along to the continuation
   }
+  if (rules.encoding == TextEncoding::utf8 && measure.endColumn >= layout::wrapColumn &&
+      measure.softBreak == std::string::npos) {
+    placeBetweenWide(echo, leftMargin, rules, measure);
+  }
   return measure;
 }
 
@@ -398,6 +592,9 @@ std::size_t composeOutput(std::string_view echo, std::int16_t leftMargin,
     if (measure.softBreak != std::string::npos) {
       return breakAfterSpace(out, margin - 1 + measure.softBreak, margin);
     }
+    if (measure.wideBreak != std::string::npos) {
+      return breakBetween(out, margin - 1 + measure.wideBreak, margin);
+    }
     return breakHard(out, margin, margin - 1 + measure.hardBreak);
   });
 }
@@ -408,12 +605,13 @@ std::string_view cutColumns(std::string_view line, Columns drop, const TextRules
   // Without tab stops, ASCII up to the cut is cut as bytes are.
   if (!rules.tabsStop() &&
       (rules.encoding == TextEncoding::cp437 || cutsAsBytes(line, dropBytes))) {
-    return tailOf(line, std::min(dropBytes, line.size()));
+    return tailOf(line, indentCut(line, dropBytes));
   }
   std::size_t at = 0;
   int column = 1;  // where the next unit begins in the source line
   while (at < line.size() && column - 1 < drop.value) {
     const Grapheme unit = unitAt(line, at, column, rules);
+    if (isVisible(unit.kind)) break;  // the cut ends at the text, however short the line
     column += unit.width.value;
     at += unit.bytes;
   }
@@ -454,4 +652,31 @@ std::string_view echoText(std::string_view line, Columns drop, const TextRules& 
 
 void unixForm(std::string& out, std::size_t joint) {
   if (joint != layout::noJoint) out.erase(joint, 1);  // the carriage return
+}
+
+void unixForm(std::string& out, const std::vector<std::size_t>& joints) {
+  // From the last: the joints before it stay where they are.
+  for (auto joint = joints.rbegin(); joint != joints.rend(); ++joint) unixForm(out, *joint);
+}
+
+void breakContinuations(std::string& out, std::size_t joint, std::int16_t leftMargin,
+                        const TextRules& rules, std::vector<std::size_t>& joints) {
+  joints.assign(1, joint);
+  const auto pad = static_cast<std::size_t>(leftMargin - 1);
+  std::string part;
+  std::string broken;
+  for (;;) {
+    const std::size_t start = joint + layout::lineBreak.size();  // where the last part begins
+    part.assign(tailOf(out, start + pad));
+    const LineMeasure measure = measureLine(part, leftMargin, rules);
+    if (measure.endColumn < layout::wrapColumn) return;
+    const std::size_t at = composeOutput(part, leftMargin, measure, broken);
+    const bool soft = measure.softBreak != std::string::npos;
+    atLine(soft ? lines::spaceBreak : lines::hardBreak,
+           [&] { requireTextLength(start + broken.size()); });
+    out.resize(start);
+    out += broken;
+    joint = start + at;
+    joints.push_back(joint);
+  }
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/line_end.h"
 #include "base/quantity.h"
@@ -14,8 +15,16 @@
 namespace layout {
 /// A line whose endColumn reaches this is reported "- wrapped" and broken once.
 inline constexpr int wrapColumn = 77;
-/// 1-based position of the output line from which the break space is searched.
-inline constexpr std::size_t breakSearchStart = 70;
+/// The soft break's window: the 1-based output columns at which its break space may begin.
+/// The first part, which ends with that space, is then no longer than the hard break's first
+/// part with its hyphen, and the break stays near the right edge however late the line's
+/// first space from column 70 on lies.
+inline constexpr int softBreakFirst = 70;
+inline constexpr int softBreakLast = 76;
+/// Whether a break unit that begins at 1-based output column `column` lies in the window.
+constexpr bool inSoftBreakWindow(int column) {
+  return column >= softBreakFirst && column <= softBreakLast;
+}
 /// Characters before the hyphen mark when no break space is found.
 inline constexpr std::size_t hardBreakLength = 75;
 /// The joint between the two parts of a broken line as the output text holds it: the line end
@@ -29,6 +38,10 @@ inline constexpr std::size_t noJoint = std::string::npos;
 /// cleaning pass already pruned from this line, never below 0.
 std::size_t indentDrop(std::int16_t minimumIndent, std::int16_t prunedCount);
 
+/// How many of the first `drop` characters of `line` the layout removes: those in front of its
+/// first visible character, so that the cut never takes text, however short the line.
+std::size_t indentCut(std::string_view line, std::size_t drop);
+
 /// The line as echoed: its first `drop` characters gone and every form feed a space. Views
 /// `line` itself when it holds no form feed, otherwise a copy in `scratch`.
 std::string_view echoText(std::string_view line, std::size_t drop, std::string& scratch);
@@ -36,8 +49,12 @@ std::string_view echoText(std::string_view line, std::size_t drop, std::string& 
 /// The echo's length plus the left margin: one past the last column of the output line.
 int endColumn(std::string_view echo, std::int16_t leftMargin);
 
+/// The soft break of `text`, one byte per column, whose first byte stands at 1-based output
+/// column `firstColumn`: the offset of its first space in the soft break's window, or npos.
+std::size_t softBreakOfBytes(std::string_view text, int firstColumn);
+
 /// Puts `leftMargin` - 1 spaces in front of `echo` into `out` and, when endColumn reaches the
-/// wrap column, breaks it once: after the first space from position 70 on, otherwise after
+/// wrap column, breaks it once: after the first space at positions 70 to 76, otherwise after
 /// 75 characters with hyphen marks; the continuation takes `leftMargin` spaces in front.
 /// Error 5 at line 600 for a margin below 1 or an output line past 32,767 bytes, at line 603
 /// or 606 when the broken text would pass 32,767 bytes. Answers where the line break stands
@@ -53,11 +70,20 @@ struct LineMeasure {
   int endColumn = 0;
   bool cutShort = false;  ///< counted only until the breaks were settled
   /// The break unit (a space, or a tab under tab stops) that the soft break follows: the first
-  /// at column 70 or more, margin included; npos when there is none.
+  /// that begins in the soft break's window (columns 70 to 76, margin included); npos when
+  /// there is none.
   std::size_t softBreak = std::string::npos;
+  /// Without a soft break, in UTF-8: the bytes of the echo in the first part of a break
+  /// between wide characters, which ends at column 70 to 75 where the line breaking rules of
+  /// Unicode allow a break and a unit of two columns stands on one side; npos when there is
+  /// none.
+  std::size_t wideBreak = std::string::npos;
   /// The bytes of the echo in the hard break's first part: the longest run of whole units
   /// that ends at or before column 75, never leaving a mark, a modifier or a joiner to begin
-  /// the continuation.
+  /// the continuation. In UTF-8, where a unit of two columns stands on one side of it and the
+  /// line breaking rules of Unicode forbid a break there (before a small kana or a closing
+  /// bracket, after an opening one), moved back to the last place from column 70 on that they
+  /// allow, if any.
   std::size_t hardBreak = 0;
   /// The rows of 80 cells the echo fills on the screen, counted on the way when asked for
   /// and the line was walked cluster by cluster; 0 when not counted.
@@ -77,13 +103,15 @@ LineMeasure measureLine(std::string_view echo, std::int16_t leftMargin, const Te
                         CellRows cellRows = CellRows::skip);
 
 /// composeOutput for a line measured by measureLine: the same output text, broken at the
-/// measure's break points.
+/// measure's break points: the soft break, else the break between wide characters (no mark,
+/// the continuation behind `leftMargin` + 1 spaces), else the hard break.
 std::size_t composeOutput(std::string_view echo, std::int16_t leftMargin,
                           const LineMeasure& measure, std::string& out);
 
-/// The line as echoed under `rules`: its first `drop` columns gone (whole units; a 2-column
-/// unit that the cut splits leaves one space; under tab stops the indentation that is left is
-/// written as spaces) and every form feed a space. Views `line` itself where it can,
+/// The line as echoed under `rules`: its first `drop` columns gone (whole units in front of
+/// the first visible one, never that one or any after it; a 2-column unit that the cut splits
+/// leaves one space; under tab stops the indentation that is left is written as spaces) and
+/// every form feed a space. Views `line` itself where it can,
 /// otherwise a copy in `scratch`.
 std::string_view echoText(std::string_view line, Columns drop, const TextRules& rules,
                           std::string& scratch);
@@ -93,6 +121,17 @@ std::string_view echoText(std::string_view line, Columns drop, const TextRules& 
 std::string_view cutColumns(std::string_view line, Columns drop, const TextRules& rules,
                             std::string& scratch);
 
+/// How often a long line is broken: once, or until every part fits.
+enum class Breaks : bool { once, untilAllFit };
+
+/// The output text `out`, broken at `joint` (not noJoint), broken again for as long as its last
+/// part reaches the wrap column: that part behind its `leftMargin` - 1 spaces is measured and
+/// broken under `rules` as a line is, so that each continuation stands as the first one does.
+/// Puts every joint into `joints` in order, the first one included. Error 5 at line 603 or 606
+/// when the text would pass 32,767 bytes.
+void breakContinuations(std::string& out, std::size_t joint, std::int16_t leftMargin,
+                        const TextRules& rules, std::vector<std::size_t>& joints);
+
 /// `text` with every form feed a space: `text` itself when it holds none, otherwise a copy in
 /// `scratch` (changed in place where `text` is `scratch`'s text already).
 std::string_view formFeedsAsSpaces(std::string_view text, std::string& scratch);
@@ -100,3 +139,6 @@ std::string_view formFeedsAsSpaces(std::string_view text, std::string& scratch);
 /// The output text `out` with the line break at `joint` (noJoint: none) as a line feed alone,
 /// for files whose lines end so; the limits stay those of the CR LF form.
 void unixForm(std::string& out, std::size_t joint);
+
+/// unixForm at every joint of `joints` (in order).
+void unixForm(std::string& out, const std::vector<std::size_t>& joints);

@@ -6,14 +6,29 @@
 #include "text/characters.h"
 
 namespace {
-// A line this short whose first byte is not visible is blank without a scan.
-constexpr std::size_t shortLine = 3;
+/// `line` less the `units` (offset and length) flagged `pruned`, all before `visible`: the
+/// tail from the first unit kept when the pruned ones all come first, otherwise the kept
+/// units and the rest copied into `scratch`.
+template <typename EachUnit>
+std::string_view withoutPruned(std::string_view line, std::size_t visible, EachUnit eachUnit,
+                               std::string& scratch) {
+  std::size_t keptFrom = visible;  // where the first kept unit begins
+  bool gap = false;                // a pruned unit after a kept one
+  eachUnit([&](std::size_t at, std::size_t, bool pruned) {
+    if (!pruned && keptFrom == visible) keptFrom = at;
+    if (pruned && keptFrom != visible) gap = true;
+  });
+  if (!gap) return line.substr(keptFrom);
+  scratch.clear();
+  eachUnit([&](std::size_t at, std::size_t bytes, bool pruned) {
+    if (!pruned) scratch.append(line.substr(at, bytes));
+  });
+  scratch.append(line.substr(visible));
+  return scratch;
+}
 }  // namespace
 
 LineClass classifyLine(std::string_view line) {
-  if (line.empty()) return LineClass{.blank = true};
-  const auto first = static_cast<unsigned char>(line.front());
-  if (!characters::isVisible(first) && line.size() < shortLine) return LineClass{.blank = true};
   // The first visible byte, and the control bytes before it (the space is neither).
   const byte_scan::Lead lead = byte_scan::lead<characters::space>(
       reinterpret_cast<const unsigned char*>(line.data()), line.size());
@@ -21,8 +36,21 @@ LineClass classifyLine(std::string_view line) {
   return LineClass{.controlCount = static_cast<std::int16_t>(lead.belowBefore)};
 }
 
-std::string_view prunedLine(std::string_view line, LineClass lineClass) {
-  return line.substr(static_cast<std::size_t>(lineClass.controlCount));
+PrunedLine prunedLine(std::string_view line, LineClass lineClass, std::int16_t commonIndent,
+                      std::string& scratch) {
+  if (lineClass.controlCount == 0) return {line, 0};
+  const std::size_t visible = characters::firstVisible(line);
+  std::int16_t columns = 0;
+  const auto eachByte = [&](auto&& take) {
+    columns = 0;
+    for (std::size_t at = 0; at < visible; ++at) {
+      const bool control = static_cast<unsigned char>(line[at]) < characters::space;
+      if (control && static_cast<int>(at) < commonIndent) ++columns;
+      take(at, std::size_t{1}, control);
+    }
+  };
+  const std::string_view kept = withoutPruned(line, visible, eachByte, scratch);
+  return {kept, columns};
 }
 
 LineClass classifyLine(std::string_view line, const TextRules& rules) {
@@ -32,23 +60,28 @@ LineClass classifyLine(std::string_view line, const TextRules& rules) {
   if (first > characters::space && first < 0x80) return LineClass{};
   const LeadingUnits leading = leadingUnits(line, rules);
   if (!leading.visible) return LineClass{.blank = true};
-  // A line whose first unit is not visible is blank when it holds fewer than three units;
-  // one with two units or more in front of its first visible one holds three.
-  if (leading.units == 1 && hasFewerUnits(line, shortLine, rules)) {
-    return LineClass{.blank = true};
-  }
   return LineClass{.controlCount = static_cast<std::int16_t>(leading.controls)};
 }
 
-PrunedLine prunedUnits(std::string_view line, LineClass lineClass, const TextRules& rules) {
-  std::size_t at = 0;
-  int column = 1;
-  for (int unit = 0; unit < lineClass.controlCount && at < line.size(); ++unit) {
-    const Grapheme pruned = unitAt(line, at, column, rules);
-    column += pruned.width.value;
-    at += pruned.bytes;
-  }
-  return {line.substr(at), static_cast<std::int16_t>(column - 1)};
+PrunedLine prunedUnits(std::string_view line, const TextRules& rules, std::int16_t commonIndent,
+                       std::string& scratch) {
+  const std::size_t visible = leadingUnits(line, rules).bytes;
+  int prunedColumns = 0;
+  const auto eachUnit = [&](auto&& take) {
+    prunedColumns = 0;
+    int column = 1;
+    for (std::size_t at = 0; at < visible;) {
+      const Grapheme unit = unitAt(line, at, column, rules);
+      const bool control =
+          unit.kind == GraphemeKind::control || unit.kind == GraphemeKind::c1Control;
+      if (control && column - 1 < commonIndent) prunedColumns += unit.width.value;
+      take(at, unit.bytes, control);
+      column += unit.width.value;
+      at += unit.bytes;
+    }
+  };
+  const std::string_view kept = withoutPruned(line, visible, eachUnit, scratch);
+  return {kept, static_cast<std::int16_t>(prunedColumns)};
 }
 
 bool BlankRule::deletes(const LineClass& lineClass) {

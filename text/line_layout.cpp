@@ -21,7 +21,8 @@ std::uint16_t LineLayout::prepare(std::string_view line, const LayoutRequest& re
       std::string_view echo;
       std::size_t echoRows = 0;
       if (bytewise_) {
-        const std::size_t drop = indentDrop(request.minimumIndent, request.prunedCount);
+        const std::size_t drop =
+            indentCut(line, indentDrop(request.minimumIndent, request.prunedCount));
         // Most lines hold no byte below the space: no form feed to turn into a space, no code
         // acting on the screen. The copy into the batch tells.
         const std::string_view kept = line.substr(std::min(drop, line.size()));
@@ -61,6 +62,8 @@ std::uint16_t LineLayout::prepare(std::string_view line, const LayoutRequest& re
       const std::size_t joint = bytewise_
                                     ? composeOutput(echo, request.leftMargin, output_)
                                     : composeOutput(echo, request.leftMargin, measure, output_);
+      const bool again = breaks_ == Breaks::untilAllFit && joint != layout::noJoint;
+      if (again) breakContinuations(output_, joint, request.leftMargin, rules_, joints_);
       BatchText printed;
       if (targets.printer) prepared.printed = printed = batch.keep(output_);
       if (!targets.destination) return;
@@ -68,7 +71,11 @@ std::uint16_t LineLayout::prepare(std::string_view line, const LayoutRequest& re
         prepared.output = targets.printer ? printed : batch.keep(output_);
         return;
       }
-      unixForm(output_, joint);
+      if (again) {
+        unixForm(output_, joints_);
+      } else {
+        unixForm(output_, joint);
+      }
       prepared.output = batch.keep(output_);
     });
   } catch (...) {
@@ -105,6 +112,7 @@ std::string_view LineLayout::echoOfUnits(std::string_view line, const LayoutRequ
   measure.cutShort = measured.cutShort;
   measure.softBreak = measured.softBreak;
   measure.hardBreak = measured.hardBreak;
+  measure.wideBreak = measured.wideBreak;
   measure.cellRows = measured.cellRows;
   prepared.utf8Echo = utf8Echo;
   if (!utf8Echo) {

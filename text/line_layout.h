@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/line_end.h"
 #include "base/text.h"
@@ -33,8 +34,8 @@ struct LayoutTargets {
 class LineLayout {
  public:
   /// A layout of lines read under `rules`.
-  explicit LineLayout(const TextRules& rules = {})
-      : rules_(rules), bytewise_(rules.bytewise()) {}
+  explicit LineLayout(const TextRules& rules = {}, Breaks breaks = Breaks::once)
+      : rules_(rules), bytewise_(rules.bytewise()), breaks_(breaks) {}
 
   /// Works out the echo, the wrap and the output texts of `line` into `prepared`, its texts
   /// kept in `batch`. Error 5 (line 600, or 603 and 606 for a break) is kept as the batch's
@@ -63,6 +64,8 @@ class LineLayout {
 
   TextRules rules_;
   bool bytewise_;  ///< one byte one column: the way of code page 437 without tab stops
+  Breaks breaks_;
+  std::vector<std::size_t> joints_;  ///< where a line broken more than once is broken
   std::string echo_;
   std::string output_;
   PreparedBatch batch_;  ///< layOut's one line

@@ -11,7 +11,7 @@ LinePreparer::LinePreparer(const PassSettings& settings, std::int16_t minimumInd
       blankRule_(settings.blankLimit, settings.removeDoubleSpacing),
       rules_(settings.rules),
       bytewise_(settings.rules.bytewise()),
-      layout_(settings.rules) {}
+      layout_(settings.rules, settings.breakAll ? Breaks::untilAllFit : Breaks::once) {}
 
 // Inline in both its callers: what it hands back then passes through no memory.
 [[gnu::always_inline]] inline LinePreparer::Sorted LinePreparer::classify(
@@ -30,14 +30,12 @@ LinePreparer::LinePreparer(const PassSettings& settings, std::int16_t minimumInd
   sorted.kept = true;
   sorted.blank = found.blank;
   if (found.blank || !sorted.pruned) return sorted;
-  if (bytewise_) {
-    sorted.prunedBytes = static_cast<std::size_t>(found.controlCount);
-    sorted.prunedColumns = found.controlCount;
-  } else {
-    const PrunedLine kept = prunedLine(line, found, rules_);
-    sorted.prunedBytes = static_cast<std::size_t>(kept.kept.data() - line.data());
-    sorted.prunedColumns = kept.columns;
-  }
+  const PrunedLine kept =
+      bytewise_ ? prunedLine(line, found, minimumIndent_, pruned_)
+                : prunedLine(line, found, rules_, minimumIndent_, pruned_);
+  sorted.copied = kept.kept.data() == pruned_.data();
+  sorted.prunedBytes = static_cast<std::size_t>(line.size() - kept.kept.size());
+  sorted.prunedColumns = kept.columns;
   return sorted;
 }
 
@@ -48,7 +46,7 @@ void LinePreparer::prepare(std::string_view line, std::int16_t number, PreparedB
   PreparedLine& prepared = batch.addLine();
   const Sorted sorted = classify(line, number, prepared);
   if (sorted.kept) {
-    layOutKept(sorted.textOf(line), sorted.prunedColumns, sorted.pruned, prepared, batch);
+    layOutKept(sorted.textOf(line, pruned_), sorted.prunedColumns, sorted.pruned, prepared, batch);
   }
 }
 
@@ -65,7 +63,7 @@ void LinePreparer::sort(std::string_view line, std::int16_t number, PreparedBatc
   PreparedLine& prepared = batch.addLine();
   const Sorted sorted = classify(line, number, prepared);
   if (!sorted.kept) return;
-  prepared.source = batch.keep(sorted.textOf(line));
+  prepared.source = batch.keep(sorted.textOf(line, pruned_));
   prepared.prunedColumns = sorted.prunedColumns;
 }
 

@@ -5,6 +5,7 @@
 // preparer on another thread, while this one sorts the lines that follow.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "text/characters.h"
@@ -35,19 +36,22 @@ class LinePreparer {
 
  private:
   /// What the classification leaves of a line: whether the rule keeps it, whether controls
-  /// were pruned, and what is left of a kept line after pruning: the blank marker, or the
-  /// line from `prunedBytes` on. Scalars only, so that the text is made where it is used and
-  /// no copy of it passes through memory.
+  /// were pruned, and what is left of a kept line after pruning: the blank marker, the line
+  /// from `prunedBytes` on, or (spaces kept between pruned controls) the preparer's copy.
+  /// Scalars only, so that the text is made where it is used and no copy of it passes
+  /// through memory.
   struct Sorted {
     bool kept = false;
     bool pruned = false;
     bool blank = false;
+    bool copied = false;
     std::size_t prunedBytes = 0;
     std::int16_t prunedColumns = 0;
 
-    std::string_view textOf(std::string_view line) const {
+    std::string_view textOf(std::string_view line, const std::string& copy) const {
       // In place: substr would be a call (it may throw), with the line in memory for it.
       if (blank) return blankMarker;
+      if (copied) return copy;
       return std::string_view(line.data() + prunedBytes, line.size() - prunedBytes);
     }
   };
@@ -66,4 +70,5 @@ class LinePreparer {
   TextRules rules_;
   bool bytewise_;  ///< one byte one column: the way of code page 437 without tab stops
   LineLayout layout_;
+  std::string pruned_;  ///< a pruned line that is no tail of its source line
 };

@@ -31,8 +31,9 @@ struct SurveyReading {
 };
 
 /// Reads `source` once on channel 1, its lines ended by the rule and read in the encoding
-/// that `reading` gives (for `automatic`, decided at its opening from its first block),
-/// reporting each new smallest indentation.
+/// that `reading` gives (for `automatic`, that of the whole source: where the first block
+/// does not settle it, the reading goes on to the end of the data), reporting each new
+/// smallest indentation.
 SurveyResult surveyMargin(Console& console, Devices& devices, const FileName& source,
                           const SurveyReading& reading);
 /// surveyMargin of a code page 437 source without tab stops.

@@ -21,6 +21,7 @@ struct PassSettings {
   LineEndRule lineEnds = LineEndRule::dos;  ///< how the source's lines end, and the destination's
   TextRules rules;                          ///< how the source's characters are read and measured
   bool byteOrderMark = false;  ///< the source opens with a byte-order mark; so does the destination
+  bool breakAll = false;  ///< a continuation still too long is broken again, until all fit
   /// The source as the survey found it at its opening; the pass reads only that file.
   std::optional<FileVersion> sourceRead;
 };

@@ -37,6 +37,16 @@ constexpr ClusterCase clusters[] = {
     {"\xE2\x9D\xA4\xEF\xB8\x8F", 6, 2, K::visible},                          // ❤ + VS16: emoji
     {"\xE2\x9D\xA4", 3, 1, K::visible},                                      // ❤ alone: text
     {"1\xEF\xB8\x8F\xE2\x83\xA3", 7, 2, K::visible},                         // keycap 1
+    // Emoji sequences on a base of one column take two all the same.
+    {"\xE2\x98\x9D\xF0\x9F\x8F\xBB", 7, 2, K::visible},                  // ☝ + light skin tone
+    {"\xE2\x9C\x8C\xF0\x9F\x8F\xBD", 7, 2, K::visible},                  // ✌ + medium skin tone
+    {"\xF0\x9F\x96\x90\xF0\x9F\x8F\xBF", 8, 2, K::visible},              // 🖐 + dark skin tone
+    {"\xE2\x9B\xB9\xE2\x80\x8D\xE2\x99\x80", 9, 2, K::visible},          // ⛹ ZWJ ♀
+    {"\xF0\x9F\x95\xB5\xEF\xB8\x8F\xE2\x80\x8D\xE2\x99\x80\xEF\xB8\x8F", 16, 2,
+     K::visible},                                                               // 🕵️‍♀️
+    {"\xE2\x98\x9D", 3, 1, K::visible},                                      // ☝ alone: text
+    {"a\xF0\x9F\x8F\xBB", 5, 1, K::visible},        // a skin tone on a letter modifies nothing
+    {"a\xE2\x80\x8D\xE2\x99\x80", 4, 1, K::visible},  // nor does a joiner join ♀ to it
     {"\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA\xF0\x9F\x87\xAB", 8, 2, K::visible},  // DE flag, then F
     {"\xF0\x9F\x87\xA9", 4, 1, K::visible},                      // a lone regional letter
     {"\xE1\x84\x80\xE1\x85\xA1\xE1\x86\xA8", 9, 2, K::visible},  // Hangul L V T

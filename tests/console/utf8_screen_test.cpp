@@ -29,6 +29,9 @@ const std::string zi = "\xE5\xAD\x97";            // 字, wide
 const std::string grin = "\xF0\x9F\x98\x80";      // 😀, wide
 const std::string family = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9";  // man, ZWJ, woman
 const std::string replacement = "\xEF\xBF\xBD";   // U+FFFD
+const std::string lightSkinUp = "\xE2\x98\x9D\xF0\x9F\x8F\xBB";         // ☝ + skin tone
+const std::string runner = "\xE2\x9B\xB9\xE2\x80\x8D\xE2\x99\x80";   // ⛹ ZWJ ♀
+const std::string heart = "\xE2\x9D\xA4\xEF\xB8\x8F";                  // ❤ + VS16
 
 struct Utf8Case {
   const char* name;
@@ -134,6 +137,14 @@ INSTANTIATE_TEST_SUITE_P(
                  1, 15},
         Utf8Case{"JoinerInsideAnEmojiStaysAndTheClusterIsWide",
                  [](Screen& s) { s.writeUtf8Text(family + "x"); }, {{1, family + "x"}}, 1, 4},
+        Utf8Case{"EmojiSequencesOnANarrowBaseTakeTwoCells",
+                 [](Screen& s) {
+                   // ☝ with a skin tone at 74 and 75, ⛹ ZWJ ♀ at 76 and 77, ❤ U+FE0F at 78
+                   // and 79: the cluster after each stands in its own cell.
+                   s.moveCursor(Row(1), Column(74));
+                   s.writeUtf8Text(lightSkinUp + runner + heart + "x");
+                 },
+                 {{1, at(74, lightSkinUp + runner + heart + "x")}}, 1, 81},
         Utf8Case{"JoinerAfterALetterIsLeftOut",
                  [](Screen& s) { s.writeUtf8Text("a\xE2\x80\x8C" "b"); }, {{1, "ab"}}, 1, 3},
         Utf8Case{"MarkWithoutALetterStandsOnASpace",

@@ -97,11 +97,11 @@ TEST(UnixFiles, ComeBackAsUnixFilesWithTheScreenOfTheSameText) {
 TEST(UnixFiles, DosLineEndsReadAUnixFileAsOneLine) {
   const std::string source = lfLines(memoLines);
   const RunResult dos = runOn(source, Dialog{}, "", {"--line-ends=dos"});
-  // The common indentation of four goes; the break comes after the first space from
-  // position 70 on.
+  // The common indentation of four goes; no space stands at positions 70 to 76, so the
+  // break is the hard one after 75 characters.
   std::string line = source.substr(4);
-  const std::size_t space = line.find(' ', 69);
-  line.insert(space + 1, "\r\n  ");
+  ASSERT_EQ(line.substr(69, 7).find(' '), std::string::npos);
+  line.insert(75, "-\r\n -");
   EXPECT_EQ(dos.written, line + "\r\n");
   EXPECT_NE(dos.screen.find("Line 1 - wrapped"), std::string::npos);
   EXPECT_EQ(dos.screen.find("Line 2"), std::string::npos);

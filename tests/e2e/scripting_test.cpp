@@ -319,5 +319,57 @@ TEST(Scripting, TheFilterModeWritesNothingButTheTextToStandardOutput) {
   }
 }
 
+// Short lines keep their text, under an indented file and in a file where nothing was
+// measured, through the filter mode and through a destination file alike.
+TEST(Scripting, ShortLinesComeOutWholeThroughTheFilterModeAndTheDestination) {
+  TempDir dir;
+  std::string numbers;
+  for (int n = 1; n <= 12; ++n) numbers += std::to_string(n) + "\n";
+  const struct {
+    const char* name;
+    const char* source;
+    std::string written;
+    const char* margin;  // as the transcript tells it
+  } cases[] = {
+      {"seq 12", "seq 12", numbers, "The current left margin is 257"},
+      {"a C function", "printf '    int main() {\\n        return 0;\\n}\\n'",
+       "int main() {\n    return 0;\n}\n", "The current left margin is 5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    runCase([&] {
+      const std::string source = c.source;
+      PtySession filter(shellIn(dir, source + " | VZ -c > out 2>err"));
+      EXPECT_EQ(filter.waitForExit(), 0);
+      EXPECT_EQ(dir.read("out"), c.written);
+      EXPECT_EQ(dir.read("err"), "");
+      PtySession file(shellIn(dir, source + " > short.txt; exec VZ --yes short.txt > log"));
+      EXPECT_EQ(file.waitForExit(), 0);
+      EXPECT_EQ(dir.read("short.kvp"), c.written);
+      EXPECT_NE(dir.read("log").find(c.margin), std::string::npos) << dir.read("log");
+      fs::remove(dir.path() / "short.kvp");
+    });
+  }
+}
+
+// A UTF-8 file whose first byte above 127 comes long after its first 64 KiB is read as
+// UTF-8: its long line of accented letters breaks between two of them.
+TEST(Scripting, AFileIsUtf8ByItsWholeText) {
+  TempDir dir;
+  std::string lines;
+  for (int n = 0; n < 7000; ++n) lines += "ascii line\n";
+  const auto accents = [](std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) text += "\xC3\xA9";
+    return text;
+  };
+  dir.write("late.txt", lines + accents(80) + "\n");
+  PtySession s(shellIn(dir, "exec VZ -c late.txt > out 2>err"));
+  EXPECT_EQ(s.waitForExit(), 0);
+  EXPECT_TRUE(dir.read("out") == lines + accents(75) + "-\n -" + accents(5) + "\n")
+      << dir.read("out").substr(lines.size());
+  EXPECT_EQ(dir.read("err"), "");
+}
+
 }  // namespace
 }  // namespace e2e

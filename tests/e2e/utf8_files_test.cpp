@@ -93,6 +93,73 @@ TEST(Utf8Files, DestinationAndPrinterGetWholeClustersBrokenByColumns) {
   }
 }
 
+/// The columns of `text` made of ASCII and characters of three bytes and two columns.
+std::size_t columnsOf(const std::string& text) {
+  std::size_t columns = 0;
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    columns += b < 0x80 ? 1 : (b >= 0xE0 ? 2 : 0);
+  }
+  return columns;
+}
+
+/// `text` cut at every `separator`.
+std::vector<std::string> split(const std::string& text, const std::string& separator) {
+  std::vector<std::string> pieces;
+  std::size_t from = 0;
+  for (std::size_t at = text.find(separator); at != std::string::npos;
+       at = text.find(separator, from)) {
+    pieces.push_back(text.substr(from, at - from));
+    from = at + separator.size();
+  }
+  pieces.push_back(text.substr(from));
+  return pieces;
+}
+
+TEST(Utf8Files, BreakingAllMakesEveryPartFitTheScreenShowsItAsBefore) {
+  // 400 columns or so of each kind: words (soft breaks), letters (hard), Chinese, Japanese
+  // with small kana and full stops, Korean words (breaks between wide characters and spaces).
+  const std::vector<std::string> lines = {
+      times("abcd ", 79) + "abcd",
+      std::string(400, 'x'),
+      times(han, 200),
+      times("\xE3\x81\x82\xE3\x81\x84\xE3\x81\x86\xE3\x81\x83\xE3\x81\x88\xE3\x80\x82", 34),
+      times("\xEA\xB0\x80\xEB\x82\x98\xEB\x8B\xA4 ", 57),
+  };
+  const Outputs once = printingRun(crlfLines(lines), "C.UTF-8");
+  const Outputs all = printingRun(crlfLines(lines), "C.UTF-8", {"--break-all"});
+  EXPECT_EQ(all.screen, once.screen) << "the echo and the reports as for one break";
+  // The destination: each source line in parts of at most 76 columns, which give it back.
+  const std::vector<std::string> written = split(all.written, "\r\n");
+  ASSERT_EQ(written.back(), "");
+  std::size_t at = 0;
+  for (const std::string& line : lines) {
+    SCOPED_TRACE(line.substr(0, 12));
+    std::string whole = written.at(at++);
+    EXPECT_LE(columnsOf(whole), 76u);
+    int parts = 1;
+    while (at + 1 < written.size() && written[at].starts_with(" ")) {
+      const std::string& part = written[at++];
+      EXPECT_LE(columnsOf(part), 76u) << part;
+      if (part.starts_with(" -")) whole.pop_back();  // the hard break's marks
+      whole += part.substr(2);
+      ++parts;
+    }
+    EXPECT_EQ(whole, line);
+    EXPECT_GE(parts, 6);
+  }
+  EXPECT_EQ(at + 1, written.size());
+  // The printer gets every part as a printer line, with an empty one between the parts.
+  const std::string heading = "Filespec:  MEMO.TXT\r\n \r\n";
+  ASSERT_TRUE(all.printed.starts_with(heading)) << all.printed;
+  std::string printedParts = all.printed.substr(heading.size());
+  for (std::size_t joint = printedParts.find("\r\n\n"); joint != std::string::npos;
+       joint = printedParts.find("\r\n\n", joint)) {
+    printedParts.erase(joint + 2, 1);
+  }
+  EXPECT_EQ(testing::PrintToString(printedParts), testing::PrintToString(all.written));
+}
+
 TEST(Utf8Files, GivenCodePage437TheSameBytesAreBytes) {
   // Read as code page 437 the mark and every byte of a character are characters: the mark is
   // the first line's text, and no indentation is common to all lines.
@@ -129,9 +196,10 @@ TEST(TabStops, KeepTheShapeOfMixedIndentation) {
   } cases[] = {
       // Stops every 8: 8, 4 and 16 columns; 4 in common; what is left written as spaces.
       {{"--tabs=8"}, "    Mixed\r\nFour\r\n            Two tabs\r\n"},
-      // Without stops a tab is a control character: pruned, and the indent counts it 1, so
-      // the first line loses a space and keeps its tab, the second keeps two spaces.
-      {{}, "\tMixed\r\n  Four\r\nTwo tabs\r\n"},
+      // Without stops a tab is a control character, pruned, and the indentation counts it 1:
+      // 3, 4 and 2 characters, 2 in common. The first line's two spaces are that, the second
+      // keeps two of its four, the third's two tabs were all its indentation.
+      {{}, "Mixed\r\n  Four\r\nTwo tabs\r\n"},
   };
   for (const auto& c : cases) {
     const Outputs run = printingRun(source, "C.UTF-8", c.arguments);

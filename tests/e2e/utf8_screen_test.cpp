@@ -109,6 +109,27 @@ TEST(Utf8Screen, AClusterWiderOnTheTerminalThanItsCellsShowsAsAReplacementCharac
   EXPECT_EQ(dir.read("memo.kvp"), crlfLines(lines));
 }
 
+TEST(Utf8Screen, EmojiSequencesOnANarrowBaseTakeTwoCellsAndTheBreakGoesBetweenThem) {
+  // ☝ with a skin tone at columns 74 and 75, ⛹ ZWJ ♀ at 76 and 77: "ok" after them in 78
+  // and 79, and the line broken between the two without marks.
+  const std::string lightSkinUp = "\xE2\x98\x9D\xF0\x9F\x8F\xBB";
+  const std::string runner = "\xE2\x9B\xB9\xE2\x80\x8D\xE2\x99\x80";
+  const std::string line = std::string(73, 'x') + lightSkinUp + runner + "ok";
+  TempDir dir;
+  dir.write("memo.txt", crlfLines({line}));
+  PtySession s(vuzovirazIn(dir));
+  runToTheEnd(s);
+  EXPECT_TRUE(s.screenContains("Line 1 - wrapped")) << s.screenText();
+  int row = 1;
+  while (row < s.rows() && !s.rowText(row).starts_with(std::string(73, 'x'))) ++row;
+  ASSERT_LT(row, s.rows()) << s.screenText();
+  EXPECT_EQ(s.cell(row, 78).glyph, "o") << s.rowText(row);
+  EXPECT_EQ(s.cell(row, 79).glyph, "k") << s.rowText(row);
+  EXPECT_EQ(quit(s), 0);
+  EXPECT_EQ(dir.read("memo.kvp"),
+            crlfLines({std::string(73, 'x') + lightSkinUp, "  " + runner + "ok"}));
+}
+
 // In the C locale the terminal gets ASCII only: each column of a cluster shows "?", the
 // source is still read as UTF-8 and written back as it was.
 TEST(Utf8Screen, InTheCLocaleEachColumnOfAClusterShowsAQuestionMark) {

@@ -312,6 +312,10 @@ TEST(CommandLine, ADestinationThatIsAnExistingDirectoryGetsASeparator) {
   EXPECT_FALSE(parseCommandLine({}).settings.noClobber);
   EXPECT_TRUE(parseCommandLine({"-n"}).settings.noClobber);
   EXPECT_TRUE(parseCommandLine({"--no-clobber", "a.txt"}).settings.noClobber);
+  EXPECT_FALSE(parseCommandLine({}).settings.breakAll);
+  EXPECT_TRUE(parseCommandLine({"--break-all", "a.txt"}).settings.breakAll);
+  EXPECT_EQ(parseCommandLine({"--break-all=yes"}).usageMessage,
+            "vuzoviraz: option '--break-all' takes no value");
 }
 
 TEST(CommandLine, TheHelpHasOneLinePerOptionAndTheExitStatuses) {
@@ -319,7 +323,7 @@ TEST(CommandLine, TheHelpHasOneLinePerOptionAndTheExitStatuses) {
   for (const char* option : {"-b, --blank-lines=N ", "-d, --double-spacing=X ", "-p, --print=X ",
                              "-f, --destination-file=X ", "-o, --to=PATH ", "-m, --margin=N ",
                              "-y, --yes ", "-c, --stdout ", "-n, --no-clobber ",
-                             "    --log=FILE ", "-q, --quiet ", "-h, --help ", "    --version "}) {
+                             "    --break-all ", "    --log=FILE ", "-q, --quiet ", "-h, --help ", "    --version "}) {
     EXPECT_NE(help.find(std::string("\n  ") + option), std::string::npos) << option;
   }
   for (const char* status : {"\n  0  ", "\n  1  ", "\n  2  ", "\n  N  "}) {

@@ -6,6 +6,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "base/run_error.h"
 
@@ -29,6 +30,21 @@ TEST(IndentDrop, IsTheCommonIndentLessWhatWasPruned) {
   EXPECT_EQ(indentDrop(3, 1), 2u);
   EXPECT_EQ(indentDrop(1, 2), 0u);  // never below 0
   EXPECT_EQ(indentDrop(256, 0), 256u);
+}
+
+TEST(IndentCut, StopsAtTheFirstVisibleCharacter) {
+  const struct {
+    std::string line;
+    std::size_t drop;
+    std::size_t cut;
+  } cases[] = {
+      {"      x", 4, 4}, {"    x", 4, 4}, {"  x", 4, 2},   {"}", 4, 0},
+      {"12", 256, 0},    {" ", 1, 1},    {"", 3, 0},      {"\f \fx", 9, 3},
+      {"\x7f", 2, 0},    {"\xe9", 2, 0},  {std::string(300, ' ') + "x", 256, 256},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(indentCut(c.line, c.drop), c.cut) << testing::PrintToString(c.line);
+  }
 }
 
 struct EchoCase {
@@ -85,6 +101,7 @@ TEST_P(ComposeOutput, PutsTheMarginAndBreaksOnce) {
 
 const std::string line75 = letters(75);
 const std::string line76 = letters(76);
+const std::string line80 = letters(80);
 const std::string spaced80 = withSpaceAt(letters(80), 68);  // margin 5: the space at 72
 const std::string spaced200 = withSpaceAt(letters(200), 72);
 
@@ -113,7 +130,22 @@ INSTANTIATE_TEST_SUITE_P(
                     spaced200.substr(0, 72) + "\r\n " + spaced200.substr(71)},
         ComposeCase{
             "FirstSpaceFromSeventyWins", withSpaceAt(withSpaceAt(line76, 74), 71), 1,
-            line76.substr(0, 70) + " \r\n  " + line76.substr(71, 2) + " " + line76.substr(74)}),
+            line76.substr(0, 70) + " \r\n  " + line76.substr(71, 2) + " " + line76.substr(74)},
+        // The soft break's window ends at position 76: a first part of 76 characters at most.
+        ComposeCase{"SpaceAtSeventySix", withSpaceAt(line80, 76), 1,
+                    line80.substr(0, 75) + " \r\n  " + line80.substr(76)},
+        ComposeCase{"SpaceAtSeventySevenHardBreak", withSpaceAt(line80, 77), 1,
+                    line80.substr(0, 75) + "-\r\n -" + line80.substr(75, 1) + " " +
+                        line80.substr(77)},
+        ComposeCase{"FarSpaceHardBreak", withSpaceAt(letters(160), 151), 1,
+                    letters(75) + "-\r\n -" + withSpaceAt(letters(160), 151).substr(75)},
+        // The window is counted on the output line, margin included.
+        ComposeCase{"MarginTenWindowEnd", withSpaceAt(line80, 67), 10,
+                    std::string(9, ' ') + line80.substr(0, 66) + " \r\n" +
+                        std::string(11, ' ') + line80.substr(67)},
+        ComposeCase{"MarginTenPastWindow", withSpaceAt(line80, 68), 10,
+                    std::string(9, ' ') + line80.substr(0, 66) + "-\r\n" +
+                        std::string(10, ' ') + "-" + withSpaceAt(line80, 68).substr(66)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ComposeOutput, BrokenPartsHaveTheirStatedLengths) {
@@ -154,10 +186,31 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureCase{"MarginZeroEmptyLine", "", 0, 600},
                     FailureCase{"MarginZeroLongLine", letters(90), 0, 600},
                     FailureCase{"MarginPastLongestText", letters(32767), 2, 600},
-                    FailureCase{"SpaceBreakPastLongestText", withSpaceAt(letters(32766), 100), 2,
+                    FailureCase{"SpaceBreakPastLongestText", withSpaceAt(letters(32766), 72), 2,
                                 603},
                     FailureCase{"HardBreakPastLongestText", letters(32766), 1, 606}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ComposeOutput, BreakingAllPartsStaysWithinTheLongestText) {
+  // Every part adds its joint and marks: a text that fits broken once may not fit broken
+  // until all parts fit, and that is the same error at the hard break's line.
+  const TextRules rules{};
+  std::string out;
+  std::vector<std::size_t> joints;
+  const std::size_t joint = composeOutput(letters(32000), 1, out);
+  try {
+    breakContinuations(out, joint, 1, rules, joints);
+    FAIL() << "no error raised";
+  } catch (const RunError& error) {
+    EXPECT_EQ(error.number(), errors::illegalFunctionCall);
+    EXPECT_EQ(error.line(), ProgramLine(606));
+  }
+  // 400 parts of 75 letters, 399 joints of 5 bytes: 31,995 bytes.
+  const std::size_t fits = composeOutput(letters(75 + 399 * 73), 1, out);
+  breakContinuations(out, fits, 1, rules, joints);
+  EXPECT_EQ(joints.size(), 399u);
+  EXPECT_EQ(out.size(), 75u + 399 * (73 + 5));
+}
 
 TEST(ComposeOutput, LongestTextStillFits) {
   std::string out;

@@ -29,7 +29,10 @@ TEST_P(ClassifyLine, FindsBlankAndLeadingControls) {
   EXPECT_EQ(found.blank, c.blank);
   if (c.blank) return;
   EXPECT_EQ(found.controlCount, c.controlCount);
-  EXPECT_EQ(prunedLine(c.line, found), c.kept);
+  std::string scratch;
+  const PrunedLine pruned = prunedLine(c.line, found, 256, scratch);
+  EXPECT_EQ(pruned.kept, c.kept);
+  EXPECT_EQ(pruned.columns, c.controlCount);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -37,9 +40,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ClassCase{"Empty", "", true, 0, ""}, ClassCase{"OneSpace", " ", true, 0, ""},
                     ClassCase{"FormFeedAlone", "\f", true, 0, ""},
                     ClassCase{"FormFeedAndSpace", "\f ", true, 0, ""},
-                    // Two characters, the first not visible: blank, and the letter is lost.
-                    ClassCase{"SpaceThenLetter", " a", true, 0, ""},
-                    ClassCase{"TabThenLetter", "\ta", true, 0, ""},
+                    // A short line with a visible character is text like any other.
+                    ClassCase{"SpaceThenLetter", " a", false, 0, " a"},
+                    ClassCase{"TabThenLetter", "\ta", false, 1, "a"},
+                    ClassCase{"FormFeedThenLetter", "\fa", false, 1, "a"},
                     ClassCase{"ThreeSpaces", "   ", true, 0, ""},
                     ClassCase{"ControlsOnly", "\t\f\t\x01", true, 0, ""},
                     ClassCase{"SpacesAndTabsOnly", " \t \t  ", true, 0, ""},
@@ -49,9 +53,12 @@ INSTANTIATE_TEST_SUITE_P(
                     ClassCase{"SpaceIndented", "    Text", false, 0, "    Text"},
                     ClassCase{"TwoFormFeeds", "\f\fText", false, 2, "Text"},
                     ClassCase{"TabIndented", "\tText", false, 1, "Text"},
-                    // The count removes the first characters, whatever they are.
-                    ClassCase{"SpaceBeforeTab", " \tText", false, 1, "\tText"},
-                    ClassCase{"TabSpaceTab", "\t \tab", false, 2, "\tab"},
+                    // Pruning takes the controls and leaves the spaces where they stand.
+                    ClassCase{"SpaceBeforeTab", " \tText", false, 1, " Text"},
+                    ClassCase{"TabSpaceTab", "\t \tab", false, 2, " ab"},
+                    ClassCase{"SpacesThenControls", "   \x01\x02Hello", false, 2, "   Hello"},
+                    ClassCase{"ControlsThenSpaces", "\x01\x02   Hello", false, 2, "   Hello"},
+                    ClassCase{"Interleaved", " \x01 \f \x02x y", false, 3, "   x y"},
                     ClassCase{"ControlsAfterVisibleStay", "x\t\f", false, 0, "x\t\f"},
                     ClassCase{"Delete127IsVisible", "\x7f  ", false, 0, "\x7f  "},
                     ClassCase{"HighByteIsVisible", "  \xe9t", false, 0, "  \xe9t"},

@@ -73,7 +73,7 @@ TEST_F(LineLayoutOnScreen, BuffersCarryNothingToTheNextLine) {
 
 // A UTF-8 line's echo, and the output text that is the echo itself under margin 1, have
 // their form feeds as spaces however the drop cut the line: not at all, as bytes, by units,
-// or through a wide character that leaves a space.
+// or through a wide space that leaves a space.
 TEST(LineLayoutOfUtf8, FormFeedsAreSpacesHoweverTheDropCuts) {
   const struct {
     std::string line;
@@ -83,8 +83,8 @@ TEST(LineLayoutOfUtf8, FormFeedsAreSpacesHoweverTheDropCuts) {
       {"\xCE\xB1\f\xCE\xB2", 0, "\xCE\xB1 \xCE\xB2"},
       {"  \xCE\xB1\f", 2, "\xCE\xB1 "},
       {"\xC2\xA0\f\xCE\xB1", 1, " \xCE\xB1"},
-      {"\xE4\xB8\xAD\f\xCE\xB1", 1, "  \xCE\xB1"},
-      {"\xE4\xB8\xAD\xCE\xB1", 1, " \xCE\xB1"},
+      {"\xE3\x80\x80\f\xCE\xB1", 1, "  \xCE\xB1"},
+      {"\xE3\x80\x80\xCE\xB1", 1, " \xCE\xB1"},
   };
   for (const auto& c : cases) {
     TestConsole screen;

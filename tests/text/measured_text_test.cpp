@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "base/grapheme.h"
+#include "base/line_breaks.h"
 #include "console/screen.h"
 #include "text/indent_gauge.h"
 #include "text/layout_rules.h"
@@ -54,22 +56,23 @@ TEST(MeasuredText, ClassifiesByUnits) {
   const ClassCase cases[] = {
       {"\xC2\xA0\xC2\xA0\xC2\xA0", utf8, true, 0, "", 0},          // no-break spaces only
       {"\xE3\x80\x80\xE2\x80\x8B\xE2\x80\x83", utf8, true, 0, "", 0},  // ideographic, zero-width, em
-      {" \xC3\xA9", utf8, true, 0, "", 0},                         // 2 clusters, the first a space
-      {"\xC2\xA0x", utf8, true, 0, "", 0},
-      {"\t\xC3\xA9", utf8, true, 0, "", 0},
+      {" \xC3\xA9", utf8, false, 0, " \xC3\xA9", 0},  // 2 clusters, the second visible: text
+      {"\xC2\xA0x", utf8, false, 0, "\xC2\xA0x", 0},
+      {"\t\xC3\xA9", utf8, false, 1, "\xC3\xA9", 1},
       {"  \xC3\xA9", utf8, false, 0, "  \xC3\xA9", 0},
       {"\xC3\xA9t\xC3\xA9", utf8, false, 0, "\xC3\xA9t\xC3\xA9", 0},
       {"\xC2\x85\xC2\x9FText", utf8, false, 2, "Text", 2},         // C1 controls are pruned
-      {"\xE3\x80\x80\x01Text", utf8, false, 1, "\x01Text", 2},     // whole clusters go
+      {"\xE3\x80\x80\x01Text", utf8, false, 1, "\xE3\x80\x80Text", 1},  // the space stays
+      {"\x01\xC2\xA0\xC2\x85\xE2\x80\x8Bx", utf8, false, 2, "\xC2\xA0\xE2\x80\x8Bx", 2},
       {"\xE2\x80\x8B\xE2\x80\x8Bx", utf8, false, 0, "\xE2\x80\x8B\xE2\x80\x8Bx", 0},
       {"\xFFxy", utf8, false, 0, "\xFFxy", 0},                     // an invalid byte shows
       {"\x01\xCC\x81y", utf8, false, 1, "\xCC\x81y", 1},           // a mark alone is visible
-      {"  \xCC\x81", utf8, true, 0, "", 0},                       // 2 clusters, a space first
-      {" \xC2\xA0\xCC\x81", utf8, true, 0, "", 0},                // the same, the mark on U+00A0
+      {"  \xCC\x81", utf8, false, 0, "  \xCC\x81", 0},  // a mark on a space shows
+      {"\xC2\xA0\xC2\xA0", utf8, true, 0, "", 0},
       {"   \xE4\xB8\xAD", utf8, false, 0, "   \xE4\xB8\xAD", 0},
       // Under tab stops a tab is a space: neither counted nor pruned.
       {"\t\tText", tabs(TextEncoding::cp437, 4), false, 0, "\t\tText", 0},
-      {"\t\x01Text", tabs(TextEncoding::cp437, 4), false, 1, "\x01Text", 4},
+      {"\t\x01Text", tabs(TextEncoding::cp437, 4), false, 1, "\tText", 1},
       {"\t\t", tabs(TextEncoding::utf8, 8), true, 0, "", 0},
       {"\x82\x82\x82", tabs(TextEncoding::cp437, 8), false, 0, "\x82\x82\x82", 0},
   };
@@ -78,7 +81,8 @@ TEST(MeasuredText, ClassifiesByUnits) {
     EXPECT_EQ(found.blank, c.blank) << printable(c.line);
     if (c.blank) continue;
     EXPECT_EQ(found.controlCount, c.controls) << printable(c.line);
-    const PrunedLine pruned = prunedLine(c.line, found, c.rules);
+    std::string scratch;
+    const PrunedLine pruned = prunedLine(c.line, found, c.rules, 256, scratch);
     EXPECT_EQ(std::string(pruned.kept), c.kept) << printable(c.line);
     EXPECT_EQ(pruned.columns, c.prunedColumns) << printable(c.line);
   }
@@ -160,18 +164,21 @@ TEST(MeasuredText, DropRemovesWholeUnitsWorthTheColumns) {
       {"\xE3\x80\x80\xE3\x80\x80x", 3, utf8, " x"},
       {"\xC2\xA0\xC2\xA0x", 2, utf8, "x"},
       {"\xC2\xA0" "e\xCC\x81x", 1, utf8, "e\xCC\x81x"},  // the mark stays on its letter
-      {"ab\xC3\xA9", 5, utf8, ""},                      // a line no longer than the drop
+      {"ab\xC3\xA9", 5, utf8, "ab\xC3\xA9"},  // a line no longer than the drop keeps its text
+      {"  ab", 5, utf8, "ab"},                       // the cut ends at the first visible unit
+      {"\xE3\x80\x80\xC2\xA0x", 9, utf8, "x"},
       {"\xC3\xA9\f\xC3\xA9", 0, utf8, "\xC3\xA9 \xC3\xA9"},
       {"    x\f", 4, utf8, "x "},
       // After ASCII the cut falls as the bytes do unless the next character leans on it.
       {"  \xCE\xB1x", 2, utf8, "\xCE\xB1x"},
-      {"  \xCC\x81x", 2, utf8, "x"},          // the mark goes with the space it is on
+      {"  \xCC\x81x", 2, utf8, " \xCC\x81x"},  // a space with a mark on it shows: it stays
       {"  \xE2\x80\x8Dx", 2, utf8, "x"},      // so does a joiner
-      {"  \xF0\x9F\x8F\xBDx", 2, utf8, "x"},  // and a skin tone
-      {"ab\xFFx", 2, utf8, "\xFFx"},
+      {"  \xF0\x9F\x8F\xBDx", 2, utf8, " \xF0\x9F\x8F\xBDx"},  // and one with a skin tone
+      {"  \xFFx", 2, utf8, "\xFFx"},
       // Under tab stops the indentation left is written as spaces.
       {"  \tMixed", 4, tabs(TextEncoding::cp437, 8), "    Mixed"},
       {"    Four", 4, tabs(TextEncoding::cp437, 8), "Four"},
+      {"\tx", 16, tabs(TextEncoding::cp437, 8), "x"},
       {"\t\tx", 4, tabs(TextEncoding::utf8, 4), "    x"},
       {"\t x\ty", 8, tabs(TextEncoding::cp437, 8), " x\ty"},  // a tab inside the line stays
       {"\t\tx", 0, tabs(TextEncoding::cp437, 2), "    x"},
@@ -200,30 +207,47 @@ std::string hard(int margin, const std::string& first, const std::string& rest) 
   return pad + first + "-\r\n" + pad + " -" + rest;
 }
 
+/// The two parts of a break between wide characters behind `margin`: no mark, the
+/// continuation behind one space more than the margin.
+std::string between(int margin, const std::string& first, const std::string& rest) {
+  const std::string pad(static_cast<std::size_t>(margin - 1), ' ');
+  return pad + first + "\r\n" + pad + "  " + rest;
+}
+
+/// A UTF-8 line behind its margin and its output text.
+struct BreakCase {
+  const char* name;
+  std::string echo;
+  int margin;
+  std::string output;
+};
+
+template <std::size_t count>
+void expectLaidOut(const BreakCase (&cases)[count]) {
+  for (const BreakCase& c : cases) {
+    EXPECT_EQ(printable(laidOut(c.echo, c.margin, utf8)), printable(c.output)) << c.name;
+  }
+}
+
 TEST(MeasuredText, BreaksByColumnsNeverInsideACluster) {
-  const struct {
-    const char* name;
-    std::string echo;
-    int margin;
-    std::string output;
-  } cases[] = {
+  const BreakCase cases[] = {
       {"75 columns of 2-byte letters stay whole", times(e, 75), 1, times(e, 75)},
       {"76 columns break after 75", times(e, 76), 1, hard(1, times(e, 75), e)},
       {"74 columns of CJK stay whole", times(han, 37), 1, times(han, 37)},
       {"76 columns of CJK: the 38th straddles 75 and 76", times(han, 38), 1,
-       hard(1, times(han, 37), han)},
+       between(1, times(han, 37), han)},
       {"a wide character across 75 and 76 goes on", std::string(74, 'x') + han + "yy", 1,
-       hard(1, std::string(74, 'x'), han + "yy")},
+       between(1, std::string(74, 'x'), han + "yy")},
       {"a wide character ending at 75 stays", std::string(73, 'x') + han + "yy", 1,
-       hard(1, std::string(73, 'x') + han, "yy")},
+       between(1, std::string(73, 'x') + han, "yy")},
       {"margin 20: columns 20 to 75", times(e, 57), 20, hard(20, times(e, 56), e)},
       {"margin 20: 56 columns stay whole", times(e, 56), 20, std::string(19, ' ') + times(e, 56)},
-      {"emoji", times(grin, 40), 1, hard(1, times(grin, 37), times(grin, 3))},
+      {"emoji", times(grin, 40), 1, between(1, times(grin, 37), times(grin, 3))},
       {"combining marks", "x" + times(acute, 80), 1,
        hard(1, "x" + times(acute, 74), times(acute, 6))},
-      {"ZWJ sequences", times(coder, 39), 1, hard(1, times(coder, 37), times(coder, 2))},
-      {"skin tones", times(thumb, 39), 1, hard(1, times(thumb, 37), times(thumb, 2))},
-      {"flags", times(flag, 39), 1, hard(1, times(flag, 37), times(flag, 2))},
+      {"ZWJ sequences", times(coder, 39), 1, between(1, times(coder, 37), times(coder, 2))},
+      {"skin tones", times(thumb, 39), 1, between(1, times(thumb, 37), times(thumb, 2))},
+      {"flags", times(flag, 39), 1, between(1, times(flag, 37), times(flag, 2))},
       {"a mark cut off by a control never begins the continuation",
        std::string(74, 'x') + "\x01\xCC\x81yy", 1, hard(1, std::string(74, 'x'), "\x01\xCC\x81yy")},
       {"invalid bytes are one column each", std::string(74, 'x') + "\xFF\xFE" + "y", 1,
@@ -236,14 +260,112 @@ TEST(MeasuredText, BreaksByColumnsNeverInsideACluster) {
        hard(1, times(e, 69) + nbsp + times(e, 5), times(e, 5))},
       {"the space after CJK at column 71", times(han, 35) + " " + times(han, 5), 1,
        times(han, 35) + " \r\n  " + times(han, 5)},
-      {"a space that a mark follows is no break", times(han, 38) + " \xCC\x81yy zz", 1,
-       times(han, 38) + " \xCC\x81yy \r\n  zz"},
+      {"a space that a mark follows is no break", times(han, 35) + " \xCC\x81yy zz", 1,
+       times(han, 35) + " \xCC\x81yy \r\n  zz"},
+      // The window ends at display column 76, however the columns are made.
+      {"a space at column 76 breaks", times(e, 75) + " " + times(e, 10), 1,
+       times(e, 75) + " \r\n  " + times(e, 10)},
+      {"a space at column 77 does not", times(e, 76) + " " + times(e, 10), 1,
+       hard(1, times(e, 75), e + " " + times(e, 10))},
+      {"a space after CJK at column 77 does not", times(han, 38) + " " + times(han, 5), 1,
+       between(1, times(han, 37), han + " " + times(han, 5))},
+      {"a first space at column 151 does not", times(e, 150) + " tail", 1,
+       hard(1, times(e, 75), times(e, 75) + " tail")},
       {"soft break behind margin 20", times(e, 50) + " " + times(e, 20), 20,
        std::string(19, ' ') + times(e, 50) + " \r\n" + std::string(21, ' ') + times(e, 20)},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(printable(laidOut(c.echo, c.margin, utf8)), printable(c.output)) << c.name;
+  expectLaidOut(cases);
+}
+
+TEST(MeasuredText, BreaksWhereReadersOfEachScriptBreak) {
+  const std::string a = "\xE3\x81\x82";         // あ
+  const std::string smallI = "\xE3\x81\x83";    // ぃ, a small kana
+  const std::string longMark = "\xE3\x83\xBC";  // ー, the prolonged sound mark
+  const std::string open = "\xE3\x80\x8C";      // 「
+  const std::string close = "\xE3\x80\x8D";     // 」
+  const std::string stop = "\xE3\x80\x82";      // 。
+  const std::string comma = "\xEF\xBC\x8C";     // ，
+  const std::string ga = "\xEA\xB0\x80";        // 가
+  const std::string light = "\xE2\x98\x9D\xF0\x9F\x8F\xBB";  // ☝🏻, on a base of one column
+  const std::string heart = "\xE2\x9D\xA4\xEF\xB8\x8F";       // ❤️
+  const std::string runner = "\xE2\x9B\xB9\xE2\x80\x8D\xE2\x99\x80";  // ⛹‍♀
+  const std::string x73(73, 'x');
+  const std::string x74(74, 'x');
+  const BreakCase cases[] = {
+      {"Chinese: after the 37th of 38", times(han, 38), 1, between(1, times(han, 37), han)},
+      {"Chinese: never before a fullwidth comma", times(han, 37) + comma + times(han, 3), 1,
+       between(1, times(han, 36), han + comma + times(han, 3))},
+      {"Chinese: after the comma", times(han, 36) + comma + times(han, 3), 1,
+       between(1, times(han, 36) + comma, times(han, 3))},
+      {"Chinese behind margin 5: columns 5 to 74", times(han, 36), 5,
+       between(5, times(han, 35), han)},
+      {"Japanese: never before a small kana", times(a, 37) + smallI + a, 1,
+       between(1, times(a, 36), a + smallI + a)},
+      {"Japanese: never before a closing bracket", times(a, 37) + close + a, 1,
+       between(1, times(a, 36), a + close + a)},
+      {"Japanese: never before a full stop", times(a, 37) + stop + a, 1,
+       between(1, times(a, 36), a + stop + a)},
+      {"Japanese: never after an opening bracket", times(a, 36) + open + times(a, 3), 1,
+       between(1, times(a, 36), open + times(a, 3))},
+      {"Japanese: no place allowed, the hard break as ever", times(a, 34) + times(longMark, 6), 1,
+       hard(1, times(a, 34) + times(longMark, 3), times(longMark, 3))},
+      {"the hard break moved back to where it is allowed",
+       std::string(69, 'a') + "-bc" + times(longMark, 3), 1,
+       hard(1, std::string(69, 'a') + "-", "bc" + times(longMark, 3))},
+      {"Korean: at the space", times(ga, 35) + " " + times(ga, 5), 1,
+       times(ga, 35) + " \r\n  " + times(ga, 5)},
+      {"Korean without a space: between syllables", times(ga, 38), 1,
+       between(1, times(ga, 37), ga)},
+      // Letters alone keep the hard break, a hyphen or slash among them too.
+      {"English: a hyphen gives no break", std::string(69, 'a') + "-" + std::string(10, 'b'), 1,
+       hard(1, std::string(69, 'a') + "-" + std::string(5, 'b'), std::string(5, 'b'))},
+      {"Greek: a slash gives no break", times("\xCE\xB1", 70) + "/" + times("\xCE\xB2", 9), 1,
+       hard(1, times("\xCE\xB1", 70) + "/" + times("\xCE\xB2", 4), times("\xCE\xB2", 5))},
+      // Emoji sequences of two columns at columns 74 to 76.
+      {"a skin tone at 74 and 75", x73 + light + "yy", 1, between(1, x73 + light, "yy")},
+      {"a skin tone at 75 and 76 goes on", x74 + light + "yy", 1, between(1, x74, light + "yy")},
+      {"a presentation sequence at 75 and 76", x74 + heart + "yy", 1,
+       between(1, x74, heart + "yy")},
+      {"a ZWJ sequence at 74 and 75", x73 + runner + han, 1, between(1, x73 + runner, han)},
+      // ♀ at its end is of the letters' break class: the letters after it stay with it.
+      {"a ZWJ sequence before letters", x73 + runner + "yy", 1, between(1, x73, runner + "yy")},
+      {"a ZWJ sequence at 76 and 77", std::string(75, 'x') + runner, 1,
+       between(1, std::string(75, 'x'), runner)},
+  };
+  expectLaidOut(cases);
+}
+
+/// The output text of `echo` behind `margin`, broken until every part fits.
+std::string laidOutAll(const std::string& echo, int margin, const TextRules& rules) {
+  const auto leftMargin = static_cast<std::int16_t>(margin);
+  std::string out;
+  const std::size_t joint = composeOutput(echo, leftMargin, measureLine(echo, leftMargin, rules), out);
+  std::vector<std::size_t> joints;
+  if (joint != layout::noJoint) breakContinuations(out, joint, leftMargin, rules, joints);
+  return out;
+}
+
+TEST(MeasuredText, BreakingAllBreaksEveryPartByTheSameRules) {
+  const std::string words14 = times("abcd ", 14);
+  const std::string x73(73, 'x');
+  const std::string hardJoint = "-\r\n -";
+  const std::string wideJoint = "\r\n  ";
+  // 400 columns of each kind: each continuation's text at column 3, the next break where the
+  // rules put it in a line of its own.
+  EXPECT_EQ(laidOutAll(times("abcd ", 80), 1, utf8),
+            words14 + times(wideJoint + words14, 4) + wideJoint + times("abcd ", 10));
+  for (const TextRules& rules : {utf8, tabs(TextEncoding::cp437, 0)}) {
+    EXPECT_EQ(laidOutAll(std::string(400, 'x'), 1, rules),
+              std::string(75, 'x') + times(hardJoint + x73, 4) + hardJoint + std::string(33, 'x'));
   }
+  EXPECT_EQ(laidOutAll(times(han, 200), 1, utf8),
+            times(han, 37) + times(wideJoint + times(han, 36), 4) + wideJoint + times(han, 19));
+  // Behind margin 5: the first part from column 5, every continuation's text from column 7.
+  EXPECT_EQ(printable(laidOutAll(times(han, 100), 5, utf8)),
+            printable("    " + times(han, 35) + "\r\n      " + times(han, 34) + "\r\n      " +
+                      times(han, 31)));
+  // A line that fits after one break is broken once, as without.
+  EXPECT_EQ(laidOutAll(times(han, 60), 1, utf8), laidOut(times(han, 60), 1, utf8));
 }
 
 TEST(MeasuredText, TabsCountToTheirStopsAndBreakLikeSpaces) {
@@ -254,20 +376,30 @@ TEST(MeasuredText, TabsCountToTheirStopsAndBreakLikeSpaces) {
             hard(1, std::string(60, 'a') + "\t" + std::string(11, 'b'), "b"));
   const std::string narrow = std::string(60, 'a') + "\t" + std::string(11, 'b');
   EXPECT_EQ(laidOut(narrow, 1, eight), narrow);
-  // A tab at column 70 or beyond is a break opportunity; the continuation starts with it.
+  // A tab at columns 70 to 76 is a break opportunity; the continuation starts with it.
   const std::string late = std::string(70, 'a') + "\t" + std::string(10, 'b');
   EXPECT_EQ(laidOut(late, 1, eight), std::string(70, 'a') + "\t\r\n \t" + std::string(10, 'b'));
+  const std::string tooLate = std::string(76, 'a') + "\t" + std::string(10, 'b');
+  EXPECT_EQ(laidOut(tooLate, 1, eight),
+            hard(1, std::string(75, 'a'), "a\t" + std::string(10, 'b')));
 }
 
 TEST(MeasuredText, EveryOffsetOfMultiByteCharactersBreaksBetweenThem) {
-  for (const std::string& piece : {e, han, grin, acute, coder}) {
+  // Letters and marks take the hard break; wide characters, between which a line may be
+  // broken, the break without marks, at the same place.
+  const struct {
+    std::string piece;
+    std::string_view joint;
+  } pieces[] = {{e, "-\r\n -"}, {han, "\r\n  "}, {grin, "\r\n  "}, {acute, "-\r\n -"},
+                {coder, "\r\n  "}};
+  for (const auto& [piece, jointText] : pieces) {
     for (std::size_t lead = 0; lead < 8; ++lead) {
       const std::string echo = std::string(lead, 'x') + times(piece, 80);
       const std::string out = laidOut(echo, 1, utf8);
-      const std::size_t joint = out.find("-\r\n -");
+      const std::size_t joint = out.find(jointText);
       ASSERT_NE(joint, std::string::npos) << printable(echo);
       const std::string first = out.substr(0, joint);
-      EXPECT_EQ(first + out.substr(joint + 5), echo) << printable(echo);
+      EXPECT_EQ(first + out.substr(joint + jointText.size()), echo) << printable(echo);
       EXPECT_LE(widthOf(first), Columns{75});
       EXPECT_GT(widthOf(first + piece), Columns{75}) << "the longest run of whole clusters";
     }
@@ -305,7 +437,7 @@ std::string modelOutput(const std::string& echo, int margin, const TextRules& ru
   for (std::size_t i = 0; i < clusters.size(); ++i) {
     const std::string& b = clusters[i].bytes;
     before += b;
-    if (column >= 70 && (b == " " || (b == "\t" && rules.tabsStop()))) {
+    if (column >= 70 && column <= 76 && (b == " " || (b == "\t" && rules.tabsStop()))) {
       std::string rest;
       for (std::size_t j = i + 1; j < clusters.size(); ++j) rest += clusters[j].bytes;
       return pad + before + "\r\n" + pad + " " + b + rest;
@@ -319,10 +451,33 @@ std::string modelOutput(const std::string& echo, int margin, const TextRules& ru
     ++cut;
   }
   if (cut > 0 && cut < clusters.size() && leansOnPrevious(clusters[cut].bytes)) --cut;
-  std::string first;
-  std::string rest;
-  for (std::size_t i = 0; i < clusters.size(); ++i) (i < cut ? first : rest) += clusters[i].bytes;
-  return hard(margin, first, rest);
+  const auto partsAt = [&](std::size_t at, auto join) {
+    std::string first;
+    std::string rest;
+    for (std::size_t i = 0; i < clusters.size(); ++i) (i < at ? first : rest) += clusters[i].bytes;
+    return join(margin, first, rest);
+  };
+  if (rules.encoding != TextEncoding::utf8) return partsAt(cut, hard);
+  // Between wide characters: the last place from column 70 to 75 where the library allows a
+  // break and a cluster of two columns stands on one side; else the hard break, moved back to
+  // the last place from column 70 on that the library allows where a wide one stands by it.
+  const std::vector<std::size_t> allowed = line_breaks::opportunities(echo);
+  std::vector<std::size_t> ends(1, 0);  // the offset after each cluster
+  std::vector<int> lastColumns(1, margin - 1);
+  for (const Cluster& c : clusters) {
+    ends.push_back(ends.back() + c.bytes.size());
+    lastColumns.push_back(lastColumns.back() + c.width);
+  }
+  const auto wideBy = [&](std::size_t k) {
+    return (k > 0 && clusters[k - 1].width == 2) || (k < clusters.size() && clusters[k].width == 2);
+  };
+  std::size_t fallback = 0;
+  for (std::size_t k = cut; k > 0 && lastColumns[k] >= 70; --k) {
+    if (lastColumns[k] > 75 || std::ranges::find(allowed, ends[k]) == allowed.end()) continue;
+    if (wideBy(k)) return partsAt(k, between);
+    if (fallback == 0) fallback = k;
+  }
+  return partsAt(fallback != 0 && wideBy(cut) ? fallback : cut, hard);
 }
 
 /// A piece of a line of narrow characters (ASCII, Latin, Greek, Cyrillic: a column each),

@@ -25,6 +25,37 @@ struct SurveyCase {
   friend void PrintTo(const SurveyCase& c, std::ostream* os) { *os << c.name; }
 };
 
+// Under the automatic choice the whole source decides the encoding, and the indentation is
+// measured as that encoding has it: no-break spaces are indentation in UTF-8 text only.
+TEST_F(TextStages, AutomaticEncodingAndIndentationAreThoseOfTheWholeSource) {
+  std::string ascii;
+  while (ascii.size() <= encodingWindow) ascii += "    four\r\n";
+  const std::string nbspIndented = "\xC2\xA0\xC2\xA0two\r\n";
+  const struct {
+    const char* name;
+    std::string source;
+    TextEncoding encoding;
+    std::int16_t minimumIndent;
+  } cases[] = {
+      // The first 64 KiB are ASCII: the guess is code page 437, where U+00A0 shows.
+      {"UTF-8 after the first 64 KiB", ascii + nbspIndented, TextEncoding::utf8, 2},
+      // The first 64 KiB are UTF-8; a byte that is not comes later.
+      {"not UTF-8 after the first 64 KiB", nbspIndented + ascii + "\xFF\r\n",
+       TextEncoding::cp437, 0},
+      {"UTF-8 throughout", nbspIndented + ascii, TextEncoding::utf8, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeBytes(sourceFile, c.source);
+    const SurveyResult result = surveyMargin(
+        console(), devices, sourceSpec,
+        SurveyReading{LineEndChoice::automatic, EncodingChoice::automatic, Columns{0}});
+    EXPECT_FALSE(result.aborted);
+    EXPECT_EQ(result.encoding, c.encoding);
+    EXPECT_EQ(result.minimumIndent, c.minimumIndent);
+  }
+}
+
 class Survey : public TextStages, public testing::WithParamInterface<SurveyCase> {};
 
 TEST_P(Survey, ReportsEachNewSmallestIndentation) {
@@ -251,13 +282,37 @@ INSTANTIATE_TEST_SUITE_P(
                  1,
                  crlfLines({"Plain", "Text", " ", " "}),
                  {"Plain", "Line 2 - pruned", "Text", "Line 3 - blank", "Line 4 - blank"}},
-        PassCase{"SpaceAndLetterIsBlank",
+        PassCase{"SpaceAndLetterIsText",
                  crlfLines({" a", "   ", "\t\t\t"}),
                  1,
                  false,
                  1,
-                 crlfLines({" "}),
-                 {"Line 1 - blank", "Line 2 - deleted", "Line 3 - deleted"}},
+                 crlfLines({" a", " "}),
+                 {" a", "Line 2 - blank", "Line 3 - deleted"}},
+        // The common indentation is dropped from the front of a line, never past its text.
+        PassCase{"ShortLineUnderAnIndentedFile",
+                 crlfLines({"    int main() {", "        return 0;", "}"}),
+                 2,
+                 false,
+                 1,
+                 crlfLines({"int main() {", "    return 0;", "}"}),
+                 {"int main() {", "    return 0;", "}"}},
+        PassCase{"ShortLinesOnlyKeepTheirText",
+                 crlfLines({"1", "2", "", "10", "12"}),
+                 2,
+                 false,
+                 3,
+                 crlfLines({"  1", "  2", "  ", "  10", "  12"}),
+                 {"1", "2", "Line 3 - blank", "10", "12"}},
+        // Pruning takes the controls; the spaces among them stay as indentation, dropped
+        // where they lie within the common indentation like any other.
+        PassCase{"ControlsPrunedSpacesKept",
+                 crlfLines({"   x", "   \x01\x02Hello", "\x01 \x02 y"}),
+                 2,
+                 false,
+                 1,
+                 crlfLines({"x", "Hello", " y"}),
+                 {"x", "Line 2 - pruned", "Hello", "Line 3 - pruned", " y"}},
         PassCase{"FormFeedsInTheMiddle",
                  crlfLines({"a\fb\f\fc"}),
                  2,
@@ -313,12 +368,14 @@ TEST_F(TextStages, PrunedReportIsMagentaAndOnARowOfItsOwn) {
   EXPECT_EQ(colourOfRow("Text"), 3);
 }
 
-TEST_F(TextStages, NothingMeasuredLeavesOnlyTheMargin) {
+// Nothing measured leaves the common indentation at 256: the blank line loses its space,
+// the short lines keep their text.
+TEST_F(TextStages, NothingMeasuredLosesNoText) {
   writeBytes(sourceFile, crlfLines({"ab", "", "xy"}));
   surveyThenPass(passOptions(2, false), 10);
-  EXPECT_EQ(readBytes(outputFile),
-            crlfLines({std::string(9, ' '), std::string(9, ' '), std::string(9, ' ')}));
-  EXPECT_EQ(screen.rows(), (Lines{"", "", "Line 2 - blank"}));
+  const std::string margin(9, ' ');
+  EXPECT_EQ(readBytes(outputFile), crlfLines({margin + "ab", margin, margin + "xy"}));
+  EXPECT_EQ(screen.rows(), (Lines{"", "ab", "Line 2 - blank", "xy"}));
 }
 
 TEST_F(TextStages, EscStopsThePassBeforeTheLineJustRead) {
