@@ -6,7 +6,7 @@ repo="$(cd "$(dirname "$0")" && pwd)"
 
 # The build, the tests (the manual's lint, man, the Debian package tools) and the benchmarks.
 packages=(cmake g++ make pkg-config libtermkey-dev libvterm-dev libgtest-dev libbenchmark-dev
-  mandoc man-db dpkg-dev file libutf8proc-dev lintian)
+  mandoc man-db dpkg-dev file libutf8proc-dev libxxhash-dev lintian)
 
 install_missing() {
   local missing=()

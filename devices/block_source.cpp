@@ -14,6 +14,7 @@
 BlockSource::BlockSource(int fd, StopWatch stopWanted) : fd_(fd), stopWanted_(std::move(stopWanted)) {
   struct stat info {};
   readAhead_ = ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
+  regular_ = readAhead_;
   // A descriptor not open for reading has no bytes to wait for: its read fails at once.
   const int access = ::fcntl(fd_, F_GETFL) & O_ACCMODE;
   waits_ = !readAhead_ && (access == O_RDONLY || access == O_RDWR);
@@ -81,7 +82,7 @@ ByteBlock BlockSource::nextBlock() {
   if (!peeked_ && !ended_ && readAhead_) {
     if (const std::optional<ByteBlock> ahead = takeAhead()) {
       mayKeep_ = true;
-      return *ahead;
+      return given(*ahead);
     }
   }
   if (!peeked_) {
@@ -89,7 +90,31 @@ ByteBlock BlockSource::nextBlock() {
     readMore();
   }
   peeked_ = false;
-  return ByteBlock(block_.data(), held_);
+  return given(ByteBlock(block_.data(), held_));
+}
+
+void BlockSource::holdTo(ReadRecord earlier) {
+  if (!regular_) return;
+  check_.emplace(std::move(earlier));
+  if (blocksGiven_ == 1) checked(lastGiven_);  // the first block, still where it was given
+}
+
+ByteBlock BlockSource::given(ByteBlock block) {
+  if (!regular_) return block;
+  ++blocksGiven_;
+  lastGiven_ = block;
+  if (check_) return checked(block);
+  if (block.empty()) recorder_.end();
+  recorder_.add(block);
+  return block;
+}
+
+ByteBlock BlockSource::checked(ByteBlock block) {
+  // A file changed since the earlier reading gives other lines than those it was read for.
+  if (block.empty() ? !check_->endAgrees() : !check_->add(block)) {
+    raiseError(errors::pathFileAccessError);
+  }
+  return block;
 }
 
 bool BlockSource::keepNewBlock() {

@@ -103,6 +103,7 @@ bool processFiles(Console& console, Devices& devices, PassSettings settings,
   settings.rules = TextRules{survey.encoding, reading.tabStops};
   settings.byteOrderMark = survey.byteOrderMark;
   settings.sourceRead = survey.sourceRead;
+  settings.sourceBytes = survey.sourceBytes;
   return runCleaningPass(console, devices, settings, survey.minimumIndent, leftMargin);
 }
 

@@ -105,6 +105,7 @@ SurveyResult surveyMargin(Console& console, Devices& devices, const FileName& so
   result.byteOrderMark = form.byteOrderMark;
   result.sourceRead = sourceRead;
   if (result.aborted) return result;  // the run frame closes the files on its way out
+  result.sourceBytes = devices.files.reader(sourceChannel).record();
   const LineScope step(lines::surveyClose);
   devices.closeAllFiles();
   return result;

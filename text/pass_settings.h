@@ -8,6 +8,7 @@
 #include "base/text.h"
 #include "devices/file_identity.h"
 #include "devices/host_names.h"
+#include "devices/read_record.h"
 #include "text/text_rules.h"
 
 struct PassSettings {
@@ -23,4 +24,6 @@ struct PassSettings {
   bool byteOrderMark = false;  ///< the source opens with a byte-order mark; so does the destination
   /// The source as the survey found it at its opening; the pass reads only that file.
   std::optional<FileVersion> sourceRead;
+  /// The bytes the survey read of the source; the pass reads the same bytes or fails.
+  std::optional<ReadRecord> sourceBytes;
 };

@@ -5,10 +5,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -246,22 +249,109 @@ TEST(Hostile, ASecondRunOnADestinationAnotherRunWritesIsRefusedAndChangesNothing
 
 // ---- The source replaced between its two reads ----
 
+void writeOver(const fs::path& path, off_t at);
+
 TEST(Hostile, ASourceReplacedAfterTheSurveyIsRefusedBeforeAnythingIsWritten) {
-  TempDir dir;
-  dir.write("memo.txt", "        deep\r\n        lines\r\n");
-  dir.write("other.txt", "flat\r\nlines\r\n");
-  PtySession s(vuzovirazIn(dir));
-  answerDialog(s, Dialog{});
-  answer(s, confirmQuestion, "y");
-  waitForQuestion(s, marginQuestion);
-  fs::rename(dir.path() / "other.txt", dir.path() / "memo.txt");
-  answer(s, marginQuestion, "");
-  s.waitForText(keyPrompt);
-  EXPECT_TRUE(s.screenContains("Path/File access error")) << s.screenText();
-  EXPECT_EQ(dismissKeyPrompt(s), 75);
-  EXPECT_EQ(s.terminalMode(), s.initialMode());
-  EXPECT_FALSE(fs::exists(dir.path() / "memo.kvp"));
-  EXPECT_EQ(dir.read("memo.txt"), "flat\r\nlines\r\n");
+  for (const bool inPlace : {false, true}) {
+    SCOPED_TRACE(inPlace ? "written over in place, the times set back" : "replaced");
+    TempDir dir;
+    dir.write("memo.txt", "        deep\r\n        lines\r\n");
+    dir.write("other.txt", "flat\r\nlines\r\n");
+    PtySession s(vuzovirazIn(dir));
+    answerDialog(s, Dialog{});
+    answer(s, confirmQuestion, "y");
+    waitForQuestion(s, marginQuestion);
+    if (inPlace) {
+      writeOver(dir.path() / "memo.txt", 0);
+    } else {
+      fs::rename(dir.path() / "other.txt", dir.path() / "memo.txt");
+    }
+    answer(s, marginQuestion, "");
+    s.waitForText(keyPrompt);
+    EXPECT_TRUE(s.screenContains("Path/File access error in line 460")) << s.screenText();
+    EXPECT_EQ(dismissKeyPrompt(s), 75);
+    EXPECT_EQ(s.terminalMode(), s.initialMode());
+    EXPECT_FALSE(fs::exists(dir.path() / "memo.kvp"));
+  }
+}
+
+// ---- The source changed while the pass reads it ----
+
+struct SourceChange {
+  const char* name;
+  /// Changes the source at `path` far ahead of what the pass has read: at `far`, the middle
+  /// of a line well into its second half.
+  void (*change)(const fs::path& path, off_t far);
+};
+
+void writeOver(const fs::path& path, off_t far) {
+  // Written over in place, then the times set back to what they were.
+  struct stat before {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::pwrite(fd, "XX", 2, far), 2);
+  ::close(fd);
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+void writeThroughAMapping(const fs::path& path, off_t far) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const off_t size = ::lseek(fd, 0, SEEK_END);
+  void* map = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ | PROT_WRITE, MAP_SHARED,
+                     fd, 0);
+  ::close(fd);
+  ASSERT_NE(map, MAP_FAILED);
+  static_cast<char*>(map)[far] = 'X';
+  ::munmap(map, static_cast<std::size_t>(size));
+}
+
+TEST(Hostile, ASourceChangedDuringThePassEndsItWithError75AndWholeLines) {
+  // Held by the spooler, the pass has read well under 1 MB (the lines and blocks read ahead
+  // included) when the source is changed near its 2 MB.
+  const std::string source = indentedLines(50000);
+  const std::string expected = fileRunResult(source, "-m1");
+  const off_t far = static_cast<off_t>(source.find("line 40000 ")) + 3;
+  const SourceChange changes[] = {
+      {"emptied", [](const fs::path& path, off_t) { fs::resize_file(path, 0); }},
+      {"shrunk mid-line",
+       [](const fs::path& path, off_t at) { fs::resize_file(path, static_cast<std::uintmax_t>(at)); }},
+      {"appended",
+       [](const fs::path& path, off_t) {
+         std::ofstream(path, std::ios::binary | std::ios::app) << "      appended\r\n";
+       }},
+      {"written over in place, the times set back", writeOver},
+      {"written through a shared mapping", writeThroughAMapping},
+  };
+  for (const SourceChange& change : changes) {
+    SCOPED_TRACE(change.name);
+    runCase([&] {
+      TempDir dir;
+      dir.write("f8.txt", source);
+      // The spooler holds the pass at its first lines until the source has been changed.
+      PtyOptions options = programByShell(dir, "exec VZ --yes -m1 -py -fy f8.txt > log");
+      options.environment["LPT1"] = heldSpooler(dir);
+      PtySession s(options);
+      for (int tries = 0; tries < 500 && !fs::exists(dir.path() / "f8.kvp"); ++tries) {
+        std::this_thread::sleep_for(milliseconds{10});
+      }
+      ASSERT_TRUE(fs::exists(dir.path() / "f8.kvp")) << "the pass did not begin";
+      change.change(dir.path() / "f8.txt", far);
+      releasePrinter(dir);
+      EXPECT_EQ(s.waitForExit(milliseconds{30000}), 75);
+      const std::string log = dir.read("log");
+      EXPECT_NE(log.find("Path/File access error in line 480"), std::string::npos)
+          << log.substr(log.size() - std::min<std::size_t>(log.size(), 300));
+      const std::string written = dir.read("f8.kvp");
+      EXPECT_FALSE(written.empty());
+      EXPECT_LT(written.size(), expected.size());
+      EXPECT_TRUE(expected.starts_with(written)) << written.size() << " bytes";
+      EXPECT_TRUE(written.ends_with("\r\n")) << "ends inside a line";
+      EXPECT_EQ(s.terminalMode(), s.initialMode());
+    });
+  }
 }
 
 // ---- A window too small to show the screen ----
