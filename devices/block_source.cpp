@@ -60,6 +60,7 @@ std::optional<ByteBlock> BlockSource::takeAhead() {
     return std::nullopt;
   }
   if (filled.error != 0) raiseHostFault(HostOperation::reading, filled.error);
+  aheadDigest_ = filled.digest;
   if (filled.bytes.empty()) {
     ahead_.reset();  // the thread has ended; so has the file, for good
     ended_ = true;
@@ -82,7 +83,7 @@ ByteBlock BlockSource::nextBlock() {
   if (!peeked_ && !ended_ && readAhead_) {
     if (const std::optional<ByteBlock> ahead = takeAhead()) {
       mayKeep_ = true;
-      return given(*ahead);
+      return given(*ahead, aheadDigest_);
     }
   }
   if (!peeked_) {
@@ -99,21 +100,29 @@ void BlockSource::holdTo(ReadRecord earlier) {
   if (blocksGiven_ == 1) checked(lastGiven_);  // the first block, still where it was given
 }
 
-ByteBlock BlockSource::given(ByteBlock block) {
+// A full block read ahead is one chunk of the record, its digest made on the reader thread.
+static_assert(blockSize == ReadRecord::chunkBytes);
+
+ByteBlock BlockSource::given(ByteBlock block, std::optional<std::uint64_t> digest) {
   if (!regular_) return block;
   ++blocksGiven_;
   lastGiven_ = block;
-  if (check_) return checked(block);
+  if (check_) return checked(block, digest);
   if (block.empty()) recorder_.end();
-  recorder_.add(block);
+  if (digest) {
+    recorder_.add(block, *digest);
+  } else {
+    recorder_.add(block);
+  }
   return block;
 }
 
-ByteBlock BlockSource::checked(ByteBlock block) {
+ByteBlock BlockSource::checked(ByteBlock block, std::optional<std::uint64_t> digest) {
+  const bool agrees = block.empty() ? check_->endAgrees()
+                      : digest      ? check_->add(block, *digest)
+                                    : check_->add(block);
   // A file changed since the earlier reading gives other lines than those it was read for.
-  if (block.empty() ? !check_->endAgrees() : !check_->add(block)) {
-    raiseError(errors::pathFileAccessError);
-  }
+  if (!agrees) raiseError(errors::pathFileAccessError);
   return block;
 }
 

@@ -73,10 +73,11 @@ class BlockSource {
   std::optional<ByteBlock> takeAhead();
   /// keepCurrentBlock for a block not asked about yet.
   bool keepNewBlock();
-  /// `block`, the next one given, recorded or held to the earlier reading.
-  ByteBlock given(ByteBlock block);
+  /// `block`, the next one given, recorded or held to the earlier reading; `digest`, when
+  /// known, is that of a full block read ahead.
+  ByteBlock given(ByteBlock block, std::optional<std::uint64_t> digest = std::nullopt);
   /// `block` held to the earlier reading.
-  ByteBlock checked(ByteBlock block);
+  ByteBlock checked(ByteBlock block, std::optional<std::uint64_t> digest = std::nullopt);
 
   int fd_;
   bool waits_ = false;  ///< no regular file: each read waits for bytes first
@@ -90,6 +91,7 @@ class BlockSource {
   ReadRecorder recorder_;
   std::optional<ReadCheck> check_;
   std::size_t blocksGiven_ = 0;  ///< of a regular file
+  std::uint64_t aheadDigest_ = 0;  ///< of the full block takeAhead gave last
   ByteBlock lastGiven_;
   BlockPool spares_{keptBlocks};  ///< buffers to put in the place of kept blocks
   std::unique_ptr<ReadAhead> ahead_;

@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <new>
 
+std::uint64_t digestOf(ByteBlock bytes) {
+  return XXH3_64bits(bytes.data(), bytes.size());
+}
+
 struct ChunkDigest::State {
   XXH3_state_t* xxh = XXH3_createState();
   ~State() { XXH3_freeState(xxh); }
@@ -50,6 +54,14 @@ void ReadRecorder::add(ByteBlock bytes) {
   }
 }
 
+void ReadRecorder::add(ByteBlock bytes, std::uint64_t digest) {
+  if (bytes_ % ReadRecord::chunkBytes != 0 || bytes.size() != ReadRecord::chunkBytes) {
+    return add(bytes);
+  }
+  digests_.push_back(digest);
+  bytes_ += bytes.size();
+}
+
 ReadRecord ReadRecorder::record() const {
   ReadRecord record{bytes_, ended_, digests_};
   if (bytes_ % ReadRecord::chunkBytes != 0) record.digests.push_back(chunk_.digest());
@@ -72,5 +84,17 @@ bool ReadCheck::add(ByteBlock bytes) {
       chunk_.restart();
     }
   }
+  return true;
+}
+
+bool ReadCheck::add(ByteBlock bytes, std::uint64_t digest) {
+  if (bytes_ % ReadRecord::chunkBytes != 0 || bytes.size() != ReadRecord::chunkBytes ||
+      bytes_ + bytes.size() > expected_.bytes) {
+    return add(bytes);
+  }
+  if (digest != expected_.digests[static_cast<std::size_t>(bytes_ / ReadRecord::chunkBytes)]) {
+    return false;
+  }
+  bytes_ += bytes.size();
   return true;
 }

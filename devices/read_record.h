@@ -19,6 +19,9 @@ struct ReadRecord {
   std::vector<std::uint64_t> digests;  ///< one per chunk begun, in order
 };
 
+/// The digest of `bytes` as one chunk (the same as ChunkDigest's of the same bytes).
+std::uint64_t digestOf(ByteBlock bytes);
+
 /// The digest of the chunk being read: bytes added in any pieces, the digest of those so far.
 class ChunkDigest {
  public:
@@ -40,6 +43,9 @@ class ChunkDigest {
 class ReadRecorder {
  public:
   void add(ByteBlock bytes);
+  /// As add, with `digest`, made elsewhere (a reader thread), used when `bytes` is a whole
+  /// chunk at a chunk's start.
+  void add(ByteBlock bytes, std::uint64_t digest);
   /// The reading met the end of the file.
   void end() { ended_ = true; }
   /// The record of the reading so far.
@@ -60,6 +66,8 @@ class ReadCheck {
   /// Takes the next bytes; false at the first difference they show: a chunk whose digest
   /// differs, or bytes past the end the earlier reading met.
   bool add(ByteBlock bytes);
+  /// As add, with `digest` of `bytes` made elsewhere (see ReadRecorder::add).
+  bool add(ByteBlock bytes, std::uint64_t digest);
   /// Whether an end met now agrees: false when fewer bytes came than the earlier reading gave.
   bool endAgrees() const { return bytes_ >= expected_.bytes; }
 

@@ -1,5 +1,5 @@
 // The record of a reading and the check of a second one against it: the same bytes in any
-// pieces agree; a change is found in the chunk it lies in, and not before; fewer bytes, or
+// pieces, whole chunks digested apart or not, agree; a change is found in the chunk it lies in, and not before; fewer bytes, or
 // more after an end, disagree.
 
 #include "devices/read_record.h"
@@ -21,11 +21,18 @@ std::vector<std::uint8_t> randomBytes(std::size_t size) {
   return bytes;
 }
 
-/// The record of `bytes` given in pieces of `piece`, the end met when `ended`.
-ReadRecord recordOf(const std::vector<std::uint8_t>& bytes, std::size_t piece, bool ended) {
+/// The record of `bytes` given in pieces of `piece`, the end met when `ended`; each piece
+/// given with its digest made apart when `digested`, as a reader thread gives full blocks.
+ReadRecord recordOf(const std::vector<std::uint8_t>& bytes, std::size_t piece, bool ended,
+                    bool digested = false) {
   ReadRecorder recorder;
   for (std::size_t at = 0; at < bytes.size(); at += piece) {
-    recorder.add(ByteBlock(bytes).subspan(at, std::min(piece, bytes.size() - at)));
+    const ByteBlock part = ByteBlock(bytes).subspan(at, std::min(piece, bytes.size() - at));
+    if (digested) {
+      recorder.add(part, digestOf(part));
+    } else {
+      recorder.add(part);
+    }
   }
   if (ended) recorder.end();
   return recorder.record();
@@ -35,11 +42,12 @@ ReadRecord recordOf(const std::vector<std::uint8_t>& bytes, std::size_t piece, b
 /// of the piece that showed it, or bytes.size() + 1 when only the end disagrees, or 0 when
 /// all agrees.
 std::size_t firstDisagreement(const ReadRecord& earlier, const std::vector<std::uint8_t>& bytes,
-                              std::size_t piece) {
+                              std::size_t piece, bool digested = false) {
   ReadCheck check(earlier);
   for (std::size_t at = 0; at < bytes.size(); at += piece) {
     const std::size_t size = std::min(piece, bytes.size() - at);
-    if (!check.add(ByteBlock(bytes).subspan(at, size))) return at + size;
+    const ByteBlock part = ByteBlock(bytes).subspan(at, size);
+    if (!(digested ? check.add(part, digestOf(part)) : check.add(part))) return at + size;
   }
   return check.endAgrees() ? 0 : bytes.size() + 1;
 }
@@ -47,11 +55,14 @@ std::size_t firstDisagreement(const ReadRecord& earlier, const std::vector<std::
 TEST(ReadRecord, TheSameBytesInOtherPiecesAgree) {
   const std::vector<std::uint8_t> bytes = randomBytes(3 * chunk + 1234);
   for (const std::size_t recorded : {std::size_t{1000}, chunk, 3 * chunk}) {
-    const ReadRecord record = recordOf(bytes, recorded, true);
-    EXPECT_EQ(record.bytes, bytes.size());
-    EXPECT_EQ(record.digests.size(), 4u);
-    for (const std::size_t checked : {std::size_t{777}, chunk, 5 * chunk}) {
-      EXPECT_EQ(firstDisagreement(record, bytes, checked), 0u) << recorded << " " << checked;
+    for (const bool digested : {false, true}) {
+      const ReadRecord record = recordOf(bytes, recorded, true, digested);
+      EXPECT_EQ(record.bytes, bytes.size());
+      EXPECT_EQ(record.digests.size(), 4u);
+      for (const std::size_t checked : {std::size_t{777}, chunk, 5 * chunk}) {
+        EXPECT_EQ(firstDisagreement(record, bytes, checked, !digested), 0u)
+            << recorded << " " << checked << " " << digested;
+      }
     }
   }
   EXPECT_EQ(firstDisagreement(recordOf({}, 1, true), {}, 1), 0u);
@@ -104,7 +115,9 @@ TEST(ReadRecord, ADifferenceIsFoundInItsChunk) {
        3 * chunk},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(firstDisagreement(c.earlier, c.now, chunk), c.disagreesAt) << c.name;
+    for (const bool digested : {false, true}) {
+      EXPECT_EQ(firstDisagreement(c.earlier, c.now, chunk, digested), c.disagreesAt) << c.name;
+    }
   }
 }
 
