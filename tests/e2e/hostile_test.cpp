@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -191,6 +193,91 @@ TEST(Hostile, ASignalWhileTheSpoolerIsWaitedForStopsItAndEndsTheRunByThatSignal)
   EXPECT_FALSE(s.screenContains(quitQuestion)) << "the run went on to its normal end";
   EXPECT_EQ(s.terminalMode(), s.initialMode());
   EXPECT_EQ(runningInGroup(spooler), 0) << "the spooler or a program it started goes on";
+}
+
+// ---- Filter mode's copy of a standard input that gives nothing ----
+
+/// Whether `condition` comes to hold within `timeout`, looked at every few milliseconds:
+/// for what shows nowhere on the terminal.
+bool eventually(const std::function<bool()>& condition, milliseconds timeout = defaultTimeout) {
+  for (const Clock::time_point deadline = Clock::now() + timeout; !condition();) {
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(milliseconds{5});
+  }
+  return true;
+}
+
+/// Whether process `pid` catches signal `signalNumber` (its handler is installed).
+bool catches(pid_t pid, int signalNumber) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("SigCgt:")) {
+      return ((std::stoull(line.substr(7), nullptr, 16) >> (signalNumber - 1)) & 1) != 0;
+    }
+  }
+  return false;
+}
+
+TEST(Hostile, FilterModesCopyOfAStandardInputThatWaitsEndsAtOnceOnASignal) {
+  const struct {
+    const char* name;
+    int signalNumber;
+    bool typed;  ///< Ctrl-C typed at the terminal that is standard input
+  } cases[] = {
+      {"SIGTERM", SIGTERM, false},
+      {"SIGHUP", SIGHUP, false},
+      {"SIGINT", SIGINT, false},
+      {"Ctrl-C at the terminal", SIGINT, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    runCase([&] {
+      TempDir dir;
+      // A writer that holds standard input open and says nothing, or the terminal itself.
+      std::optional<FifoFeed> input;
+      if (!c.typed) input.emplace(dir.path() / "in");
+      PtySession s(
+          programByShell(dir, c.typed ? "exec VZ -c - > out" : "exec VZ -c < in > out"));
+      if (input) {
+        ASSERT_TRUE(input->open());
+      }
+      const pid_t pid = shellPid(dir);
+      ASSERT_TRUE(eventually([&] { return catches(pid, c.signalNumber); })) << "no handler";
+      const Clock::time_point asked = Clock::now();
+      if (c.typed) {
+        s.type(keys::ctrlC);
+      } else {
+        ::kill(pid, c.signalNumber);
+      }
+      EXPECT_EQ(s.waitForExit(milliseconds{2000}), 128 + c.signalNumber);
+      EXPECT_LT(Clock::now() - asked, milliseconds{1000});
+      EXPECT_EQ(s.terminalMode(), s.initialMode());
+      EXPECT_EQ(dir.read("out"), "");
+    });
+  }
+}
+
+// ---- A spooler that stops ----
+
+TEST(Hostile, ASpoolerStoppedToReadTheTerminalIsEndedAndReportedAsThePrintersFault) {
+  TempDir dir;
+  dir.write("f8.txt", indentedLines(50));
+  // As a spooler that asks for a password would: from its own process group, in the
+  // background, the read stops it (SIGTTIN).
+  PtyOptions options = programByShell(dir, "exec VZ --yes -m1 -py f8.txt 2> err");
+  options.environment["LPT1"] = "|echo $$ > spooler; cat > printout; read x </dev/tty";
+  PtySession s(options);
+  EXPECT_EQ(s.waitForExit(), 68);
+  EXPECT_TRUE(s.screenContains("Device unavailable in line")) << s.screenText();
+  EXPECT_TRUE(s.screenContains("The printer's spooler stopped to read the terminal"));
+  EXPECT_EQ(s.terminalMode(), s.initialMode());
+  EXPECT_NE(dir.read("err").find("(error 68 in line 640): the printer's spooler stopped to read "
+                                 "the terminal\n"),
+            std::string::npos)
+      << dir.read("err");
+  EXPECT_NE(dir.read("printout").find("line 50 of a text"), std::string::npos);
+  const pid_t spooler = static_cast<pid_t>(std::stol(dir.read("spooler")));
+  EXPECT_EQ(runningInGroup(spooler), 0) << "the spooler goes on";
 }
 
 // ---- Closed standard descriptors ----
