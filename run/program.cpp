@@ -183,9 +183,13 @@ RunOutcome runToTheEnd(Console& console, Devices& devices, const GivenAnswerKeys
     devices.closeAllFiles();
     console.flush();
     return RunOutcome{RunEnd::finished};
-  } catch (const BreakRequest&) {
+  } catch (const BreakRequest& request) {
     closeQuietly(devices);
-    keyPrompt(console, wait);
+    if (request.keyPrompt) {
+      keyPrompt(console, wait);
+    } else {
+      console.flush();  // the closing lines of the processing are the last frame
+    }
     return breakOutcome(keys);
   } catch (const RunError& error) {
     writeErrorReport(console, error);

@@ -78,7 +78,9 @@ SurveyResult measureLines(Console& console, FileChannels& files, const TextRules
                         marks.writeBeforeLook();
                         return LineVerdict::more;
                       });
-  return SurveyResult{gauge.minimumIndent(), aborted};
+  // A key typed before the end counts, whichever line the last batched look was at.
+  if (aborted || isAbortKey(console.pollKeyNow())) return SurveyResult{gauge.minimumIndent(), true};
+  return SurveyResult{gauge.minimumIndent(), false};
 }
 }  // namespace
 

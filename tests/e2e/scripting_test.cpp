@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -127,6 +128,53 @@ TEST(Scripting, AFullDiskIsNamedWithTheDestinationAndTheSystemsReason) {
   EXPECT_EQ(told.errors,
             "vuzoviraz: full/large.kvp: Disk full (error 61 in line 610): No space left on "
             "device\n");
+}
+
+TEST(Scripting, CtrlCDuringTheProcessingEndsItAsEscDoesThenStopsTheLoopOfAShell) {
+  const std::string line = "indented line of a long file";
+  const std::string whole = crlfLines(std::vector<std::string>(20000, "   " + line));
+  for (const bool inPass : {false, true}) {
+    SCOPED_TRACE(inPass ? "during the pass" : "during the survey");
+    runCase([&] {
+      TempDir dir;
+      // The survey reads a FIFO that then holds still; the pass prints to a spooler that
+      // takes nothing until it is let go: either is under way whenever Ctrl-C comes.
+      std::optional<FifoFeed> fifo;
+      if (inPass) {
+        dir.write("memo.txt", whole);
+      } else {
+        fifo.emplace(dir.path() / "memo.txt");
+      }
+      PtyOptions options = inPass ? printingSlowly(dir) : vuzovirazIn(dir);
+      options.program = "/bin/bash";
+      options.arguments = {"--norc", "--noprofile", "-i"};
+      options.environment["PS1"] = "[$?]> ";
+      PtySession s(options);
+      s.waitForText("[0]>");
+      s.type("for f in memo.txt memo.txt; do " + shellWord(vuzovirazBinary()) +
+             (inPass ? " -y -py -fy" : " -y") + " \"$f\"; echo \"ran $f\"; done; echo after\r");
+      if (inPass) {
+        s.waitForText(line);  // the pass echoes its lines
+      } else {
+        ASSERT_TRUE(fifo->write(whole));
+        s.waitForText(std::string(80, '.'));  // the survey's progress marks
+      }
+      s.type(keys::ctrlC);
+      if (inPass) releasePrinter(dir);
+      s.waitForText("[130]>");  // ended by SIGINT: the loop went no further
+      EXPECT_TRUE(s.screenContains("*** Program aborted ***")) << s.screenText();
+      EXPECT_FALSE(s.screenContains(quitQuestion));
+      EXPECT_FALSE(s.screenContains(keyPrompt));
+      EXPECT_FALSE(s.screenContains("ran memo.txt"));
+      EXPECT_FALSE(s.screenContains("after"));
+      if (inPass) {
+        expectWholeLinesWritten(dir.read("memo.kvp"),
+                                crlfLines(std::vector<std::string>(20000, line)));
+      } else {
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "memo.kvp"));
+      }
+    });
+  }
 }
 
 TEST(Scripting, ABreakAtAQuestionStopsTheLoopOfAnInteractiveShell) {
