@@ -130,6 +130,22 @@ TEST(Scripting, AFullDiskIsNamedWithTheDestinationAndTheSystemsReason) {
             "device\n");
 }
 
+/// An interactive shell, its prompt "[STATUS]> ", with `options`' surroundings.
+PtyOptions interactiveShell(PtyOptions options) {
+  options.program = "/bin/bash";
+  options.arguments = {"--norc", "--noprofile", "-i"};
+  options.environment["PS1"] = "[$?]> ";
+  return options;
+}
+
+/// Types into the shell of `s`, once it prompts, a loop that runs vuzoviraz with `arguments`
+/// on memo.txt twice ("ran" after each, "after" at the end).
+void typeLoopOverTheMemoTwice(PtySession& s, const std::string& arguments = "") {
+  s.waitForText("[0]>");
+  s.type("for f in memo.txt memo.txt; do " + shellWord(vuzovirazBinary()) + arguments +
+         " \"$f\"; echo \"ran $f\"; done; echo after\r");
+}
+
 TEST(Scripting, CtrlCDuringTheProcessingEndsItAsEscDoesThenStopsTheLoopOfAShell) {
   const std::string line = "indented line of a long file";
   const std::string whole = crlfLines(std::vector<std::string>(20000, "   " + line));
@@ -145,14 +161,8 @@ TEST(Scripting, CtrlCDuringTheProcessingEndsItAsEscDoesThenStopsTheLoopOfAShell)
       } else {
         fifo.emplace(dir.path() / "memo.txt");
       }
-      PtyOptions options = inPass ? printingSlowly(dir) : vuzovirazIn(dir);
-      options.program = "/bin/bash";
-      options.arguments = {"--norc", "--noprofile", "-i"};
-      options.environment["PS1"] = "[$?]> ";
-      PtySession s(options);
-      s.waitForText("[0]>");
-      s.type("for f in memo.txt memo.txt; do " + shellWord(vuzovirazBinary()) +
-             (inPass ? " -y -py -fy" : " -y") + " \"$f\"; echo \"ran $f\"; done; echo after\r");
+      PtySession s(interactiveShell(inPass ? printingSlowly(dir) : vuzovirazIn(dir)));
+      typeLoopOverTheMemoTwice(s, inPass ? " -y -py -fy" : " -y");
       if (inPass) {
         s.waitForText(line);  // the pass echoes its lines
       } else {
@@ -179,14 +189,8 @@ TEST(Scripting, CtrlCDuringTheProcessingEndsItAsEscDoesThenStopsTheLoopOfAShell)
 
 TEST(Scripting, ABreakAtAQuestionStopsTheLoopOfAnInteractiveShell) {
   MemoDir dir;
-  PtyOptions options = vuzovirazIn(dir);
-  options.program = "/bin/bash";
-  options.arguments = {"--norc", "--noprofile", "-i"};
-  options.environment["PS1"] = "[$?]> ";
-  PtySession s(options);
-  s.waitForText("[0]>");
-  s.type("for f in memo.txt memo.txt; do " + shellWord(vuzovirazBinary()) +
-         " \"$f\"; echo \"ran $f\"; done; echo after\r");
+  PtySession s(interactiveShell(vuzovirazIn(dir)));
+  typeLoopOverTheMemoTwice(s);
   waitForQuestion(s, blankQuestion);
   s.type(keys::ctrlC);
   s.waitForText(keyPrompt);
