@@ -51,6 +51,19 @@ pid_t shellPid(const TempDir& dir) {
   return static_cast<pid_t>(std::stol(dir.read("pid")));
 }
 
+/// Whether `condition` comes to hold within `timeout`, looked at every few milliseconds:
+/// for what shows nowhere on the terminal.
+bool eventually(const std::function<bool()>& condition, milliseconds timeout = defaultTimeout) {
+  for (const Clock::time_point deadline = Clock::now() + timeout; !condition();) {
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(milliseconds{5});
+  }
+  return true;
+}
+
+/// Long enough for a run of a large source to get where a test steps in on a busy machine.
+constexpr milliseconds longWait{30000};
+
 /// Lines all indented, so that the survey reads every one of them.
 std::string indentedLines(int count) {
   std::string text;
@@ -196,16 +209,6 @@ TEST(Hostile, ASignalWhileTheSpoolerIsWaitedForStopsItAndEndsTheRunByThatSignal)
 }
 
 // ---- Filter mode's copy of a standard input that gives nothing ----
-
-/// Whether `condition` comes to hold within `timeout`, looked at every few milliseconds:
-/// for what shows nowhere on the terminal.
-bool eventually(const std::function<bool()>& condition, milliseconds timeout = defaultTimeout) {
-  for (const Clock::time_point deadline = Clock::now() + timeout; !condition();) {
-    if (Clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(milliseconds{5});
-  }
-  return true;
-}
 
 /// Whether process `pid` catches signal `signalNumber` (its handler is installed).
 bool catches(pid_t pid, int signalNumber) {
@@ -421,14 +424,13 @@ TEST(Hostile, ASourceChangedDuringThePassEndsItWithError75AndWholeLines) {
       PtyOptions options = programByShell(dir, "exec VZ --yes -m1 -py -fy f8.txt > log");
       options.environment["LPT1"] = heldSpooler(dir);
       PtySession s(options);
-      for (int tries = 0; tries < 500 && !fs::exists(dir.path() / "f8.kvp"); ++tries) {
-        std::this_thread::sleep_for(milliseconds{10});
-      }
-      ASSERT_TRUE(fs::exists(dir.path() / "f8.kvp")) << "the pass did not begin";
+      ASSERT_TRUE(eventually([&] { return fs::exists(dir.path() / "f8.kvp"); }, longWait))
+          << "the pass did not begin";
       change.change(dir.path() / "f8.txt", far);
       releasePrinter(dir);
-      EXPECT_EQ(s.waitForExit(milliseconds{30000}), 75);
+      const int status = s.waitForExit(longWait);
       const std::string log = dir.read("log");
+      EXPECT_EQ(status, 75) << log.substr(log.size() - std::min<std::size_t>(log.size(), 300));
       EXPECT_NE(log.find("Path/File access error in line 480"), std::string::npos)
           << log.substr(log.size() - std::min<std::size_t>(log.size(), 300));
       const std::string written = dir.read("f8.kvp");
