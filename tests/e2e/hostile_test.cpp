@@ -210,6 +210,18 @@ TEST(Hostile, ASignalWhileTheSpoolerIsWaitedForStopsItAndEndsTheRunByThatSignal)
 
 // ---- Filter mode's copy of a standard input that gives nothing ----
 
+/// Whether a thread of process `pid` sleeps in a write to a full pipe.
+bool waitsToWriteAPipe(pid_t pid) {
+  const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code error;
+  for (const fs::directory_entry& task : fs::directory_iterator(tasks, error)) {
+    std::ifstream wchan(task.path() / "wchan");
+    std::string where;
+    if (std::getline(wchan, where) && where.ends_with("pipe_write")) return true;
+  }
+  return false;
+}
+
 /// Whether process `pid` catches signal `signalNumber` (its handler is installed).
 bool catches(pid_t pid, int signalNumber) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -424,8 +436,10 @@ TEST(Hostile, ASourceChangedDuringThePassEndsItWithError75AndWholeLines) {
       PtyOptions options = programByShell(dir, "exec VZ --yes -m1 -py -fy f8.txt > log");
       options.environment["LPT1"] = heldSpooler(dir);
       PtySession s(options);
-      ASSERT_TRUE(eventually([&] { return fs::exists(dir.path() / "f8.kvp"); }, longWait))
-          << "the pass did not begin";
+      // The pass has handled lines once it waits to write to the spooler's full pipe.
+      const pid_t pid = shellPid(dir);
+      ASSERT_TRUE(eventually([&] { return waitsToWriteAPipe(pid); }, longWait))
+          << "the pass did not fill the printer's pipe";
       change.change(dir.path() / "f8.txt", far);
       releasePrinter(dir);
       const int status = s.waitForExit(longWait);

@@ -3,7 +3,10 @@
 // the terminal back whichever thread faulted. A test program only, never part of vuzoviraz.
 //
 // Usage: thread_fault_probe. Writes "ready" once the terminal is taken, then faults.
+#include <sys/mman.h>
+
 #include <clocale>
+#include <cstdlib>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -14,10 +17,12 @@
 #include "console/terminal/terminal_host.h"
 
 namespace {
-/// A write through a null pointer the compiler cannot see: a real fault, raised by the thread.
+/// A write to a page mapped read-only: a real fault, raised by the thread (and no undefined
+/// behaviour that a sanitizer would stop at first).
 void fault() {
-  volatile int* volatile nowhere = nullptr;
-  *nowhere = 1;
+  void* page = ::mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (page == MAP_FAILED) std::abort();
+  *static_cast<volatile char*>(page) = 1;
 }
 }  // namespace
 
