@@ -7,7 +7,8 @@ repo="$(cd "$(dirname "$0")" && pwd)"
 # The build, the tests (the manual's lint, man, the Debian package tools, Unicode's own test
 # files) and the benchmarks.
 packages=(cmake g++ make pkg-config libtermkey-dev libvterm-dev libgtest-dev libbenchmark-dev
-  mandoc man-db dpkg-dev file libutf8proc-dev libicu-dev unicode-data lintian dos2unix strace)
+  mandoc man-db dpkg-dev file libutf8proc-dev libicu-dev unicode-data libxxhash-dev lintian
+  dos2unix strace)
 
 install_missing() {
   local missing=()

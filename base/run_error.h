@@ -49,6 +49,9 @@ enum class ErrorSubject : std::uint8_t { none, source, destination, printer };
 enum class ErrorHint : std::uint8_t {
   none,
   readByLineFeeds,  ///< a line too long under the DOS rule held line feeds: --line-ends=unix
+  spoolerReadTerminal,   ///< the printer's spooler stopped to read the terminal (SIGTTIN)
+  spoolerWroteTerminal,  ///< the printer's spooler stopped to write to the terminal (SIGTTOU)
+  spoolerStopped,        ///< the printer's spooler was stopped by another signal
 };
 
 /// A raised error: its number, the program line of the step that was running, the host's

@@ -4,7 +4,12 @@
 
 #include <exception>
 
-/// Thrown by askAnswer after it wrote "*Break*"; the program end runs the key prompt.
+/// Thrown by askAnswer after it wrote "*Break*", and after processing that Ctrl-C or
+/// Ctrl-Break stopped; the program end runs the key prompt when `keyPrompt` asks for it.
 struct BreakRequest : std::exception {
+  /// Whether the program end runs the key prompt (the screen has said nothing else yet).
+  bool keyPrompt = true;
+  BreakRequest() = default;
+  explicit BreakRequest(bool prompt) : keyPrompt(prompt) {}
   const char* what() const noexcept override { return "break"; }
 };

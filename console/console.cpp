@@ -40,10 +40,11 @@ KeyEvent Console::lookForKey() {
 }
 
 std::optional<Key> Console::nextKey() {
-  while (auto key = keys_.pollKey()) {
-    if (!key->isCtrlBreak()) return key;
+  const std::optional<Key> key = keys_.pollKey();
+  if (key && (key->isCtrlBreak() || *key == Key::character(keycodes::ctrl('C')))) {
+    breakPolled_ = true;
   }
-  return std::nullopt;
+  return key;
 }
 
 void Console::discardKeys() {

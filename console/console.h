@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "console/display.h"
 #include "console/key.h"
@@ -55,11 +56,17 @@ class Console {
     screen_.scrollUnseen(rows, texts);
   }
 
-  /// The next waiting key as a KeyEvent ("" when none); Ctrl-Break is dropped; never waits.
+  /// The next waiting key as a KeyEvent ("" when none), Ctrl-Break as character 0 and scan
+  /// code 0; never waits.
   KeyEvent pollKey() {
     if (batchesPolls_ && ++pollsSkipped_ < pollsPerLook_) return KeyEvent();
     return lookForKey();
   }
+  /// As pollKey, looking at the display and the keys now whatever the batching (a last look
+  /// at the end of a reading).
+  KeyEvent pollKeyNow() { return lookForKey(); }
+  /// Whether a poll has given Ctrl-C or Ctrl-Break since the last call.
+  bool takeBreakPolled() { return std::exchange(breakPolled_, false); }
   /// How many of the next pollKey calls will not look at the display and the keys (0: the
   /// next one looks).
   int pollsBeforeLook() const { return batchesPolls_ ? pollsPerLook_ - pollsSkipped_ - 1 : 0; }
@@ -115,7 +122,7 @@ class Console {
   void paceLooks();
   /// pollKey's look: the display brought up to date when due, then the next waiting key.
   KeyEvent lookForKey();
-  /// The next key that is not Ctrl-Break, if any.
+  /// The next key, if any; Ctrl-C and Ctrl-Break noted for takeBreakPolled.
   std::optional<Key> nextKey();
   void showLate() {
     if (late_) late_->showLate();
@@ -128,6 +135,7 @@ class Console {
   int mostPollsPerLook_;
   int pollsPerLook_ = 1;
   int pollsSkipped_ = 0;
+  bool breakPolled_ = false;  ///< a poll gave Ctrl-C or Ctrl-Break
   Clock::time_point lastLook_{};
   bool released_ = false;  ///< plain text follows the last frame
   bool started_ = false;   ///< startConsole has placed the model's cursor

@@ -14,6 +14,7 @@
 BlockSource::BlockSource(int fd, StopWatch stopWanted) : fd_(fd), stopWanted_(std::move(stopWanted)) {
   struct stat info {};
   const bool regular = ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
+  regular_ = regular;
   // A small file is read faster by the caller alone than with a thread to start and feed.
   readAhead_ = regular && info.st_size > readAheadAbove;
   // A descriptor not open for reading has no bytes to wait for: its read fails at once.
@@ -61,6 +62,7 @@ std::optional<ByteBlock> BlockSource::takeAhead() {
     return std::nullopt;
   }
   if (filled.error != 0) raiseHostFault(HostOperation::reading, filled.error);
+  aheadDigest_ = filled.digest;
   if (filled.bytes.empty()) {
     ahead_.reset();  // the thread has ended; so has the file, for good
     ended_ = true;
@@ -83,7 +85,7 @@ ByteBlock BlockSource::nextBlock() {
   if (!peeked_ && !ended_ && readAhead_) {
     if (const std::optional<ByteBlock> ahead = takeAhead()) {
       mayKeep_ = true;
-      return *ahead;
+      return given(*ahead, aheadDigest_);
     }
   }
   if (!peeked_) {
@@ -91,7 +93,39 @@ ByteBlock BlockSource::nextBlock() {
     readMore();
   }
   peeked_ = false;
-  return ByteBlock(block_.data(), held_);
+  return given(ByteBlock(block_.data(), held_));
+}
+
+void BlockSource::holdTo(ReadRecord earlier) {
+  if (!regular_) return;
+  check_.emplace(std::move(earlier));
+  if (blocksGiven_ == 1) checked(lastGiven_);  // the first block, still where it was given
+}
+
+// A full block read ahead is one chunk of the record, its digest made on the reader thread.
+static_assert(blockSize == ReadRecord::chunkBytes);
+
+ByteBlock BlockSource::given(ByteBlock block, std::optional<std::uint64_t> digest) {
+  if (!regular_) return block;
+  ++blocksGiven_;
+  lastGiven_ = block;
+  if (check_) return checked(block, digest);
+  if (block.empty()) recorder_.end();
+  if (digest) {
+    recorder_.add(block, *digest);
+  } else {
+    recorder_.add(block);
+  }
+  return block;
+}
+
+ByteBlock BlockSource::checked(ByteBlock block, std::optional<std::uint64_t> digest) {
+  const bool agrees = block.empty() ? check_->endAgrees()
+                      : digest      ? check_->add(block, *digest)
+                                    : check_->add(block);
+  // A file changed since the earlier reading gives other lines than those it was read for.
+  if (!agrees) raiseError(errors::pathFileAccessError);
+  return block;
 }
 
 bool BlockSource::keepNewBlock() {

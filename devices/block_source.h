@@ -20,6 +20,7 @@
 #include "devices/kept_block.h"
 #include "devices/line_splitter.h"
 #include "devices/read_ahead.h"
+#include "devices/read_record.h"
 
 class BlockSource {
  public:
@@ -46,6 +47,13 @@ class BlockSource {
   /// the host refuses the read, raised here when the block it failed on is asked for, also
   /// when it was read ahead.
   ByteBlock nextBlock();
+  /// The record of the bytes nextBlock has given so far (a regular file's; see read_record.h).
+  ReadRecord record() const { return recorder_.record(); }
+  /// Holds the bytes nextBlock gives to `earlier`, the record of an earlier reading of a
+  /// regular file: at the first block that shows them to differ (another digest, bytes past
+  /// the end it met, an end before all its bytes came), error 75 is raised instead of the
+  /// block. Before the second nextBlock; a first block given already is checked at once.
+  void holdTo(ReadRecord earlier);
   /// A regular file is read ahead (a thread, its ring of blocks, the kept blocks) only when
   /// it holds more than this: below it the thread costs more than it gains (measured: 40
   /// sources of 128 KiB took the same time either way, of 160 KiB 15% less with the thread,
@@ -72,6 +80,11 @@ class BlockSource {
   std::optional<ByteBlock> takeAhead();
   /// keepCurrentBlock for a block not asked about yet.
   bool keepNewBlock();
+  /// `block`, the next one given, recorded or held to the earlier reading; `digest`, when
+  /// known, is that of a full block read ahead.
+  ByteBlock given(ByteBlock block, std::optional<std::uint64_t> digest = std::nullopt);
+  /// `block` held to the earlier reading.
+  ByteBlock checked(ByteBlock block, std::optional<std::uint64_t> digest = std::nullopt);
 
   int fd_;
   bool waits_ = false;  ///< no regular file: each read waits for bytes first
@@ -81,6 +94,12 @@ class BlockSource {
   bool peeked_ = false;           ///< the block holds the peeked first block
   bool ended_ = false;            ///< the end of the file was met
   bool readAhead_ = false;        ///< read ahead while true: a regular file that has not changed
+  bool regular_ = false;          ///< a regular file: its bytes are recorded or held to a record
+  ReadRecorder recorder_;
+  std::optional<ReadCheck> check_;
+  std::size_t blocksGiven_ = 0;  ///< of a regular file
+  std::uint64_t aheadDigest_ = 0;  ///< of the full block takeAhead gave last
+  ByteBlock lastGiven_;
   BlockPool spares_{keptBlocks};  ///< buffers to put in the place of kept blocks
   std::unique_ptr<ReadAhead> ahead_;
   bool mayKeep_ = false;         ///< the current block was read ahead and not yet asked about

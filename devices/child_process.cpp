@@ -86,6 +86,7 @@ void signalChild(pid_t child, int signalNumber) {
 
 int stopChild(pid_t child) {
   signalChild(child, SIGTERM);
+  signalChild(child, SIGCONT);
   constexpr std::chrono::milliseconds step{10};
   for (auto waited = std::chrono::milliseconds(0); waited < stopGrace; waited += step) {
     int status = 0;
@@ -97,16 +98,24 @@ int stopChild(pid_t child) {
 }
 
 ChildEnd waitForChildUnlessEnded(pid_t child) {
-  // The child's descriptor is readable once it has ended: a sleep that a signal wakes.
+  using std::chrono::duration_cast;
+  using std::chrono::nanoseconds;
+  const timespec interval{0, static_cast<long>(
+                                 duration_cast<nanoseconds>(stoppedChildInterval).count())};
+  // The child's descriptor is readable once it has ended: a sleep that a signal wakes, and
+  // that ends now and then to look for a stop.
   const UniqueFd ended(static_cast<int>(::syscall(SYS_pidfd_open, child, 0)));
   while (true) {
-    if (ended.valid()) sleepUntilReady(ended.get(), requestedTermination);
+    if (ended.valid()) sleepUntilReady(ended.get(), requestedTermination, &interval);
     if (const int signalNumber = requestedTermination(); signalNumber != 0) {
       return ChildEnd{stopChild(child), signalNumber};
     }
     int status = 0;
     // Without the child's descriptor, a signal after the look ends the wait with EINTR.
-    const pid_t waited = ::waitpid(child, &status, ended.valid() ? WNOHANG : 0);
+    const pid_t waited = ::waitpid(child, &status, WUNTRACED | (ended.valid() ? WNOHANG : 0));
+    if (waited == child && WIFSTOPPED(status)) {
+      return ChildEnd{stopChild(child), 0, WSTOPSIG(status)};
+    }
     if (waited == child) return ChildEnd{status, 0};
     if (waited < 0 && errno != EINTR) return ChildEnd{};
   }

@@ -40,13 +40,20 @@ int waitForChild(pid_t child);
 struct ChildEnd {
   int status = -1;       ///< its wait status
   int endingSignal = 0;  ///< the signal that ended the wait and made us stop it; 0 if none
+  int stoppedBy = 0;     ///< the signal that had stopped the child, which we then ended; 0 if none
 };
+
+/// How often waitForChildUnlessEnded looks whether the child has been stopped (a stop does
+/// not wake the wait).
+inline constexpr std::chrono::milliseconds stoppedChildInterval{50};
 
 /// Waits until `child` has ended. After a signal that ends the run (see requestedTermination),
 /// also one that came before the call, the child is stopped: SIGTERM, then SIGKILL when it has
-/// not ended within stopGrace.
+/// not ended within stopGrace. A child found stopped (SIGTTIN when it read the terminal from
+/// the background, say) would never end: it is ended the same way, and stoppedBy says why.
 ChildEnd waitForChildUnlessEnded(pid_t child);
 
 /// Stops `child` (and the process group it leads, if it leads one) and waits for it:
-/// SIGTERM, then SIGKILL when it has not ended within stopGrace. Answers its wait status.
+/// SIGTERM (and SIGCONT, so that a stopped child takes it), then SIGKILL when it has not
+/// ended within stopGrace. Answers its wait status.
 int stopChild(pid_t child);

@@ -55,6 +55,10 @@ class LineReader {
   Text readLine();
   /// The same into `line`, whose room is used again (its old contents are replaced).
   void readLine(Text& line);
+  /// The record of the bytes read so far (see BlockSource::record).
+  ReadRecord record() const { return source_->record(); }
+  /// Holds the bytes read from here on to `earlier` (see BlockSource::holdTo).
+  void holdTo(ReadRecord earlier) { source_->holdTo(std::move(earlier)); }
   /// True when reading lines ahead of their use takes nothing from the file that anybody
   /// could miss (see BlockSource::readsAhead).
   bool readsAhead() const { return source_->readsAhead(); }

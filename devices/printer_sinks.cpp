@@ -106,10 +106,27 @@ void SpoolerSink::send(std::uint8_t byte) {
   }
 }
 
+namespace {
+/// What the report of a spooler stopped by `signalNumber` tells.
+ErrorHint stoppedSpoolerHint(int signalNumber) {
+  switch (signalNumber) {
+    case SIGTTIN:
+      return ErrorHint::spoolerReadTerminal;
+    case SIGTTOU:
+      return ErrorHint::spoolerWroteTerminal;
+    default:
+      return ErrorHint::spoolerStopped;
+  }
+}
+}  // namespace
+
 void SpoolerSink::finishJob() {
   if (endJob()) return;
   // Stopped for a signal that ends the run: the program ends by it, the printout lost.
   if (signalNumber_ != 0) throw TerminationRequest(std::exchange(signalNumber_, 0));
+  if (const int stop = std::exchange(stoppedBy_, 0); stop != 0) {
+    throw RunError(errors::deviceUnavailable, currentLine()).withHint(stoppedSpoolerHint(stop));
+  }
   raiseError(errors::deviceUnavailable);
 }
 
@@ -126,6 +143,8 @@ bool SpoolerSink::endJob() {
     signalNumber_ = end.endingSignal;
     return false;
   }
+  stoppedBy_ = end.stoppedBy;
+  if (stoppedBy_ != 0) return false;
   return WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0;
 }
 

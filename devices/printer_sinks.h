@@ -43,7 +43,8 @@ class SpoolerSink : public PrinterSink {
   void close() override {}
   /// Ends the job; error 68 when the command failed or was killed: the printout is lost.
   /// A signal that ends the run while the command is waited for stops the command, and
-  /// throws TerminationRequest.
+  /// throws TerminationRequest. A command found stopped (it read the terminal from the
+  /// background, say) is ended: error 68, its report telling why.
   void finishJob() override;
   void stopJob() override;
 
@@ -56,4 +57,5 @@ class SpoolerSink : public PrinterSink {
   UniqueFd input_;
   pid_t child_ = -1;
   int signalNumber_ = 0;  ///< the signal that stopped the command, until finishJob throws it
+  int stoppedBy_ = 0;     ///< the signal that had stopped the command, which was then ended
 };

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "base/quiet_thread.h"
+#include "devices/read_record.h"
 
 FileStamp FileStamp::of(int fd) {
   struct stat info {};
@@ -37,6 +38,9 @@ void ReadAhead::readBlocks() {
     slot->size = got > 0 ? static_cast<std::size_t>(got) : 0;
     slot->error = got < 0 ? errno : 0;
     if (got > 0) offset_ += got;
+    if (slot->size == slot->bytes->size()) {
+      slot->digest = digestOf(ByteBlock(slot->bytes->data(), slot->size));
+    }
     blocks_.handOver();
     if (got <= 0) return;  // nothing is read after the end or a failure
   }
@@ -46,7 +50,7 @@ ReadAhead::Filled ReadAhead::next() {
   if (over_) return last_;
   const Slot& slot = blocks_.take();
   const Filled filled{ByteBlock(slot.bytes->data(), slot.size), slot.error, slot.offset,
-                      slot.before};
+                      slot.before, slot.digest};
   if (slot.size == 0) {
     over_ = true;
     last_ = Filled{ByteBlock(), slot.error, slot.offset, slot.before};

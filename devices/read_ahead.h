@@ -3,7 +3,9 @@
 // handles the current one. The thread raises nothing and touches nothing but its blocks: a
 // failed read is kept with its block, for the caller to raise when it takes that block. Each
 // block keeps the file's state from just before it was read, so that the caller can tell
-// whether a read made when it asks would still give the same bytes.
+// whether a read made when it asks would still give the same bytes; a full block also keeps
+// its digest, made on the thread, so that recording or checking the reading costs the caller
+// nothing.
 
 #include <sys/stat.h>
 
@@ -44,6 +46,7 @@ class ReadAhead {
     int error = 0;     ///< the errno of a read that failed, else 0
     off_t offset = 0;  ///< where in the file the block starts
     FileStamp before;  ///< the file as it was just before the block was read
+    std::uint64_t digest = 0;  ///< of a full block (see read_record.h), made on the thread
   };
 
   /// Starts reading host descriptor `fd` (not owned) from `offset`, its current offset, on a
@@ -76,6 +79,7 @@ class ReadAhead {
     int error = 0;
     off_t offset = 0;
     FileStamp before;
+    std::uint64_t digest = 0;
   };
 
   int fd_;

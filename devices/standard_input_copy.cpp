@@ -1,6 +1,7 @@
 #include "devices/standard_input_copy.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,7 +10,9 @@
 #include <vector>
 
 #include "devices/block_size.h"
+#include "console/signals/signal_table.h"
 #include "devices/host_faults.h"
+#include "devices/input_wait.h"
 
 namespace {
 std::string temporaryDirectory() {
@@ -44,9 +47,18 @@ int StandardInputCopy::descriptor() {
   if (copy_.valid()) return copy_.get();
   UniqueFd copy = unnamedFile(temporaryDirectory());
   std::vector<char> block(blockSize);
+  // A pipe or a terminal may keep the read waiting as long as its writer likes: each read
+  // waits first in a wait that every signal ending the run ends (a regular file never waits).
+  struct stat info {};
+  const bool waits = ::fstat(STDIN_FILENO, &info) != 0 || !S_ISREG(info.st_mode);
   for (;;) {
+    if (waits) waitForInput(STDIN_FILENO, StopWatch{});
     const ssize_t got = ::read(STDIN_FILENO, block.data(), block.size());
-    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && errno == EINTR) {
+      checkFileWaitEnded();
+      continue;
+    }
+    if (got < 0 && errno == EAGAIN) continue;  // non-blocking: the wait comes again
     if (got < 0) raiseHostFault(HostOperation::reading, errno);
     if (got == 0) break;
     writeWhole(copy.get(), block.data(), static_cast<std::size_t>(got));

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -84,24 +85,47 @@ ErrorSubject subjectOf(const RunError& error) {
   return found == std::end(lineSubjects) ? ErrorSubject::none : found->subject;
 }
 
+namespace {
+struct HintText {
+  ErrorHint hint;
+  std::string_view text;
+  /// Whether the line for standard error tells it too (what went wrong, not a way out).
+  bool onStandardError;
+};
+
+constexpr HintText hintTexts[] = {
+    {ErrorHint::readByLineFeeds,
+     "The file holds line feeds: --line-ends=unix reads it by its line feeds", false},
+    {ErrorHint::spoolerReadTerminal, "The printer's spooler stopped to read the terminal", true},
+    {ErrorHint::spoolerWroteTerminal, "The printer's spooler stopped to write to the terminal",
+     true},
+    {ErrorHint::spoolerStopped, "The printer's spooler was stopped", true},
+};
+
+const HintText* hintText(ErrorHint hint) {
+  const auto* found = std::find_if(std::begin(hintTexts), std::end(hintTexts),
+                                   [hint](const HintText& row) { return row.hint == hint; });
+  return found == std::end(hintTexts) ? nullptr : found;
+}
+}  // namespace
+
 std::string errorLine(const RunError& error, std::string_view name) {
   std::string line = name.empty() ? std::string() : quotedForMessage(name) + ": ";
   line += errorMessage(error.number());
   line += " (error " + std::to_string(error.number().value) + " in line " +
           std::to_string(error.line().value) + ")";
   if (error.systemError() != 0) line += std::string(": ") + std::strerror(error.systemError());
+  if (const HintText* hint = hintText(error.hint()); hint && hint->onStandardError) {
+    std::string told(hint->text);
+    told.front() = static_cast<char>(std::tolower(static_cast<unsigned char>(told.front())));
+    line += ": " + told;
+  }
   return line;
 }
 
 std::string formatErrorHint(ErrorHint hint) {
-  switch (hint) {
-    case ErrorHint::readByLineFeeds:
-      return "The file holds line feeds: --line-ends=unix reads it by its line feeds" +
-             std::string(crlf);
-    case ErrorHint::none:
-      break;
-  }
-  return {};
+  const HintText* found = hintText(hint);
+  return found == nullptr ? std::string() : std::string(found->text) + std::string(crlf);
 }
 
 void writeErrorReport(Console& console, const RunError& error) {

@@ -25,7 +25,7 @@ constexpr StatusRow statusTable[] = {
     {RunEnd::errorReport, errorNumberStatus, "58",
      "File already exists (-n), or a destination an earlier source wrote"},
     {RunEnd::typedBreak, 128 + SIGINT, "130",
-     "a break (Ctrl-C at a question, or SIGINT): ended by SIGINT"},
+     "a break (Ctrl-C, or SIGINT): ended by SIGINT"},
 };
 
 const StatusRow& rowOf(RunEnd end) {

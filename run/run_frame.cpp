@@ -5,6 +5,7 @@
 #include "base/program_lines.h"
 #include "base/questions.h"
 #include "console/answer_line.h"
+#include "console/break_request.h"
 #include "console/console.h"
 #include "base/host_encoding.h"
 #include "devices/devices.h"
@@ -104,6 +105,7 @@ bool processFiles(Console& console, Devices& devices, PassSettings settings,
   settings.rules = TextRules{survey.encoding, reading.tabStops};
   settings.byteOrderMark = survey.byteOrderMark;
   settings.sourceRead = survey.sourceRead;
+  settings.sourceBytes = survey.sourceBytes;
   return runCleaningPass(console, devices, settings, survey.minimumIndent, leftMargin);
 }
 
@@ -136,7 +138,9 @@ bool runProcessing(Console& console, Devices& devices, FailureTrap& trap,
   }
 }
 
-void showClosing(Console& console, bool aborted) {
+/// The closing lines, then the quit question unless `broken`: processing stopped by Ctrl-C
+/// or Ctrl-Break ends the program as a break, with no question.
+void showClosing(Console& console, bool aborted, bool broken) {
   console.setColour(colours::lightGrey);
   console.writeText("Files closed");
   console.endLine();
@@ -150,6 +154,7 @@ void showClosing(Console& console, bool aborted) {
     console.endLine();
   }
   console.setColour(colours::lightGrey);
+  if (broken) throw BreakRequest(false);
   console.endLine();
   askAnswer(console, questions::quit);
 }
@@ -205,6 +210,6 @@ void runFrame(Console& console, Devices& devices, FailureTrap& trap, const RunSe
   shown = filesShown(options);
   showProcessingScreen(console);
   const bool aborted = runProcessing(console, devices, trap, options);
-  showClosing(console, aborted);
+  showClosing(console, aborted, aborted && console.takeBreakPolled());
   normalEnd(console);
 }

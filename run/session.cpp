@@ -107,9 +107,13 @@ RunOutcome runFile(SessionParts& session, const std::optional<std::string>& sour
       devices.closeAllFiles();
       console.flush();
       return RunOutcome{RunEnd::finished};
-    } catch (const BreakRequest&) {
+    } catch (const BreakRequest& request) {
       closeQuietly(devices);
-      keyPrompt(console, wait);
+      if (request.keyPrompt) {
+        keyPrompt(console, wait);
+      } else {
+        console.flush();  // the closing lines of the processing are the last frame
+      }
       return breakOutcome(session.keys);
     } catch (const RunError& error) {
       writeErrorReport(console, error);

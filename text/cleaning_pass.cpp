@@ -220,6 +220,9 @@ bool runCleaningPass(Console& console, Devices& devices, const PassSettings& set
     if (settings.sourceRead && !(devices.files.version(sourceChannel) == *settings.sourceRead)) {
       raiseError(errors::pathFileAccessError);
     }
+    // A change while the pass reads shows in the bytes: the first block that differs from
+    // the survey's is an error, before any of its lines is handled.
+    if (settings.sourceBytes) devices.files.reader(sourceChannel).holdTo(*settings.sourceBytes);
   }
   console.endLine();
   devices.printer.setRules(settings.rules.encoding, settings.rules.tabStops);

@@ -111,7 +111,8 @@ SurveyResult measureLines(Console& console, FileChannels& files, const TextRules
                         marks.writeBeforeLook();
                         return LineVerdict::more;
                       });
-  SurveyResult result{found().minimumIndent(), aborted};
+  // A key typed before the end counts, whichever line the last batched look was at.
+  SurveyResult result{found().minimumIndent(), aborted || isAbortKey(console.pollKeyNow())};
   result.encoding = whole != nullptr ? whole->encoding() : rules.encoding;
   return result;
 }
@@ -139,6 +140,7 @@ SurveyResult surveyMargin(Console& console, Devices& devices, const FileName& so
   result.byteOrderMark = form.byteOrderMark;
   result.sourceRead = sourceRead;
   if (result.aborted) return result;  // the run frame closes the files on its way out
+  result.sourceBytes = devices.files.reader(sourceChannel).record();
   const LineScope step(lines::surveyClose);
   devices.closeAllFiles();
   return result;

@@ -9,6 +9,7 @@
 #include "base/text_encoding.h"
 #include "devices/file_identity.h"
 #include "devices/host_names.h"
+#include "devices/read_record.h"
 
 class Console;
 struct Devices;
@@ -20,6 +21,7 @@ struct SurveyResult {
   TextEncoding encoding = TextEncoding::cp437;  ///< the source's encoding, for the whole run
   bool byteOrderMark = false;                   ///< the source opens with a byte-order mark
   FileVersion sourceRead{};                     ///< the source's state at the survey's opening
+  ReadRecord sourceBytes{};  ///< the bytes the survey read of the source, for the pass to match
 };
 
 /// How the survey reads the source: the choices of its line ends and its encoding, and the

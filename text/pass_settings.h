@@ -8,6 +8,7 @@
 #include "base/text.h"
 #include "devices/file_identity.h"
 #include "devices/host_names.h"
+#include "devices/read_record.h"
 #include "text/text_rules.h"
 
 struct PassSettings {
@@ -24,4 +25,6 @@ struct PassSettings {
   bool breakAll = false;  ///< a continuation still too long is broken again, until all fit
   /// The source as the survey found it at its opening; the pass reads only that file.
   std::optional<FileVersion> sourceRead;
+  /// The bytes the survey read of the source; the pass reads the same bytes or fails.
+  std::optional<ReadRecord> sourceBytes;
 };

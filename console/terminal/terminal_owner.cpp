@@ -1,5 +1,7 @@
 #include "console/terminal/terminal_owner.h"
 
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <array>
@@ -56,6 +58,23 @@ volatile std::sig_atomic_t current = static_cast<int>(H::shell);
 volatile std::sig_atomic_t writing = 0;
 
 Holder now() { return static_cast<Holder>(current); }
+
+/// SIGTSTP, SIGTTIN and SIGCONT held back in this thread while it lives.
+class JobControlHeld {
+ public:
+  JobControlHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (const int signalNumber : {SIGTSTP, SIGTTIN, SIGCONT}) sigaddset(&held, signalNumber);
+    pthread_sigmask(SIG_BLOCK, &held, &before_);
+  }
+  ~JobControlHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+  JobControlHeld(const JobControlHeld&) = delete;
+  JobControlHeld& operator=(const JobControlHeld&) = delete;
+
+ private:
+  sigset_t before_;
+};
 void become(Holder holder) { current = static_cast<int>(holder); }
 
 /// Puts `settings` (`when`: TCSANOW or TCSADRAIN); false when the host refused them. A
@@ -130,7 +149,10 @@ void TerminalOwner::handle(TerminalEvent event, std::string_view before) {
   if (!out.empty()) write(out);
   // A stop may have come at the end of the write: the settings are those of the holder now.
   const Handing settled = handingOf(now(), event);
-  become(H::shell);  // the handlers leave the terminal alone while it changes hands
+  // A stop or a continue waits until the terminal has changed hands, and then finds the new
+  // holder; a crash meanwhile still finds the holder that has the terminal and restores it.
+  // SIGTTOU stays open: in the background it stops the program before the settings change.
+  const JobControlHeld held;
   put(settled.settings, TCSADRAIN);
   become(settled.next);
 }

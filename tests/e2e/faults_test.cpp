@@ -595,6 +595,20 @@ TEST_P(EndingSignalAtAQuestion, EndsByThatSignalWithTheTerminalAsFound) {
   EXPECT_TRUE(scrollRegionGivenBack(s));
 }
 
+TEST_F(Faults, AFaultOnAHelperThreadGivesTheTerminalBack) {
+  // The terminal taken as the program takes it, then a real fault on a thread started as
+  // the program starts its reader and layout threads.
+  PtyOptions options = throughShell(dir, "ulimit -c 0; ");
+  options.arguments.back().replace(options.arguments.back().rfind(vuzovirazBinary()),
+                                   vuzovirazBinary().size(), probeProgram("thread_fault_probe"));
+  PtySession s(options);
+  EXPECT_EQ(s.waitForExit(), 128 + SIGSEGV) << s.screenText();
+  EXPECT_TRUE(s.screenContains("ready"));
+  EXPECT_EQ(s.terminalMode(), s.initialMode());
+  EXPECT_TRUE(s.cursor().visible);
+  EXPECT_TRUE(scrollRegionGivenBack(s));
+}
+
 TEST_F(Faults, ASignalWhileTheComspecProgramListsGivesTheWholeWindowBack) {
   const fs::path shell = dir.write("shell.sh", "#!/bin/sh\necho listing; sleep 1\n");
   fs::permissions(shell, fs::perms::owner_all);

@@ -5,12 +5,17 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -45,6 +50,19 @@ pid_t shellPid(const TempDir& dir) {
   }
   return static_cast<pid_t>(std::stol(dir.read("pid")));
 }
+
+/// Whether `condition` comes to hold within `timeout`, looked at every few milliseconds:
+/// for what shows nowhere on the terminal.
+bool eventually(const std::function<bool()>& condition, milliseconds timeout = defaultTimeout) {
+  for (const Clock::time_point deadline = Clock::now() + timeout; !condition();) {
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(milliseconds{5});
+  }
+  return true;
+}
+
+/// Long enough for a run of a large source to get where a test steps in on a busy machine.
+constexpr milliseconds longWait{30000};
 
 /// Lines all indented, so that the survey reads every one of them.
 std::string indentedLines(int count) {
@@ -190,6 +208,93 @@ TEST(Hostile, ASignalWhileTheSpoolerIsWaitedForStopsItAndEndsTheRunByThatSignal)
   EXPECT_EQ(runningInGroup(spooler), 0) << "the spooler or a program it started goes on";
 }
 
+// ---- Filter mode's copy of a standard input that gives nothing ----
+
+/// Whether a thread of process `pid` sleeps in a write to a full pipe.
+bool waitsToWriteAPipe(pid_t pid) {
+  const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code error;
+  for (const fs::directory_entry& task : fs::directory_iterator(tasks, error)) {
+    std::ifstream wchan(task.path() / "wchan");
+    std::string where;
+    if (std::getline(wchan, where) && where.ends_with("pipe_write")) return true;
+  }
+  return false;
+}
+
+/// Whether process `pid` catches signal `signalNumber` (its handler is installed).
+bool catches(pid_t pid, int signalNumber) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("SigCgt:")) {
+      return ((std::stoull(line.substr(7), nullptr, 16) >> (signalNumber - 1)) & 1) != 0;
+    }
+  }
+  return false;
+}
+
+TEST(Hostile, FilterModesCopyOfAStandardInputThatWaitsEndsAtOnceOnASignal) {
+  const struct {
+    const char* name;
+    int signalNumber;
+    bool typed;  ///< Ctrl-C typed at the terminal that is standard input
+  } cases[] = {
+      {"SIGTERM", SIGTERM, false},
+      {"SIGHUP", SIGHUP, false},
+      {"SIGINT", SIGINT, false},
+      {"Ctrl-C at the terminal", SIGINT, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    runCase([&] {
+      TempDir dir;
+      // A writer that holds standard input open and says nothing, or the terminal itself.
+      std::optional<FifoFeed> input;
+      if (!c.typed) input.emplace(dir.path() / "in");
+      PtySession s(
+          programByShell(dir, c.typed ? "exec VZ -c - > out" : "exec VZ -c < in > out"));
+      if (input) {
+        ASSERT_TRUE(input->open());
+      }
+      const pid_t pid = shellPid(dir);
+      ASSERT_TRUE(eventually([&] { return catches(pid, c.signalNumber); })) << "no handler";
+      const Clock::time_point asked = Clock::now();
+      if (c.typed) {
+        s.type(keys::ctrlC);
+      } else {
+        ::kill(pid, c.signalNumber);
+      }
+      EXPECT_EQ(s.waitForExit(milliseconds{2000}), 128 + c.signalNumber);
+      EXPECT_LT(Clock::now() - asked, milliseconds{1000});
+      EXPECT_EQ(s.terminalMode(), s.initialMode());
+      EXPECT_EQ(dir.read("out"), "");
+    });
+  }
+}
+
+// ---- A spooler that stops ----
+
+TEST(Hostile, ASpoolerStoppedToReadTheTerminalIsEndedAndReportedAsThePrintersFault) {
+  TempDir dir;
+  dir.write("f8.txt", indentedLines(50));
+  // As a spooler that asks for a password would: from its own process group, in the
+  // background, the read stops it (SIGTTIN).
+  PtyOptions options = programByShell(dir, "exec VZ --yes -m1 -py f8.txt 2> err");
+  options.environment["LPT1"] = "|echo $$ > spooler; cat > printout; read x </dev/tty";
+  PtySession s(options);
+  EXPECT_EQ(s.waitForExit(), 68);
+  EXPECT_TRUE(s.screenContains("Device unavailable in line")) << s.screenText();
+  EXPECT_TRUE(s.screenContains("The printer's spooler stopped to read the terminal"));
+  EXPECT_EQ(s.terminalMode(), s.initialMode());
+  EXPECT_NE(dir.read("err").find("(error 68 in line 640): the printer's spooler stopped to read "
+                                 "the terminal\n"),
+            std::string::npos)
+      << dir.read("err");
+  EXPECT_NE(dir.read("printout").find("line 50 of a text"), std::string::npos);
+  const pid_t spooler = static_cast<pid_t>(std::stol(dir.read("spooler")));
+  EXPECT_EQ(runningInGroup(spooler), 0) << "the spooler goes on";
+}
+
 // ---- Closed standard descriptors ----
 
 TEST(Hostile, WithStandardDescriptorsClosedTheDestinationHoldsTheCleanedLinesAlone) {
@@ -246,22 +351,110 @@ TEST(Hostile, ASecondRunOnADestinationAnotherRunWritesIsRefusedAndChangesNothing
 
 // ---- The source replaced between its two reads ----
 
+void writeOver(const fs::path& path, off_t at);
+
 TEST(Hostile, ASourceReplacedAfterTheSurveyIsRefusedBeforeAnythingIsWritten) {
-  TempDir dir;
-  dir.write("memo.txt", "        deep\r\n        lines\r\n");
-  dir.write("other.txt", "flat\r\nlines\r\n");
-  PtySession s(vuzovirazIn(dir));
-  answerDialog(s, Dialog{});
-  answer(s, confirmQuestion, "y");
-  waitForQuestion(s, marginQuestion);
-  fs::rename(dir.path() / "other.txt", dir.path() / "memo.txt");
-  answer(s, marginQuestion, "");
-  s.waitForText(keyPrompt);
-  EXPECT_TRUE(s.screenContains("Path/File access error")) << s.screenText();
-  EXPECT_EQ(dismissKeyPrompt(s), 75);
-  EXPECT_EQ(s.terminalMode(), s.initialMode());
-  EXPECT_FALSE(fs::exists(dir.path() / "memo.kvp"));
-  EXPECT_EQ(dir.read("memo.txt"), "flat\r\nlines\r\n");
+  for (const bool inPlace : {false, true}) {
+    SCOPED_TRACE(inPlace ? "written over in place, the times set back" : "replaced");
+    TempDir dir;
+    dir.write("memo.txt", "        deep\r\n        lines\r\n");
+    dir.write("other.txt", "flat\r\nlines\r\n");
+    PtySession s(vuzovirazIn(dir));
+    answerDialog(s, Dialog{});
+    answer(s, confirmQuestion, "y");
+    waitForQuestion(s, marginQuestion);
+    if (inPlace) {
+      writeOver(dir.path() / "memo.txt", 0);
+    } else {
+      fs::rename(dir.path() / "other.txt", dir.path() / "memo.txt");
+    }
+    answer(s, marginQuestion, "");
+    s.waitForText(keyPrompt);
+    EXPECT_TRUE(s.screenContains("Path/File access error in line 460")) << s.screenText();
+    EXPECT_EQ(dismissKeyPrompt(s), 75);
+    EXPECT_EQ(s.terminalMode(), s.initialMode());
+    EXPECT_FALSE(fs::exists(dir.path() / "memo.kvp"));
+  }
+}
+
+// ---- The source changed while the pass reads it ----
+
+struct SourceChange {
+  const char* name;
+  /// Changes the source at `path` far ahead of what the pass has read: at `far`, the middle
+  /// of a line well into its second half.
+  void (*change)(const fs::path& path, off_t far);
+};
+
+void writeOver(const fs::path& path, off_t far) {
+  // Written over in place, then the times set back to what they were.
+  struct stat before {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::pwrite(fd, "XX", 2, far), 2);
+  ::close(fd);
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+void writeThroughAMapping(const fs::path& path, off_t far) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const off_t size = ::lseek(fd, 0, SEEK_END);
+  void* map = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ | PROT_WRITE, MAP_SHARED,
+                     fd, 0);
+  ::close(fd);
+  ASSERT_NE(map, MAP_FAILED);
+  static_cast<char*>(map)[far] = 'X';
+  ::munmap(map, static_cast<std::size_t>(size));
+}
+
+TEST(Hostile, ASourceChangedDuringThePassEndsItWithError75AndWholeLines) {
+  // Held by the spooler, the pass has read well under 1 MB (the lines and blocks read ahead
+  // included) when the source is changed near its 2 MB.
+  const std::string source = indentedLines(50000);
+  const std::string expected = fileRunResult(source, "-m1");
+  const off_t far = static_cast<off_t>(source.find("line 40000 ")) + 3;
+  const SourceChange changes[] = {
+      {"emptied", [](const fs::path& path, off_t) { fs::resize_file(path, 0); }},
+      {"shrunk mid-line",
+       [](const fs::path& path, off_t at) { fs::resize_file(path, static_cast<std::uintmax_t>(at)); }},
+      {"appended",
+       [](const fs::path& path, off_t) {
+         std::ofstream(path, std::ios::binary | std::ios::app) << "      appended\r\n";
+       }},
+      {"written over in place, the times set back", writeOver},
+      {"written through a shared mapping", writeThroughAMapping},
+  };
+  for (const SourceChange& change : changes) {
+    SCOPED_TRACE(change.name);
+    runCase([&] {
+      TempDir dir;
+      dir.write("f8.txt", source);
+      // The spooler holds the pass at its first lines until the source has been changed.
+      PtyOptions options = programByShell(dir, "exec VZ --yes -m1 -py -fy f8.txt > log");
+      options.environment["LPT1"] = heldSpooler(dir);
+      PtySession s(options);
+      // The pass has handled lines once it waits to write to the spooler's full pipe.
+      const pid_t pid = shellPid(dir);
+      ASSERT_TRUE(eventually([&] { return waitsToWriteAPipe(pid); }, longWait))
+          << "the pass did not fill the printer's pipe";
+      change.change(dir.path() / "f8.txt", far);
+      releasePrinter(dir);
+      const int status = s.waitForExit(longWait);
+      const std::string log = dir.read("log");
+      EXPECT_EQ(status, 75) << log.substr(log.size() - std::min<std::size_t>(log.size(), 300));
+      EXPECT_NE(log.find("Path/File access error in line 480"), std::string::npos)
+          << log.substr(log.size() - std::min<std::size_t>(log.size(), 300));
+      const std::string written = dir.read("f8.kvp");
+      EXPECT_FALSE(written.empty());
+      EXPECT_LT(written.size(), expected.size());
+      EXPECT_TRUE(expected.starts_with(written)) << written.size() << " bytes";
+      EXPECT_TRUE(written.ends_with("\r\n")) << "ends inside a line";
+      EXPECT_EQ(s.terminalMode(), s.initialMode());
+    });
+  }
 }
 
 // ---- A window too small to show the screen ----

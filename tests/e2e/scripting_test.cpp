@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -228,16 +229,67 @@ TEST(Scripting, AFullDiskIsNamedWithTheDestinationAndTheSystemsReason) {
             "device\n");
 }
 
-TEST(Scripting, ABreakAtAQuestionStopsTheLoopOfAnInteractiveShell) {
-  MemoDir dir;
-  PtyOptions options = vuzovirazIn(dir);
+/// An interactive shell, its prompt "[STATUS]> ", with `options`' surroundings.
+PtyOptions interactiveShell(PtyOptions options) {
   options.program = "/bin/bash";
   options.arguments = {"--norc", "--noprofile", "-i"};
   options.environment["PS1"] = "[$?]> ";
-  PtySession s(options);
+  return options;
+}
+
+/// Types into the shell of `s`, once it prompts, a loop that runs vuzoviraz with `arguments`
+/// on memo.txt twice ("ran" after each, "after" at the end).
+void typeLoopOverTheMemoTwice(PtySession& s, const std::string& arguments = "") {
   s.waitForText("[0]>");
-  s.type("for f in memo.txt memo.txt; do " + shellWord(vuzovirazBinary()) +
+  s.type("for f in memo.txt memo.txt; do " + shellWord(vuzovirazBinary()) + arguments +
          " \"$f\"; echo \"ran $f\"; done; echo after\r");
+}
+
+TEST(Scripting, CtrlCDuringTheProcessingEndsItAsEscDoesThenStopsTheLoopOfAShell) {
+  const std::string line = "indented line of a long file";
+  const std::string whole = crlfLines(std::vector<std::string>(20000, "   " + line));
+  for (const bool inPass : {false, true}) {
+    SCOPED_TRACE(inPass ? "during the pass" : "during the survey");
+    runCase([&] {
+      TempDir dir;
+      // The survey reads a FIFO that then holds still; the pass prints to a spooler that
+      // takes nothing until it is let go: either is under way whenever Ctrl-C comes.
+      std::optional<FifoFeed> fifo;
+      if (inPass) {
+        dir.write("memo.txt", whole);
+      } else {
+        fifo.emplace(dir.path() / "memo.txt");
+      }
+      PtySession s(interactiveShell(inPass ? printingSlowly(dir) : vuzovirazIn(dir)));
+      typeLoopOverTheMemoTwice(s, inPass ? " -y -py -fy" : " -y");
+      if (inPass) {
+        s.waitForText(line);  // the pass echoes its lines
+      } else {
+        ASSERT_TRUE(fifo->write(whole));
+        s.waitForText(std::string(80, '.'));  // the survey's progress marks
+      }
+      s.type(keys::ctrlC);
+      if (inPass) releasePrinter(dir);
+      s.waitForText("[130]>");  // ended by SIGINT: the loop went no further
+      EXPECT_TRUE(s.screenContains("*** Program aborted ***")) << s.screenText();
+      EXPECT_FALSE(s.screenContains(quitQuestion));
+      EXPECT_FALSE(s.screenContains(keyPrompt));
+      EXPECT_FALSE(s.screenContains("ran memo.txt"));
+      EXPECT_FALSE(s.screenContains("after"));
+      if (inPass) {
+        expectWholeLinesWritten(dir.read("memo.kvp"),
+                                crlfLines(std::vector<std::string>(20000, line)));
+      } else {
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "memo.kvp"));
+      }
+    });
+  }
+}
+
+TEST(Scripting, ABreakAtAQuestionStopsTheLoopOfAnInteractiveShell) {
+  MemoDir dir;
+  PtySession s(interactiveShell(vuzovirazIn(dir)));
+  typeLoopOverTheMemoTwice(s);
   waitForQuestion(s, blankQuestion);
   s.type(keys::ctrlC);
   s.waitForText(keyPrompt);

@@ -32,7 +32,7 @@ field() { dpkg-deb -f "${package[0]}" "$1"; }
 [[ "$(field Package)" == vuzoviraz ]] || fail "Package: $(field Package)"
 [[ "$(field Version)" == "$version" ]] || fail "Version: $(field Version)"
 depends="$(field Depends)"
-for library in 'libc6 (>= ' 'libstdc++6 (>= ' 'libtermkey1 (>= ' 'libicu72 (>= '; do
+for library in 'libc6 (>= ' 'libstdc++6 (>= ' 'libtermkey1 (>= ' 'libicu72 (>= ' 'libxxhash0 (>= '; do
   [[ "$depends" == *"$library"* ]] || fail "Depends lacks ${library% (>= }: $depends"
 done
 [[ "$(field Maintainer)" != *@localhost* ]] || fail "Maintainer: $(field Maintainer)"

@@ -70,7 +70,7 @@ TEST_P(Survey, ReportsEachNewSmallestIndentation) {
   EXPECT_EQ(screen.rows(), expected);
   int unpolled = 0;
   while (!console().pollKey().empty()) ++unpolled;
-  EXPECT_EQ(40 - unpolled, c.linesPolled);
+  EXPECT_EQ(40 - unpolled, c.linesPolled + 1);  // and the last look at the end
   // The survey closed the source: it opens again on the same channel.
   EXPECT_NO_THROW(devices.files.openForReading(sourceChannel, sourceSpec));
 }
