@@ -58,8 +58,6 @@ class WholeSourceEncoding {
   /// only where a byte above 127 or a zero byte stands in its block; the reading of lines
   /// ends there anyway).
   bool settled() const { return settled_; }
-  /// Whether a byte of 128 or more was among the data taken so far.
-  bool metHighByte() const { return high_; }
   /// The verdict on the bytes taken so far; final once settled.
   TextEncoding encoding() const {
     return high_ && !malformed_ ? TextEncoding::utf8 : TextEncoding::cp437;

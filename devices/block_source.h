@@ -62,6 +62,8 @@ class BlockSource {
   /// True while the file is read ahead: a regular file of more than readAheadAbove bytes,
   /// unchanged since it was opened, that gives the same bytes whenever it is read.
   bool readsAhead() const { return readAhead_; }
+  /// Whether the source is a regular file, which gives the same bytes whenever it is read.
+  bool isRegular() const { return regular_; }
   /// Keeps the bytes of the block nextBlock gave last where they are, for as long as the
   /// views into them are needed, when they were read ahead and a spare can take their place:
   /// true when they are kept (now or before). Kept bytes stay with the source until a later

@@ -119,10 +119,8 @@ std::unique_ptr<FileChannel> FileChannel::reading(UniqueFd fd, const HostName& n
   channel->encoding_ = textEncoding;
   channel->byteOrderMark_ = mark;
   channel->reader_.emplace(std::move(source), rule, choice == LineEndChoice::automatic);
-  // Under the automatic choice the first bytes' guess stands only where they settle it;
-  // otherwise the reading finds the encoding of the whole source.
+  // Under the automatic choice the first bytes' guess stands only where they settle it.
   channel->encodingSettled_ = encoding != EncodingChoice::automatic || encodingSettledBy(first);
-  if (!channel->encodingSettled_) channel->reader_->findWholeEncoding();
   if (mark) channel->reader_->skipFirstBytes(byteOrderMark.size());
   return channel;
 }

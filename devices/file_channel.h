@@ -41,6 +41,9 @@ class FileChannel {
   static std::unique_ptr<FileChannel> writeToDescriptor(int fd, const HostName& name,
                                                         LineEndRule rule);
   bool isReading() const { return reader_.has_value(); }
+  /// The descriptor of the open file, for reads of its own at given offsets (pread), which
+  /// leave the channel's own reading alone.
+  int descriptor() const { return fd_.get(); }
   const std::string& fullName() const { return fullName_; }
   FileIdentity identity() const { return version_.identity; }
   /// The state the file was in when the channel opened it.

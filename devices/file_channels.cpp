@@ -114,6 +114,12 @@ LineReader& FileChannels::reader(ChannelNumber channel) {
   return openChannel(channel).reader();
 }
 
+int FileChannels::readDescriptor(ChannelNumber channel) {
+  FileChannel& open = openChannel(channel);
+  open.reader();  // error 52 for a channel that writes
+  return open.descriptor();
+}
+
 std::string_view FileChannels::readLineView(ChannelNumber channel, Text& room) {
   return openChannel(channel).reader().readLineView(room);
 }

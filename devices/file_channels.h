@@ -71,6 +71,9 @@ class FileChannels {
   void writeLine(ChannelNumber channel, std::string_view text);
   /// Writes `text` alone to `channel` (a byte-order mark in front of the first line).
   void writeText(ChannelNumber channel, std::string_view text);
+  /// The descriptor of the file open for reading on `channel`, for reads at given offsets
+  /// (pread) that leave the channel's position alone. Error 54 when it is not open.
+  int readDescriptor(ChannelNumber channel);
   /// The state of the file open on `channel` when it was opened.
   const FileVersion& version(ChannelNumber channel);
   /// True when the file of `identity` is open on any channel.

@@ -13,13 +13,6 @@ constexpr std::uint8_t endOfDataByte = LineSplitter::endOfDataByte;
 
 bool LineReader::refill() {
   block_ = source_->nextBlock();
-  if (wholeEncoding_) {
-    if (block_.empty()) {
-      wholeEncoding_->finish();
-    } else {
-      wholeEncoding_->take(block_);
-    }
-  }
   rest_ = block_;
   marked_ = false;
   return !rest_.empty();

@@ -15,7 +15,6 @@
 #include "base/text.h"
 #include "devices/block_size.h"
 #include "devices/block_source.h"
-#include "base/text_encoding.h"
 #include "devices/line_splitter.h"
 
 class LineReader {
@@ -34,14 +33,6 @@ class LineReader {
   void skipFirstBytes(std::size_t count) {
     refill();
     rest_ = rest_.subspan(std::min(count, rest_.size()));
-  }
-  /// Finds the encoding of the whole source as its blocks are taken, from the next one on
-  /// (called before any line is read).
-  void findWholeEncoding() { wholeEncoding_.emplace(); }
-  /// The encoding of the whole source as found so far, when findWholeEncoding asked for it;
-  /// settled at the latest once the end of the data is met.
-  const WholeSourceEncoding* wholeEncoding() const {
-    return wholeEncoding_ ? &*wholeEncoding_ : nullptr;
   }
   /// True when no byte is left before the end of the data (the end of the file, or byte 26
   /// and everything behind it); consumes nothing of the next line.
@@ -62,6 +53,8 @@ class LineReader {
   /// True when reading lines ahead of their use takes nothing from the file that anybody
   /// could miss (see BlockSource::readsAhead).
   bool readsAhead() const { return source_->readsAhead(); }
+  /// Whether the source is a regular file (see BlockSource::isRegular).
+  bool isRegular() const { return source_->isRegular(); }
   /// The same line, errors and state as readLine, without a copy where it can: a view into
   /// the current block when the line and its line end lie whole in it and it holds no byte
   /// that needs more than cutting (a zero byte, byte 26, under the DOS rule a line feed);
@@ -143,5 +136,4 @@ class LineReader {
   /// bytes, byte 26), 64 bytes to a word; made when a line is first looked for in it.
   std::array<std::uint64_t, byte_scan::markWordsFor(blockSize)> marks_{};
   bool marked_ = false;  ///< marks_ is that of block_
-  std::optional<WholeSourceEncoding> wholeEncoding_;
 };

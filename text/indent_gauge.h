@@ -26,13 +26,6 @@ class IndentGauge {
   /// Measures `line` (lines shorter than 3 characters are left out).
   IndentStep measure(std::string_view line);
 
-  /// A gauge that goes on from where this one stands, measuring under `rules`.
-  IndentGauge goingOnUnder(const TextRules& rules) const {
-    IndentGauge gauge = *this;
-    gauge.rules_ = rules;
-    return gauge;
-  }
-
   std::int16_t minimumIndent() const { return minimumIndent_; }
   /// True once the smallest indentation is 0: no line can make it smaller.
   bool settled() const { return minimumIndent_ == 0; }

@@ -1,7 +1,7 @@
 #include "text/margin_survey.h"
 
 #include <cstddef>
-#include <optional>
+#include <memory>
 #include <string_view>
 
 #include "base/answer_conversion.h"
@@ -11,6 +11,7 @@
 #include "console/console.h"
 #include "devices/devices.h"
 #include "devices/input_wait.h"
+#include "devices/whole_file_encoding.h"
 #include "text/characters.h"
 #include "text/indent_gauge.h"
 #include "text/source_lines.h"
@@ -60,61 +61,41 @@ class ProgressMarks {
   std::size_t waiting_ = 0;
 };
 
-/// The other encoding's rules, for the gauge that measures the lines as the whole source may
-/// yet have them read.
-TextRules otherEncoding(const TextRules& rules) {
-  const TextEncoding other =
-      rules.encoding == TextEncoding::utf8 ? TextEncoding::cp437 : TextEncoding::utf8;
-  return TextRules{other, rules.tabStops};
-}
-
 /// Reads the source to its end, or until the indentation is 0, or until Esc: each line
-/// measured, a new minimum reported, a progress mark for every other measured line. Where the
-/// encoding of the whole source is still to be found (`rules` then the first bytes' guess),
-/// the reading goes on to the end of the data unless the encoding is settled earlier and its
-/// measure is 0; the lines are measured under the other encoding too from the first block
-/// with a byte above 127 on (before it both measure alike). The result is the measure of
-/// the encoding found, which it holds.
+/// measured, a new minimum reported, a progress mark for every other measured line.
 SurveyResult measureLines(Console& console, FileChannels& files, const TextRules& rules) {
   IndentGauge gauge(rules);
   ProgressMarks marks(console);
-  LineReader& reader = sourceReader(files, lines::surveyRead);
-  const WholeSourceEncoding* whole = reader.wholeEncoding();
-  std::optional<IndentGauge> other;  // from the first byte above 127 on
-  const auto found = [&]() -> const IndentGauge& {
-    return other && whole->encoding() != rules.encoding ? *other : gauge;
-  };
-  // Whether the encoding, and the measure under it, can change no more.
-  const auto settled = [&] {
-    if (whole == nullptr) return gauge.settled();
-    if (!whole->settled()) return false;
-    return found().settled();
-  };
   Text line;  // the room of a line that cannot be viewed where it lies
   const bool aborted =
-      readSourceLines(console, reader, lines::surveyRead, line, 0,
+      readSourceLines(console, sourceReader(files, lines::surveyRead), lines::surveyRead, line, 0,
                       [&](std::string_view read, std::int16_t number) {
-                        if (whole != nullptr && !other && whole->metHighByte()) {
-                          other.emplace(gauge.goingOnUnder(otherEncoding(rules)));
-                        }
-                        if (other && !other->settled()) other->measure(read);
-                        if (gauge.settled()) return settled() ? LineVerdict::enough
-                                                              : LineVerdict::more;
                         const IndentStep step = gauge.measure(read);
                         if (step == IndentStep::newMinimum) {
                           marks.write();
                           reportNewMinimum(console, number, gauge.minimumIndent());
                         }
-                        if (gauge.settled()) return settled() ? LineVerdict::enough
-                                                              : LineVerdict::more;
+                        if (gauge.settled()) return LineVerdict::enough;
                         if (step != IndentStep::notMeasured) marks.add();
                         marks.writeBeforeLook();
                         return LineVerdict::more;
                       });
   // A key typed before the end counts, whichever line the last batched look was at.
-  SurveyResult result{found().minimumIndent(), aborted || isAbortKey(console.pollKeyNow())};
-  result.encoding = whole != nullptr ? whole->encoding() : rules.encoding;
-  return result;
+  return SurveyResult{gauge.minimumIndent(), aborted || isAbortKey(console.pollKeyNow())};
+}
+
+/// The smallest indentation of the source open on channel 1 under `rules`, read from its
+/// start again without a word on the screen; Esc stops it as it stops the survey.
+SurveyResult measureSilently(Console& console, FileChannels& files, const TextRules& rules) {
+  IndentGauge gauge(rules);
+  Text line;
+  const bool aborted =
+      readSourceLines(console, sourceReader(files, lines::surveyRead), lines::surveyRead, line, 0,
+                      [&](std::string_view read, std::int16_t) {
+                        gauge.measure(read);
+                        return gauge.settled() ? LineVerdict::enough : LineVerdict::more;
+                      });
+  return SurveyResult{gauge.minimumIndent(), aborted};
 }
 }  // namespace
 
@@ -132,14 +113,39 @@ SurveyResult surveyMargin(Console& console, Devices& devices, const FileName& so
     }
     sourceRead = devices.files.version(sourceChannel);
   }
+  // Where the first bytes leave the encoding open, a regular file is read through for it
+  // meanwhile, on a thread of its own.
+  std::unique_ptr<WholeFileEncoding> whole;
+  if (!form.encodingSettled && devices.files.reader(sourceChannel).isRegular()) {
+    whole = WholeFileEncoding::start(devices.files.readDescriptor(sourceChannel));
+  }
   console.endLine();
   console.writeText("Determining left margin: ");
   SurveyResult result =
       measureLines(console, devices.files, TextRules{form.encoding, reading.tabStops});
   result.lineEnds = form.lineEnds;
+  result.encoding = form.encoding;
   result.byteOrderMark = form.byteOrderMark;
   result.sourceRead = sourceRead;
   if (result.aborted) return result;  // the run frame closes the files on its way out
+  if (whole) {
+    result.encoding = whole->encoding();
+    whole.reset();
+    if (result.encoding != form.encoding) {
+      // The lines were measured as the first bytes had them: again, as the whole file has them.
+      {
+        const LineScope step(lines::surveyOpen);
+        devices.closeAllFiles();
+        devices.files.openForReading(sourceChannel, source, reading.lineEnds,
+                                     fixedChoice(result.encoding));
+      }
+      const SurveyResult again = measureSilently(
+          console, devices.files, TextRules{result.encoding, reading.tabStops});
+      result.minimumIndent = again.minimumIndent;
+      result.aborted = again.aborted;
+      if (result.aborted) return result;
+    }
+  }
   result.sourceBytes = devices.files.reader(sourceChannel).record();
   const LineScope step(lines::surveyClose);
   devices.closeAllFiles();

@@ -33,8 +33,9 @@ struct SurveyReading {
 };
 
 /// Reads `source` once on channel 1, its lines ended by the rule and read in the encoding
-/// that `reading` gives (for `automatic`, that of the whole source: where the first block
-/// does not settle it, the reading goes on to the end of the data), reporting each new
+/// that `reading` gives (for `automatic`, that of the whole file: where the first block
+/// does not settle it, a regular file is read through for it on a thread of its own, and
+/// its lines measured again where it is not the first block's guess), reporting each new
 /// smallest indentation.
 SurveyResult surveyMargin(Console& console, Devices& devices, const FileName& source,
                           const SurveyReading& reading);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "device_fixture.h"
 #include "devices/block_size.h"
 #include "devices/file_channels.h"
+#include "devices/whole_file_encoding.h"
 
 namespace {
 using Lines = std::vector<std::string>;
@@ -438,5 +440,50 @@ TEST_F(LineReading, EncodingAndByteOrderMarkAtTheOpening) {
     EXPECT_EQ(lines, c.lines) << c.name;
     files.closeAll();
   }
+}
+
+// The encoding of a whole file, read through on a thread of its own by reads at offsets
+// while the channel reads the lines: the lines come whole and in order all the same.
+TEST_F(LineReading, TheWholeFilesEncodingIsFoundAlongsideTheLines) {
+  const std::string lines = [] {
+    std::string text;
+    while (text.size() < 1024 * 1024) text += "a line of ASCII\r\n";
+    return text;
+  }();
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool settledAtOpening;
+    TextEncoding encoding;
+  } cases[] = {
+      {"ASCII throughout", lines, false, TextEncoding::cp437},
+      {"UTF-8 after 1 MiB", lines + "caf\xC3\xA9\r\n", false, TextEncoding::utf8},
+      {"a byte that is no UTF-8 after 1 MiB", "caf\xC3\xA9\r\n" + lines + "\xFF\r\n", false,
+       TextEncoding::cp437},
+      {"the data end before it", "caf\xC3\xA9\r\n\x1A" + lines + "\xFF", true,
+       TextEncoding::utf8},
+  };
+  for (const auto& c : cases) {
+    writeFile("source.txt", c.bytes);
+    FileChannels files;
+    const SourceForm form = files.openForReading(sourceChannel, "SOURCE.TXT",
+                                                 LineEndChoice::automatic,
+                                                 EncodingChoice::automatic);
+    EXPECT_EQ(form.encodingSettled, c.settledAtOpening) << c.name;
+    const std::unique_ptr<WholeFileEncoding> whole =
+        WholeFileEncoding::start(files.readDescriptor(sourceChannel));
+    std::string read;
+    while (!files.atEndOfFile(sourceChannel)) read += files.readLine(sourceChannel).str() + "\r\n";
+    EXPECT_EQ(read, c.bytes.substr(0, c.bytes.find('\x1A'))) << c.name;
+    EXPECT_EQ(c.settledAtOpening ? form.encoding : whole->encoding(), c.encoding) << c.name;
+    files.closeAll();
+  }
+  // Left before its end, the reading stops and its thread is gone.
+  writeFile("source.txt", lines + lines + lines);
+  FileChannels files;
+  files.openForReading(sourceChannel, "SOURCE.TXT", LineEndChoice::automatic,
+                       EncodingChoice::automatic);
+  WholeFileEncoding::start(files.readDescriptor(sourceChannel)).reset();
+  files.closeAll();
 }
 }  // namespace
