@@ -9,9 +9,11 @@
 
 #include "base/run_error.h"
 #include "console/signals/signal_table.h"
+#include "devices/file_identity.h"
 #include "devices/host_faults.h"
 
-BlockSource::BlockSource(int fd, StopWatch stopWanted) : fd_(fd), stopWanted_(std::move(stopWanted)) {
+BlockSource::BlockSource(int fd, StopWatch stopWanted)
+    : fd_(fd), stopWanted_(std::move(stopWanted)) {
   struct stat info {};
   const bool regular = ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
   regular_ = regular;
@@ -99,6 +101,8 @@ ByteBlock BlockSource::nextBlock() {
 void BlockSource::holdTo(ReadRecord earlier) {
   if (!regular_) return;
   check_.emplace(std::move(earlier));
+  struct stat info {};
+  if (::fstat(fd_, &info) == 0) heldVersion_ = versionOf(info);
   if (blocksGiven_ == 1) checked(lastGiven_);  // the first block, still where it was given
 }
 
@@ -120,12 +124,20 @@ ByteBlock BlockSource::given(ByteBlock block, std::optional<std::uint64_t> diges
 }
 
 ByteBlock BlockSource::checked(ByteBlock block, std::optional<std::uint64_t> digest) {
-  const bool agrees = block.empty() ? check_->endAgrees()
-                      : digest      ? check_->add(block, *digest)
-                                    : check_->add(block);
   // A file changed since the earlier reading gives other lines than those it was read for.
+  const bool agrees = block.empty() ? check_->endAgrees() && unchangedSinceHeld()
+                                    : (digest ? check_->add(block, *digest) : check_->add(block)) &&
+                                          (check_->withinTheRecord() || unchangedSinceHeld());
   if (!agrees) raiseError(errors::pathFileAccessError);
   return block;
+}
+
+bool BlockSource::unchangedSinceHeld() const {
+  // Bytes the earlier reading never got to have no digest to compare; a write to them
+  // (through a descriptor or a shared mapping, whatever times are set back after it)
+  // still shows in the time of the last change.
+  struct stat info {};
+  return ::fstat(fd_, &info) == 0 && versionOf(info) == heldVersion_;
 }
 
 bool BlockSource::keepNewBlock() {

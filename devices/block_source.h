@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "devices/block_size.h"
+#include "devices/file_identity.h"
 #include "devices/input_wait.h"
 #include "devices/kept_block.h"
 #include "devices/line_splitter.h"
@@ -51,8 +52,9 @@ class BlockSource {
   ReadRecord record() const { return recorder_.record(); }
   /// Holds the bytes nextBlock gives to `earlier`, the record of an earlier reading of a
   /// regular file: at the first block that shows them to differ (another digest, bytes past
-  /// the end it met, an end before all its bytes came), error 75 is raised instead of the
-  /// block. Before the second nextBlock; a first block given already is checked at once.
+  /// the end it met or the file's size then, an end before all its bytes came, or at the end
+  /// a state changed since this call), error 75 is raised instead of the block. Before the second
+  /// nextBlock; a first block given already is checked at once.
   void holdTo(ReadRecord earlier);
   /// A regular file is read ahead (a thread, its ring of blocks, the kept blocks) only when
   /// it holds more than this: below it the thread costs more than it gains (measured: 40
@@ -92,14 +94,18 @@ class BlockSource {
   bool waits_ = false;  ///< no regular file: each read waits for bytes first
   StopWatch stopWanted_;
   std::array<std::uint8_t, blockSize> block_{};
-  std::size_t held_ = 0;          ///< bytes of the block read and not yet delivered
-  bool peeked_ = false;           ///< the block holds the peeked first block
-  bool ended_ = false;            ///< the end of the file was met
-  bool readAhead_ = false;        ///< read ahead while true: a regular file that has not changed
-  bool regular_ = false;          ///< a regular file: its bytes are recorded or held to a record
+  std::size_t held_ = 0;    ///< bytes of the block read and not yet delivered
+  bool peeked_ = false;     ///< the block holds the peeked first block
+  bool ended_ = false;      ///< the end of the file was met
+  bool readAhead_ = false;  ///< read ahead while true: a regular file that has not changed
+  /// Whether the file's state (size, times of modification and change) is still as when
+  /// holdTo was called.
+  bool unchangedSinceHeld() const;
+  FileVersion heldVersion_{};  ///< the file's state when holdTo was called
+  bool regular_ = false;       ///< a regular file: its bytes are recorded or held to a record
   ReadRecorder recorder_;
   std::optional<ReadCheck> check_;
-  std::size_t blocksGiven_ = 0;  ///< of a regular file
+  std::size_t blocksGiven_ = 0;    ///< of a regular file
   std::uint64_t aheadDigest_ = 0;  ///< of the full block takeAhead gave last
   ByteBlock lastGiven_;
   BlockPool spares_{keptBlocks};  ///< buffers to put in the place of kept blocks

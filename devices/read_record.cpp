@@ -63,15 +63,16 @@ void ReadRecorder::add(ByteBlock bytes, std::uint64_t digest) {
 }
 
 ReadRecord ReadRecorder::record() const {
-  ReadRecord record{bytes_, ended_, digests_};
+  ReadRecord record{bytes_, ended_, digests_, std::nullopt};
   if (bytes_ % ReadRecord::chunkBytes != 0) record.digests.push_back(chunk_.digest());
   return record;
 }
 
 bool ReadCheck::add(ByteBlock bytes) {
   while (!bytes.empty()) {
-    // Past the bytes recorded there is nothing to compare: only an end met says more.
-    if (bytes_ >= expected_.bytes) return !expected_.ended;
+    // Past the bytes recorded there is nothing to compare: only an end met, or the file's
+    // size when it was first read, says more.
+    if (bytes_ >= expected_.bytes) return addPastTheRecord(bytes.size());
     // A piece stops at the chunk's end or at the recorded bytes' end, where a digest waits.
     const std::size_t piece = static_cast<std::size_t>(
         std::min<std::uint64_t>(inChunk(bytes_, bytes.size()), expected_.bytes - bytes_));
@@ -85,6 +86,12 @@ bool ReadCheck::add(ByteBlock bytes) {
     }
   }
   return true;
+}
+
+bool ReadCheck::addPastTheRecord(std::size_t more) {
+  if (expected_.ended) return false;
+  bytes_ += more;
+  return !expected_.size || bytes_ <= *expected_.size;
 }
 
 bool ReadCheck::add(ByteBlock bytes, std::uint64_t digest) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "devices/line_splitter.h"
@@ -14,9 +15,12 @@
 struct ReadRecord {
   /// Bytes per digest.
   static constexpr std::uint64_t chunkBytes = 64 * 1024;
-  std::uint64_t bytes = 0;              ///< how many bytes the reading gave
-  bool ended = false;                   ///< whether it met the end of the file after them
+  std::uint64_t bytes = 0;             ///< how many bytes the reading gave
+  bool ended = false;                  ///< whether it met the end of the file after them
   std::vector<std::uint64_t> digests;  ///< one per chunk begun, in order
+  /// The file's size when the reading began, where known: a reading that stopped early
+  /// still tells that a second reading of the unchanged file ends there.
+  std::optional<std::uint64_t> size;
 };
 
 /// The digest of `bytes` as one chunk (the same as ChunkDigest's of the same bytes).
@@ -64,14 +68,24 @@ class ReadCheck {
  public:
   explicit ReadCheck(ReadRecord expected) : expected_(std::move(expected)) {}
   /// Takes the next bytes; false at the first difference they show: a chunk whose digest
-  /// differs, or bytes past the end the earlier reading met.
+  /// differs, or bytes past the end the earlier reading met or past the file's size then.
   bool add(ByteBlock bytes);
   /// As add, with `digest` of `bytes` made elsewhere (see ReadRecorder::add).
   bool add(ByteBlock bytes, std::uint64_t digest);
   /// Whether an end met now agrees: false when fewer bytes came than the earlier reading gave.
-  bool endAgrees() const { return bytes_ >= expected_.bytes; }
+  /// Whether every byte taken so far was compared with the earlier reading's.
+  bool withinTheRecord() const { return bytes_ <= expected_.bytes; }
+  /// Also false when the earlier reading stopped early and the file's size then is known, but
+  /// the bytes come to another count.
+  bool endAgrees() const {
+    return bytes_ >= expected_.bytes &&
+           (expected_.ended || !expected_.size || bytes_ == *expected_.size);
+  }
 
  private:
+  /// Takes `more` bytes past those recorded: false past the end or the size known.
+  bool addPastTheRecord(std::size_t more);
+
   ReadRecord expected_;
   ChunkDigest chunk_;
   std::uint64_t bytes_ = 0;

@@ -106,8 +106,8 @@ SurveyResult surveyMargin(Console& console, Devices& devices, const FileName& so
   {
     const LineScope step(lines::surveyOpen);
     try {
-      form = devices.files.openForReading(sourceChannel, source, reading.lineEnds,
-                                          reading.encoding);
+      form =
+          devices.files.openForReading(sourceChannel, source, reading.lineEnds, reading.encoding);
     } catch (const InputWaitStopped&) {
       return SurveyResult{.aborted = true};  // Esc while the first block was waited for
     }
@@ -139,14 +139,17 @@ SurveyResult surveyMargin(Console& console, Devices& devices, const FileName& so
         devices.files.openForReading(sourceChannel, source, reading.lineEnds,
                                      fixedChoice(result.encoding));
       }
-      const SurveyResult again = measureSilently(
-          console, devices.files, TextRules{result.encoding, reading.tabStops});
+      const SurveyResult again =
+          measureSilently(console, devices.files, TextRules{result.encoding, reading.tabStops});
       result.minimumIndent = again.minimumIndent;
       result.aborted = again.aborted;
       if (result.aborted) return result;
     }
   }
   result.sourceBytes = devices.files.reader(sourceChannel).record();
+  // The survey may have stopped early; the pass, opened on the same state, must still read
+  // the file to the size it had then.
+  if (sourceRead.size >= 0) result.sourceBytes.size = static_cast<std::uint64_t>(sourceRead.size);
   const LineScope step(lines::surveyClose);
   devices.closeAllFiles();
   return result;

@@ -1,6 +1,6 @@
 // The record of a reading and the check of a second one against it: the same bytes in any
-// pieces, whole chunks digested apart or not, agree; a change is found in the chunk it lies in, and not before; fewer bytes, or
-// more after an end, disagree.
+// pieces, whole chunks digested apart or not, agree; a change is found in the chunk it lies in, and
+// not before; fewer bytes, or more after an end, disagree.
 
 #include "devices/read_record.h"
 
@@ -71,8 +71,8 @@ TEST(ReadRecord, TheSameBytesInOtherPiecesAgree) {
 TEST(ReadRecord, ADifferenceIsFoundInItsChunk) {
   const std::vector<std::uint8_t> bytes = randomBytes(3 * chunk + 1234);
   const ReadRecord ended = recordOf(bytes, chunk, true);
-  const ReadRecord stoppedEarly = recordOf({bytes.begin(), bytes.begin() + 2 * chunk + 10},
-                                          chunk, false);
+  const ReadRecord stoppedEarly =
+      recordOf({bytes.begin(), bytes.begin() + 2 * chunk + 10}, chunk, false);
   std::vector<std::uint8_t> grown = bytes;
   grown.push_back('x');
   const struct {
@@ -117,6 +117,30 @@ TEST(ReadRecord, ADifferenceIsFoundInItsChunk) {
   for (const auto& c : cases) {
     for (const bool digested : {false, true}) {
       EXPECT_EQ(firstDisagreement(c.earlier, c.now, chunk, digested), c.disagreesAt) << c.name;
+    }
+  }
+}
+
+// A reading that stopped early, but knew the file's size: a second reading must end there.
+TEST(ReadRecord, AReadingThatStoppedEarlyStillHoldsTheSecondToTheFilesSize) {
+  const std::vector<std::uint8_t> bytes = randomBytes(3 * chunk + 1234);
+  ReadRecord stoppedEarly = recordOf({bytes.begin(), bytes.begin() + 10}, chunk, false);
+  stoppedEarly.size = bytes.size();
+  std::vector<std::uint8_t> grown = bytes;
+  grown.push_back('x');
+  const struct {
+    const char* name;
+    std::vector<std::uint8_t> now;
+    std::size_t disagreesAt;  ///< with pieces of one chunk
+  } cases[] = {
+      {"the same bytes", bytes, 0},
+      {"emptied", {}, 1},
+      {"cut short past the bytes read", {bytes.begin(), bytes.end() - 1}, bytes.size()},
+      {"grown past the size", grown, bytes.size() + 1},
+  };
+  for (const auto& c : cases) {
+    for (const bool digested : {false, true}) {
+      EXPECT_EQ(firstDisagreement(stoppedEarly, c.now, chunk, digested), c.disagreesAt) << c.name;
     }
   }
 }

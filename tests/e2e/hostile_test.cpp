@@ -124,17 +124,16 @@ void PrintTo(const FifoWait& w, std::ostream* out) {
 
 class FifoSource : public ::testing::TestWithParam<FifoWait> {};
 
-INSTANTIATE_TEST_SUITE_P(
-    Hostile, FifoSource,
-    ::testing::Values(FifoWait{"NoWriterSIGTERM", false, SIGTERM},
-                      FifoWait{"NoWriterSIGHUP", false, SIGHUP},
-                      FifoWait{"NoWriterSIGINT", false, SIGINT},
-                      FifoWait{"NoWriterEsc", false, 0},
-                      FifoWait{"SilentWriterSIGTERM", true, SIGTERM},
-                      FifoWait{"SilentWriterSIGHUP", true, SIGHUP},
-                      FifoWait{"SilentWriterSIGINT", true, SIGINT},
-                      FifoWait{"SilentWriterEsc", true, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Hostile, FifoSource,
+                         ::testing::Values(FifoWait{"NoWriterSIGTERM", false, SIGTERM},
+                                           FifoWait{"NoWriterSIGHUP", false, SIGHUP},
+                                           FifoWait{"NoWriterSIGINT", false, SIGINT},
+                                           FifoWait{"NoWriterEsc", false, 0},
+                                           FifoWait{"SilentWriterSIGTERM", true, SIGTERM},
+                                           FifoWait{"SilentWriterSIGHUP", true, SIGHUP},
+                                           FifoWait{"SilentWriterSIGINT", true, SIGINT},
+                                           FifoWait{"SilentWriterEsc", true, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(FifoSource, IsWaitedForUntilASignalOrEscEndsTheRun) {
   TempDir dir;
@@ -251,8 +250,7 @@ TEST(Hostile, FilterModesCopyOfAStandardInputThatWaitsEndsAtOnceOnASignal) {
       // A writer that holds standard input open and says nothing, or the terminal itself.
       std::optional<FifoFeed> input;
       if (!c.typed) input.emplace(dir.path() / "in");
-      PtySession s(
-          programByShell(dir, c.typed ? "exec VZ -c - > out" : "exec VZ -c < in > out"));
+      PtySession s(programByShell(dir, c.typed ? "exec VZ -c - > out" : "exec VZ -c < in > out"));
       if (input) {
         ASSERT_TRUE(input->open());
       }
@@ -402,8 +400,8 @@ void writeThroughAMapping(const fs::path& path, off_t far) {
   const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   const off_t size = ::lseek(fd, 0, SEEK_END);
-  void* map = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ | PROT_WRITE, MAP_SHARED,
-                     fd, 0);
+  void* map =
+      ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   ::close(fd);
   ASSERT_NE(map, MAP_FAILED);
   static_cast<char*>(map)[far] = 'X';
@@ -412,48 +410,53 @@ void writeThroughAMapping(const fs::path& path, off_t far) {
 
 TEST(Hostile, ASourceChangedDuringThePassEndsItWithError75AndWholeLines) {
   // Held by the spooler, the pass has read well under 1 MB (the lines and blocks read ahead
-  // included) when the source is changed near its 2 MB.
-  const std::string source = indentedLines(50000);
-  const std::string expected = fileRunResult(source, "-m1");
-  const off_t far = static_cast<off_t>(source.find("line 40000 ")) + 3;
-  const SourceChange changes[] = {
-      {"emptied", [](const fs::path& path, off_t) { fs::resize_file(path, 0); }},
-      {"shrunk mid-line",
-       [](const fs::path& path, off_t at) { fs::resize_file(path, static_cast<std::uintmax_t>(at)); }},
-      {"appended",
-       [](const fs::path& path, off_t) {
-         std::ofstream(path, std::ios::binary | std::ios::app) << "      appended\r\n";
-       }},
-      {"written over in place, the times set back", writeOver},
-      {"written through a shared mapping", writeThroughAMapping},
-  };
-  for (const SourceChange& change : changes) {
-    SCOPED_TRACE(change.name);
-    runCase([&] {
-      TempDir dir;
-      dir.write("f8.txt", source);
-      // The spooler holds the pass at its first lines until the source has been changed.
-      PtyOptions options = programByShell(dir, "exec VZ --yes -m1 -py -fy f8.txt > log");
-      options.environment["LPT1"] = heldSpooler(dir);
-      PtySession s(options);
-      // The pass has handled lines once it waits to write to the spooler's full pipe.
-      const pid_t pid = shellPid(dir);
-      ASSERT_TRUE(eventually([&] { return waitsToWriteAPipe(pid); }, longWait))
-          << "the pass did not fill the printer's pipe";
-      change.change(dir.path() / "f8.txt", far);
-      releasePrinter(dir);
-      const int status = s.waitForExit(longWait);
-      const std::string log = dir.read("log");
-      EXPECT_EQ(status, 75) << log.substr(log.size() - std::min<std::size_t>(log.size(), 300));
-      EXPECT_NE(log.find("Path/File access error in line 480"), std::string::npos)
-          << log.substr(log.size() - std::min<std::size_t>(log.size(), 300));
-      const std::string written = dir.read("f8.kvp");
-      EXPECT_FALSE(written.empty());
-      EXPECT_LT(written.size(), expected.size());
-      EXPECT_TRUE(expected.starts_with(written)) << written.size() << " bytes";
-      EXPECT_TRUE(written.ends_with("\r\n")) << "ends inside a line";
-      EXPECT_EQ(s.terminalMode(), s.initialMode());
-    });
+  // included) when the source is changed near its 2 MB. The survey reads the indented lines
+  // to the end; under a first line of no indentation it stops at once.
+  for (const std::string& source : {indentedLines(50000), "first\r\n" + indentedLines(50000)}) {
+    SCOPED_TRACE(source.substr(0, 6));
+    const std::string expected = fileRunResult(source, "-m1");
+    const off_t far = static_cast<off_t>(source.find("line 40000 ")) + 3;
+    const SourceChange changes[] = {
+        {"emptied", [](const fs::path& path, off_t) { fs::resize_file(path, 0); }},
+        {"shrunk mid-line",
+         [](const fs::path& path, off_t at) {
+           fs::resize_file(path, static_cast<std::uintmax_t>(at));
+         }},
+        {"appended",
+         [](const fs::path& path, off_t) {
+           std::ofstream(path, std::ios::binary | std::ios::app) << "      appended\r\n";
+         }},
+        {"written over in place, the times set back", writeOver},
+        {"written through a shared mapping", writeThroughAMapping},
+    };
+    for (const SourceChange& change : changes) {
+      SCOPED_TRACE(change.name);
+      runCase([&] {
+        TempDir dir;
+        dir.write("f8.txt", source);
+        // The spooler holds the pass at its first lines until the source has been changed.
+        PtyOptions options = programByShell(dir, "exec VZ --yes -m1 -py -fy f8.txt > log");
+        options.environment["LPT1"] = heldSpooler(dir);
+        PtySession s(options);
+        // The pass has handled lines once it waits to write to the spooler's full pipe.
+        const pid_t pid = shellPid(dir);
+        ASSERT_TRUE(eventually([&] { return waitsToWriteAPipe(pid); }, longWait))
+            << "the pass did not fill the printer's pipe";
+        change.change(dir.path() / "f8.txt", far);
+        releasePrinter(dir);
+        const int status = s.waitForExit(longWait);
+        const std::string log = dir.read("log");
+        EXPECT_EQ(status, 75) << log.substr(log.size() - std::min<std::size_t>(log.size(), 300));
+        EXPECT_NE(log.find("Path/File access error in line 480"), std::string::npos)
+            << log.substr(log.size() - std::min<std::size_t>(log.size(), 300));
+        const std::string written = dir.read("f8.kvp");
+        EXPECT_FALSE(written.empty());
+        EXPECT_LT(written.size(), expected.size());
+        EXPECT_TRUE(expected.starts_with(written)) << written.size() << " bytes";
+        EXPECT_TRUE(written.ends_with("\r\n")) << "ends inside a line";
+        EXPECT_EQ(s.terminalMode(), s.initialMode());
+      });
+    }
   }
 }
 
