@@ -114,9 +114,10 @@ SurveyResult surveyMargin(Console& console, Devices& devices, const FileName& so
     sourceRead = devices.files.version(sourceChannel);
   }
   // Where the first bytes leave the encoding open, a regular file is read through for it
-  // meanwhile, on a thread of its own.
+  // meanwhile, on a thread of its own; one no longer than those bytes was decided whole.
   std::unique_ptr<WholeFileEncoding> whole;
-  if (!form.encodingSettled && devices.files.reader(sourceChannel).isRegular()) {
+  const bool beyondTheWindow = sourceRead.size > static_cast<off_t>(encodingWindow);
+  if (!form.encodingSettled && beyondTheWindow && devices.files.reader(sourceChannel).isRegular()) {
     whole = WholeFileEncoding::start(devices.files.readDescriptor(sourceChannel));
   }
   console.endLine();
