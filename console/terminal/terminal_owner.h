@@ -134,7 +134,7 @@ class TerminalOwner {
   bool haveFound_ = false;
   std::array<std::string_view, sequenceCount> sequenceBytes_{};
   volatile std::sig_atomic_t current_ = static_cast<int>(Holder::shell);
-  volatile std::sig_atomic_t writing_ = 0;  ///< a write is under way: a stop waits for its end
+  volatile std::sig_atomic_t writing_ = 0;       ///< a write is under way: a stop waits for its end
   volatile std::sig_atomic_t deferredStop_ = 0;  ///< the stop signal kept for the end of a write
 };
 

@@ -13,9 +13,12 @@ inline constexpr std::string_view sgrReset = "\x1b[0m";           ///< SGR: defa
 inline constexpr std::string_view wholeWindowScrolls = "\x1b[r";  ///< DECSTBM: no region
 /// DECSTBM: rows 1 to 24 scroll, row 25 stays (this moves the cursor home).
 inline constexpr std::string_view programScrollRegion = "\x1b[1;24r";
-inline constexpr std::string_view saveCursor = "\x1b" "7";     ///< DECSC
-inline constexpr std::string_view restoreCursor = "\x1b" "8";  ///< DECRC
-inline constexpr std::string_view showCursor = "\x1b[?25h";    ///< DECTCEM: show the cursor
+/// DECSC: save the cursor.
+inline constexpr std::string_view saveCursor = "\x1b\x37";
+/// DECRC: the cursor back where it was saved.
+inline constexpr std::string_view restoreCursor = "\x1b\x38";
+/// DECTCEM: show the cursor.
+inline constexpr std::string_view showCursor = "\x1b[?25h";
 /// DECSCUSR: the terminal's default cursor shape.
 inline constexpr std::string_view defaultCursorShape = "\x1b[0 q";
 /// DECSET 1049: the cursor saved, the alternate screen shown and cleared.
@@ -62,7 +65,7 @@ inline constexpr auto alternateRestoreBytes =
 inline constexpr std::string_view terminalRestoreSequence(sequences::restoreBytes.data(),
                                                           sequences::restoreBytes.size());
 /// The restore sequence for a run on the alternate screen (sequences::alternateRestoreParts).
-inline constexpr std::string_view alternateRestoreSequence(
-    sequences::alternateRestoreBytes.data(), sequences::alternateRestoreBytes.size());
+inline constexpr std::string_view alternateRestoreSequence(sequences::alternateRestoreBytes.data(),
+                                                           sequences::alternateRestoreBytes.size());
 /// What the take-over and a continue send to draw on the alternate screen.
 inline constexpr std::string_view alternateScreenEnter = sequences::alternateScreenEnter;
