@@ -34,7 +34,6 @@ constexpr SignalEntry signalTable[] = {
 volatile std::sig_atomic_t terminationSignal = 0;
 volatile std::sig_atomic_t interrupts = 0;
 volatile std::sig_atomic_t redrawWanted = 0;
-volatile std::sig_atomic_t deferredStop = 0;
 TerminalHooks hooks{};
 
 /// Calls `visit` with every signal of the table and its action.
@@ -82,11 +81,8 @@ void stopNow(int signalNumber) {
 
 void onStop(int signalNumber) {
   const int saved = errno;
-  if (hooks.suspend && !hooks.suspend()) {
-    deferredStop = signalNumber;  // a frame is being written: the stop comes after it
-  } else {
-    stopNow(signalNumber);
-  }
+  // While a frame is being written the owner keeps the stop for the end of the write.
+  if (!hooks.suspend || hooks.suspend(signalNumber)) stopNow(signalNumber);
   errno = saved;
 }
 
@@ -218,13 +214,6 @@ sigset_t waitEndingSignals() {
     if (action == Action::end || action == Action::interrupt) sigaddset(&set, number);
   });
   return set;
-}
-
-void runDeferredStop() {
-  const int signalNumber = deferredStop;
-  if (signalNumber == 0) return;
-  deferredStop = 0;
-  raise(signalNumber);
 }
 
 bool suspendKeyStops(int terminalFd) {

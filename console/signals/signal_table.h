@@ -20,9 +20,10 @@ enum class SignalAction {
 
 /// What the terminal's owner does for the handlers; every hook is async-signal-safe.
 struct TerminalHooks {
-  /// Gives the terminal back as it was found, before a stop. False while a write to the
-  /// terminal is under way: the stop then waits for its end (runDeferredStop).
-  bool (*suspend)() noexcept = nullptr;
+  /// Gives the terminal back as it was found, before a stop by `signalNumber`. False while a
+  /// write to the terminal is under way: the owner then stops by that signal once the write
+  /// has ended.
+  bool (*suspend)(int signalNumber) noexcept = nullptr;
   /// Takes the terminal again after a stop, when the program is in the foreground.
   void (*resume)() noexcept = nullptr;
   /// Restores the terminal before the process ends by a crash.
@@ -55,8 +56,6 @@ sigset_t waitEndingSignals();
 /// Whether the screen must be drawn afresh (a new window size, or continued after a stop)
 /// since the last call.
 bool takeRedraw();
-/// A stop that came while the terminal was being written: stops now, after that write.
-void runDeferredStop();
 
 /// Whether Ctrl-Z read from the terminal `terminalFd` in raw mode stops the program, as the
 /// terminal's own suspend character would: SIGTSTP was not ignored when the program started

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/cp437.h"
+#include "console/terminal/terminal_sequences.h"
 
 namespace {
 constexpr int scrollRows = Screen::scrollRows;
@@ -79,7 +80,7 @@ void Renderer::forget(const Screen& screen, TerminalShows shows) {
 void Renderer::release(const Screen& screen, std::string& out) {
   const CellPosition at = screen.visibleCursor();
   moveTo(at.row.value, at.column.value, out);
-  out += "\x1b[0m";  // SGR: default colours for plain text
+  out += sequences::sgrReset;  // default colours for plain text
   for (auto& row : shown_) {
     for (Shown& shown : row) shown.foreign = true;
   }
@@ -97,8 +98,8 @@ bool Renderer::tooSmall(std::string& out) {
   std::string message = "Please enlarge the window to 80 x 25 (now " + number(size_.columns) +
                         " x " + number(size_.rows) + ").";
   message.resize(std::min<std::size_t>(message.size(), std::max(size_.columns - 1, 0)));
-  out += "\x1b[0m";    // SGR: default colours
-  out += "\x1b[r";     // DECSTBM: the whole window scrolls
+  out += sequences::sgrReset;
+  out += sequences::wholeWindowScrolls;
   out += "\x1b[2J";    // ED: erase the whole display
   out += "\x1b[H";     // CUP: home
   out += "\x1b[?25l";  // DECTCEM: hide the cursor
@@ -113,7 +114,7 @@ bool Renderer::tooSmall(std::string& out) {
 }
 
 void Renderer::setRegion(std::string& out) {
-  out += "\x1b[1;24r";  // DECSTBM: rows 1 to 24 scroll, row 25 stays (moves the cursor home)
+  out += sequences::programScrollRegion;
   regionSet_ = true;
   cursorRow_ = 0;
 }

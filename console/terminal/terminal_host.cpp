@@ -67,7 +67,7 @@ void TerminalHost::applyWindowSize() {
 
 void TerminalHost::serviceSignals() {
   checkTermination();
-  for (int n = takeInterrupts(); n > 0 && owner_.holder() != Holder::lent; --n) {
+  for (int n = takeInterrupts(); n > 0 && owner_.traits().takesInterrupts; --n) {
     keys_.push_back(Key::ctrlBreak());
   }
   if (std::exchange(suspendTyped_, false)) stopBySuspendKey();  // continued: drawn afresh
@@ -81,13 +81,13 @@ void TerminalHost::serviceRedraw() {
   if (owner_.suspended()) return;
   redrawPending_ = false;
   renderer_.resize(windowSize(fd_));
-  if (!lastScreen_ || owner_.holder() == Holder::report) return;
+  if (!lastScreen_ || owner_.traits().showsReport) return;
   renderer_.forget(*lastScreen_, TerminalShows::unknown);
-  if (owner_.holder() == Holder::program) draw(*lastScreen_, 0);
+  if (owner_.traits().mayDraw) draw(*lastScreen_, 0);
 }
 
 void TerminalHost::present(const Screen& screen, Urgency urgency) {
-  if (owner_.holder() != Holder::program && owner_.holder() != Holder::suspended) return;
+  if (!owner_.traits().keepsFrames) return;
   serviceRedraw();  // no end request from here: the last frames of an ending run are drawn
   if (owner_.suspended()) {
     lastScreen_ = screen;  // the terminal is the shell's until the program is in the foreground
@@ -103,7 +103,7 @@ void TerminalHost::present(const Screen& screen, Urgency urgency) {
 }
 
 bool TerminalHost::frameDue() const {
-  if (owner_.holder() != Holder::program || owner_.suspended() || redrawPending_) return true;
+  if (!owner_.traits().mayDraw || redrawPending_) return true;
   return Clock::now() - lastFrame_ >= frameInterval;
 }
 
@@ -252,7 +252,7 @@ void TerminalHost::handOver(const Screen& screen) {
 }
 
 void TerminalHost::takeBack() {
-  if (owner_.holder() != Holder::lent) return;
+  if (!owner_.takes(TerminalEvent::takeBack)) return;
   owner_.handle(TerminalEvent::takeBack);
   takeInterrupts();  // a Ctrl-C typed for the child was the child's
   if (lastScreen_) renderer_.forget(*lastScreen_, TerminalShows::childOutput);
@@ -260,7 +260,7 @@ void TerminalHost::takeBack() {
 }
 
 void TerminalHost::releaseForReport(const Screen& screen) {
-  if (owner_.holder() != Holder::program && owner_.holder() != Holder::suspended) return;
+  if (!owner_.takes(TerminalEvent::releaseForReport)) return;
   present(screen, Urgency::now);
   std::string out;
   renderer_.release(screen, out);
@@ -268,7 +268,7 @@ void TerminalHost::releaseForReport(const Screen& screen) {
 }
 
 void TerminalHost::reclaim(const Screen& screen) {
-  if (owner_.holder() != Holder::report) return;
+  if (!owner_.traits().showsReport) return;
   owner_.handle(TerminalEvent::reclaim);
   // The report's text is foreign to the shadow: the next frame draws everything afresh.
   renderer_.forget(screen, TerminalShows::unknown);
@@ -280,9 +280,9 @@ void TerminalHost::beforeClear(const Screen& /*screen*/) {
 }
 
 void TerminalHost::restore() {
-  if (owner_.holder() == Holder::shell) return;
+  if (!owner_.takes(TerminalEvent::end)) return;
   std::string out;
-  if (lastScreen_ && owner_.holder() == Holder::program) renderer_.release(*lastScreen_, out);
+  if (lastScreen_ && owner_.traits().mayDraw) renderer_.release(*lastScreen_, out);
   owner_.handle(TerminalEvent::end, out);
   restoreDefaultSignals();
   if (ownsFd_) ::close(fd_);

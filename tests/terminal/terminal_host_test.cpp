@@ -56,7 +56,7 @@ TEST_F(TerminalHostTest, BeforeAStopTheOwnSettingsAndAfterItRawAgain) {
   TerminalHost host(pty.slave, false);
   pty.output();
   const TerminalHooks hooks = terminalOwnerHooks();  // what the stop and continue handlers call
-  ASSERT_TRUE(hooks.suspend());
+  ASSERT_TRUE(hooks.suspend(SIGTSTP));
   EXPECT_EQ(pty.settings().c_lflag, before.c_lflag);
   EXPECT_EQ(pty.output(), terminalRestoreSequence);
   Screen screen;

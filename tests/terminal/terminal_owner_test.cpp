@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "tests/terminal/pty.h"
 
@@ -31,7 +32,7 @@ void bringTo(TerminalOwner& owner, Pty& pty, Holder holder) {
   if (holder != Holder::shell) owner.handle(E::takeOver);
   if (holder == Holder::lent) owner.handle(E::lend);
   if (inReport) owner.handle(E::releaseForReport);
-  if (holder == Holder::suspended || holder == Holder::suspendedInReport) hooks.suspend();
+  if (holder == Holder::suspended || holder == Holder::suspendedInReport) hooks.suspend(SIGTSTP);
   pty.output();
   ASSERT_EQ(owner.holder(), holder);
 }
@@ -83,7 +84,7 @@ TEST(TerminalOwner, AStopGivesTheTerminalBackAndTheContinueTakesItAgain) {
     bringTo(owner, pty, c.from);
     const TerminalHooks hooks = terminalOwnerHooks();
     const int at = static_cast<int>(c.from);
-    ASSERT_TRUE(hooks.suspend());
+    ASSERT_TRUE(hooks.suspend(SIGTSTP));
     EXPECT_EQ(owner.holder(), c.stopped) << at;
     EXPECT_EQ(owner.suspended(), c.givenBack) << at;
     EXPECT_EQ(pty.output(), c.givenBack ? terminalRestoreSequence : "") << at;
@@ -129,6 +130,48 @@ TEST(TerminalOwner, OnlyTheTakeOverChangesTheShellsTerminal) {
   owner.handle(E::takeOver);
   EXPECT_TRUE(isRaw(pty.settings()));
   EXPECT_EQ(owner.holder(), Holder::program);
+}
+
+// On the alternate screen, the screen is entered where frames come back to it (the take-over,
+// the continue of a stopped run) and left wherever the terminal goes back to the shell; the
+// continue of a stopped report leaves its text on the screen it was written on.
+TEST(TerminalOwner, OnTheAlternateScreenFramesComeBackToItAndEveryGivingBackLeavesIt) {
+  enum class Step { event, stop, resume };
+  const struct {
+    Step step;
+    E event;
+    std::string_view sent;
+    Holder after;
+  } steps[] = {
+      {Step::event, E::takeOver, alternateScreenEnter, Holder::program},
+      {Step::event, E::lend, "\x1b[0m", Holder::lent},
+      {Step::event, E::takeBack, "", Holder::program},
+      {Step::stop, E::stop, alternateRestoreSequence, Holder::suspended},
+      {Step::resume, E::resume, alternateScreenEnter, Holder::program},
+      {Step::event, E::releaseForReport, "", Holder::report},
+      {Step::stop, E::stop, alternateRestoreSequence, Holder::suspendedInReport},
+      {Step::resume, E::resume, "", Holder::report},
+      {Step::event, E::reclaim, "", Holder::program},
+      {Step::stop, E::stop, alternateRestoreSequence, Holder::suspended},
+      {Step::event, E::lend, "\x1b[0m", Holder::lent},
+      {Step::event, E::end, alternateRestoreSequence, Holder::shell},
+  };
+  Pty pty;
+  TerminalOwner owner(pty.slave, true);
+  const TerminalHooks hooks = terminalOwnerHooks();
+  int at = 0;
+  for (const auto& step : steps) {
+    if (step.step == Step::stop) {
+      ASSERT_TRUE(hooks.suspend(SIGTSTP));
+    } else if (step.step == Step::resume) {
+      hooks.resume();  // no controlling terminal here, so no foreground to wait for
+    } else {
+      owner.handle(step.event);
+    }
+    EXPECT_EQ(pty.output(), step.sent) << "step " << at;
+    EXPECT_EQ(owner.holder(), step.after) << "step " << at;
+    ++at;
+  }
 }
 
 }  // namespace
