@@ -6,10 +6,12 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "tests/e2e/fault_steps.h"
+#include "tests/support/full_device_turn.h"
 
 namespace e2e {
 namespace {
@@ -60,7 +62,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_P(SinkFails, TheReportEndsTheRunAndTheDestinationKeepsWhatWasWritten) {
   const SinkFault& fault = GetParam();
   useSource("large.txt", largeSource(fault.groups));
-  if (fault.destinationFull) fs::create_symlink("/dev/full", dir.path() / "large.kvp");
+  std::optional<FullDeviceTurn> turn;  // held until the program has ended
+  if (fault.destinationFull) {
+    turn.emplace();
+    fs::create_symlink("/dev/full", dir.path() / "large.kvp");
+  }
   PtyOptions options = throughShell(dir, fault.prelude);
   if (fault.printer) {
     const fs::path spooler = dir.write("spool.sh", printerScript);
