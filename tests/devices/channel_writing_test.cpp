@@ -11,6 +11,7 @@
 #include <csignal>
 #include <string>
 
+#include "../support/full_device_turn.h"
 #include "device_fixture.h"
 #include "devices/block_size.h"
 #include "devices/destination_rule.h"
@@ -82,6 +83,7 @@ TEST_F(ChannelWriting, NewFileIsCreatedInLowerCase) {
 }
 
 TEST_F(ChannelWriting, DiskFullClosesAndFreesTheChannel) {
+  const FullDeviceTurn turn;
   ASSERT_EQ(::symlink("/dev/full", "full.kvp"), 0);
   FileChannels files;
   files.openForWriting(destinationChannel, "FULL.KVP");

@@ -180,7 +180,8 @@ TEST(CommandLine, WithNobodyToAnswerTheScreenLogGoesToTheFileAndNothingToTheTerm
       EXPECT_EQ(s.bytesWritten(), 0u) << s.output();
       EXPECT_EQ(s.terminalMode(), s.initialMode());
       const std::string log = dir.read("log.txt");
-      EXPECT_NE(log.find("\nelse quit ? memo.txt\n"), std::string::npos) << log;
+      EXPECT_NE(log.find("\n" + answeredRow(sourceQuestion, "memo.txt") + "\n"), std::string::npos)
+          << log;
       EXPECT_NE(log.find("\nFiles closed\n"), std::string::npos) << log;
       EXPECT_TRUE(log.ends_with(std::string(quitQuestion) + "?\n")) << log;
       EXPECT_EQ(log.find('\x1b'), std::string::npos) << log;
@@ -193,12 +194,13 @@ TEST(CommandLine, TheSpoolerRunsThroughTheShellAndItsFailureIsDeviceUnavailable)
   const struct {
     const char* spooler;
     int status;
-    const char* logEnd;  // how the screen log ends
+    std::string logEnd;  // how the screen log ends
   } cases[] = {
-      {"cat > printout.txt", 0, "Files closed\n\n\nPress [ ENTER ] to quit?\n"},
+      {"cat > printout.txt", 0, "Files closed\n\n\n" + answeredRow(quitQuestion, "") + "\n"},
       {"cat > printout.txt; exit 3", 68,
-       "\n***** ERROR detected ****\nFiles closed\n"
-       "\r\nDevice unavailable in line 640 of module KORVA3H  at address 0F3A:0280\r\n"},
+       "\n" + std::string(banner) +
+           "\nFiles closed\n"
+           "\r\nDevice unavailable in line 640 of module KORVA3H  at address 0F3A:0280\r\n"},
       {"cat > printout.txt; kill -KILL $$", 68,
        "\r\nDevice unavailable in line 640 of module KORVA3H  at address 0F3A:0280\r\n"},
   };
@@ -230,7 +232,7 @@ TEST(CommandLine, YesListsAMaskWithoutWaitingAtTheListingsPauses) {
   EXPECT_EQ(s.waitForExit(), 0);  // listed, then the destination asked again takes its default
   const std::string log = dir.read("log.txt");
   EXPECT_NE(log.find("F299.TXT"), std::string::npos) << log;
-  EXPECT_TRUE(log.ends_with("Press [ ENTER ] to quit?\n")) << log;
+  EXPECT_TRUE(log.ends_with(answeredRow(quitQuestion, "") + "\n")) << log;
   EXPECT_EQ(dir.read("memo.kvp"), "hello\r\n");
 }
 

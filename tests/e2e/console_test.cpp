@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "tests/e2e/harness.h"
+#include "tests/e2e/run_steps.h"
 
 namespace e2e {
 namespace {
 
-const std::string firstQuestion =
-    "How many consecutive blank lines are to be allowed (2=default,-#=quit) ?";
+const std::string firstQuestion = run::answeredRow(run::blankQuestion, "");
+const std::string doubleQuestion = run::answeredRow(run::doubleQuestion, "");
 const std::string title = "-----===== V U Z O V I R A Z =====-----";
 /// Longer than the pause before the key prompt takes its key (keys typed earlier are lost).
 constexpr milliseconds afterThePause{800};
@@ -109,14 +110,14 @@ TEST_P(OnEveryTerminal, BreakAtAQuestionEndsWithTheKeyPromptAndRestoresTheTermin
   s.type("12");
   s.waitForRow(7, firstQuestion + " 12");
   s.type(keys::ctrlC);
-  s.waitForRow(9, "Hit any key to return to system");
+  s.waitForRow(9, run::keyPrompt);
   EXPECT_EQ(s.rowText(7), firstQuestion + " 12*Brea");  // wrapped at column 80
   EXPECT_EQ(s.rowText(8), "k*");
   std::this_thread::sleep_for(afterThePause);
   EXPECT_TRUE(s.running());
   s.type("x");
   EXPECT_EQ(s.waitForExit(), 128 + SIGINT);  // ended by SIGINT, as Ctrl-C ends a command
-  EXPECT_EQ(s.rowText(9), "Hit any key to return to system");  // the key is not echoed
+  EXPECT_EQ(s.rowText(9), run::keyPrompt);   // the key is not echoed
   EXPECT_EQ(s.rowText(10), "");
   EXPECT_EQ(s.cursor().row, 10);
   EXPECT_EQ(s.cursor().column, 1);
@@ -145,13 +146,13 @@ TEST(Console, TypedAnswerFollowsTheQuestionAndTheNextQuestionComesBelow) {
   s.waitForRow(7, firstQuestion + " 3");
   EXPECT_EQ(s.cursor().column, static_cast<int>(firstQuestion.size()) + 3);
   s.type(keys::enter);
-  s.waitForText("Is double line spacing to be removed (y/N=default) ?");
+  s.waitForText(doubleQuestion);
   EXPECT_EQ(s.rowText(8), "");
   EXPECT_EQ(s.rowText(9), "Do not select removal of double line spacing unless you know");
   expectColour(s, 9, 1, 10, 14);
   EXPECT_EQ(s.rowText(10), "all or part of the source file is double line spaced.");
   EXPECT_EQ(s.rowText(11), "");
-  EXPECT_EQ(s.rowText(12), "Is double line spacing to be removed (y/N=default) ?");
+  EXPECT_EQ(s.rowText(12), doubleQuestion);
   expectColour(s, 12, 1, 10, 7);
 }
 
@@ -328,7 +329,7 @@ TEST(AnswerLine, BreakShowsBreakAtTheEditingPlaceAndWaitsForOneKeyAfterAPause) {
   s.type(keys::left);
   s.type(keys::left);
   s.type(keys::ctrlC);
-  s.waitForRow(2, "Hit any key to return to system");
+  s.waitForRow(2, run::keyPrompt);
   s.type("a");  // typed during the pause: discarded
   std::this_thread::sleep_for(afterThePause);
   EXPECT_TRUE(s.running());
@@ -336,7 +337,7 @@ TEST(AnswerLine, BreakShowsBreakAtTheEditingPlaceAndWaitsForOneKeyAfterAPause) {
   s.type(keys::enter);
   EXPECT_EQ(s.waitForExit(), 0);
   EXPECT_EQ(s.screenText(),
-            "Name ? a*Break*\nHit any key to return to system" + std::string(23, '\n'));
+            "Name ? a*Break*\n" + std::string(run::keyPrompt) + std::string(23, '\n'));
   EXPECT_EQ(s.cursor().row, 3);
   EXPECT_EQ(s.terminalMode(), s.initialMode());
 }

@@ -137,7 +137,7 @@ TEST(HostNames, AListingShowsTheNamesTheOperatorCanType) {
   answer(s, printQuestion, "");
   answer(s, sourceQuestion, "*.txt");
   waitForQuestion(s, sourceQuestion);
-  const int listed = rowReading(s, "else quit ? *.txt") + 1;
+  const int listed = rowReading(s, answeredRow(sourceQuestion, "*.txt")) + 1;
   ASSERT_GT(listed, 1);
   EXPECT_EQ(s.rowText(listed), "?.TXT           CAF\xC3\xA9.TXT");
   answer(s, sourceQuestion, "");

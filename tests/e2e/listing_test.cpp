@@ -15,10 +15,6 @@ namespace {
 
 using namespace run;
 
-const std::string sourceRow1 =
-    "Source filespec [d:\\path\\]filename.ext (use masks * or ? for DIRectory),";
-const std::string destinationRow1 =
-    "Destination path [d:\\path\\] (default=source path, use masks * or ?";
 const std::string refusal = "Path must end with a colon (:) or backslash (\\), enter again...";
 
 /// Answers the option dialog with its defaults, up to the source question.
@@ -30,7 +26,7 @@ void toTheSourceQuestion(PtySession& s) {
 
 /// Expects the two-row question whose rows are `firstRow` and `prompt` to wait on the bottom
 /// rows of the log (23 and 24).
-void expectAskedAgainBelow(PtySession& s, const std::string& firstRow, std::string_view prompt) {
+void expectAskedAgainBelow(PtySession& s, std::string_view firstRow, std::string_view prompt) {
   waitForQuestion(s, prompt);
   EXPECT_EQ(s.cursor().row, 24);
   EXPECT_EQ(s.rowText(23), firstRow);
@@ -44,14 +40,14 @@ TEST(ListingOfAMask, BuiltInListingShowsTheMatchingNamesWideAndAsksAgain) {
   PtySession s(vuzovirazIn(dir));
   toTheSourceQuestion(s);
   answer(s, sourceQuestion, "*.txt");
-  expectAskedAgainBelow(s, sourceRow1, sourceQuestion);
-  const int listed = rowReading(s, "else quit ? *.txt") + 1;
+  expectAskedAgainBelow(s, sourceQuestionTop, sourceQuestion);
+  const int listed = rowReading(s, answeredRow(sourceQuestion, "*.txt")) + 1;
   ASSERT_GT(listed, 1);
   EXPECT_EQ(s.rowText(listed), "MEMO.TXT        NOTES.TXT");
   EXPECT_FALSE(s.screenContains("OTHER.DOC"));
   answer(s, sourceQuestion, "memo.txt");    // the mask answer was not kept
   answer(s, destinationQuestion, "*.kvp");  // a mask that matches nothing
-  expectAskedAgainBelow(s, destinationRow1, destinationQuestion);
+  expectAskedAgainBelow(s, destinationQuestionTop, destinationQuestion);
   answer(s, destinationQuestion, "");
   waitForQuestion(s, confirmQuestion);
   EXPECT_EQ(summaryRow(s), "Processing: \"MEMO.TXT\" -- to --> \"MEMO.KVP\"");
@@ -70,8 +66,8 @@ TEST(ListingOfAMask, TheProgramNamedByComspecListsOnTheConsole) {
   PtySession s(options);
   toTheSourceQuestion(s);
   answer(s, sourceQuestion, "*.t?t");
-  expectAskedAgainBelow(s, sourceRow1, sourceQuestion);
-  const int listed = rowReading(s, "else quit ? *.t?t") + 1;
+  expectAskedAgainBelow(s, sourceQuestionTop, sourceQuestion);
+  const int listed = rowReading(s, answeredRow(sourceQuestion, "*.t?t")) + 1;
   ASSERT_GT(listed, 1);
   EXPECT_EQ(s.rowText(listed), "[/C]");
   EXPECT_EQ(s.rowText(listed + 1), "[DIR *.t?t /w/p]");
@@ -159,8 +155,8 @@ TEST(ListingNames, ADestinationNotEndingInASeparatorIsRefusedAndAskedAgain) {
   toTheSourceQuestion(s);
   answer(s, sourceQuestion, "memo.txt");
   answer(s, destinationQuestion, "a:\\out");
-  expectAskedAgainBelow(s, destinationRow1, destinationQuestion);
-  EXPECT_EQ(s.rowText(19), destinationRow1);
+  expectAskedAgainBelow(s, destinationQuestionTop, destinationQuestion);
+  EXPECT_EQ(s.rowText(19), destinationQuestionTop);
   EXPECT_EQ(s.rowText(20), std::string(destinationQuestion) + "? a:\\out");
   EXPECT_EQ(s.rowText(21), "");
   EXPECT_EQ(s.rowText(22), refusal);

@@ -34,7 +34,13 @@ inline constexpr std::string_view printQuestion =
     "Is the file to be printed (t/y/N=default - use `t' to test program ) ";
 inline constexpr std::string_view destinationFileQuestion =
     "Is a destination file to be created (y/N=default) ";
+/// The first row of the source question, whose last row is sourceQuestion.
+inline constexpr std::string_view sourceQuestionTop =
+    "Source filespec [d:\\path\\]filename.ext (use masks * or ? for DIRectory),";
 inline constexpr std::string_view sourceQuestion = "else quit ";
+/// The first row of the destination question, whose last row is destinationQuestion.
+inline constexpr std::string_view destinationQuestionTop =
+    "Destination path [d:\\path\\] (default=source path, use masks * or ?";
 inline constexpr std::string_view destinationQuestion = "for DIRectory) ";
 inline constexpr std::string_view confirmQuestion = "Continue (y/N=default) ";
 inline constexpr std::string_view marginQuestion =

@@ -58,7 +58,8 @@ TEST(Scripting, AGivenAnswerAQuestionRefusesEndsTheRunWithStatus2AndSaysWhy) {
   EXPECT_EQ(dir.read("err"),
             "vuzoviraz: invalid value 'out' for '--to': Path must end with a colon (:) or "
             "backslash (\\), enter again...\n");
-  EXPECT_TRUE(dir.read("log").ends_with("for DIRectory) ? *Break*\n")) << dir.read("log");
+  EXPECT_TRUE(dir.read("log").ends_with(answeredRow(destinationQuestion, "*Break*") + "\n"))
+      << dir.read("log");
   EXPECT_EQ(dir.read("memo.kvp"), oldDestination);
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../devices/device_fixture.h"
+#include "../support/full_device_turn.h"
 #include "../support/test_console.h"
 #include "devices/devices.h"
 
@@ -86,6 +87,7 @@ TEST_F(FailureTrapTest, ClosesAllFilesShowsTheBannerAndGivesBackTheCaughtError) 
 }
 
 TEST_F(FailureTrapTest, AFailingCloseIsReportedAtTheTrapLineWithoutTheBanner) {
+  const FullDeviceTurn turn;
   ASSERT_EQ(::symlink("/dev/full", "memo.kvp"), 0);
   devices.files.openForWriting(destinationChannel, "MEMO.KVP");
   devices.files.writeLine(destinationChannel, "lost on a full disk");
