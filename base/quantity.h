@@ -1,15 +1,20 @@
 #pragma once
 // Numbers that say what they count: one template with a tag per kind, so that a row cannot be
-// passed for a column, nor a count of bytes for a count of columns.
+// passed for a column, nor a byte offset for a count of columns or a column for a width.
 
 #include <compare>
-#include <cstddef>
+#include <concepts>
 
 /// Whether quantities of the kind `Tag` add up (a count does, a position or a number does not).
 template <class Tag>
 concept AdditiveTag = requires {
   requires Tag::additive;
 };
+
+/// Whether `Tag` is a position whose steps are quantities of the kind `Tag::Step` (a column on
+/// a line, stepped by counts of columns).
+template <class Tag>
+concept PositionTag = requires { typename Tag::Step; };
 
 /// A number of the kind `Tag`, built explicitly and compared only with its own kind. A tag
 /// that says `static constexpr bool additive = true;` also gives sums and differences.
@@ -34,16 +39,46 @@ struct Quantity {
     value -= b.value;
     return *this;
   }
+
+  /// A position moved by a step, and the step between two positions (templates, so that a
+  /// kind without steps never names one).
+  template <class Step>
+  friend constexpr Quantity operator+(Quantity at, Step step)
+    requires PositionTag<Tag> && std::same_as<Step, typename Tag::Step>
+  {
+    return Quantity(at.value + step.value);
+  }
+  template <class Step>
+  friend constexpr Quantity operator-(Quantity at, Step step)
+    requires PositionTag<Tag> && std::same_as<Step, typename Tag::Step>
+  {
+    return Quantity(at.value - step.value);
+  }
+  template <class Step>
+  constexpr Quantity& operator+=(Step step)
+    requires PositionTag<Tag> && std::same_as<Step, typename Tag::Step>
+  {
+    value += step.value;
+    return *this;
+  }
+  friend constexpr auto operator-(Quantity to, Quantity from)
+    requires PositionTag<Tag>
+  {
+    return typename Tag::Step(to.value - from.value);
+  }
 };
 
-struct BytesTag {
-  static constexpr bool additive = true;
-};
 struct ColumnsTag {
   static constexpr bool additive = true;
 };
 
-/// A count of bytes of text.
-using Bytes = Quantity<BytesTag, std::size_t>;
-/// A count of display columns: how wide a piece of text shows.
+/// A count of display columns: how wide a piece of text shows, or how deep it is indented.
 using Columns = Quantity<ColumnsTag>;
+
+struct LineColumnTag {
+  using Step = Columns;
+};
+
+/// A 1-based column of a line as it shows (where a unit begins, or one past the last); a
+/// left margin is the column at which a line's text begins.
+using LineColumn = Quantity<LineColumnTag>;

@@ -111,7 +111,8 @@ void readLineViews(benchmark::State& state) {
 }
 BENCHMARK(readLineViews)->Unit(benchmark::kMillisecond);
 
-constexpr LayoutRequest layoutRequest{.leftMargin = 1, .minimumIndent = 4, .lineNumber = 1};
+constexpr LayoutRequest layoutRequest{
+    .leftMargin = LineColumn{1}, .minimumIndent = Columns{4}, .lineNumber = 1};
 
 /// The line layout with its buffers reused from line to line, as the cleaning pass uses it.
 void layOutReused(benchmark::State& state) {

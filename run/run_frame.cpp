@@ -99,7 +99,7 @@ bool processFiles(Console& console, Devices& devices, PassSettings settings,
   if (settings.printLines) printHeading(devices, settings.sourceSpec);
   const SurveyResult survey = surveyMargin(console, devices, settings.sourceFile, reading);
   if (survey.aborted) return true;
-  const std::int16_t leftMargin = askMargin(console, survey.minimumIndent);
+  const LineColumn leftMargin = askMargin(console, survey.minimumIndent);
   // The survey decided the line ends and the encoding; the pass keeps them.
   settings.lineEnds = survey.lineEnds;
   settings.rules = TextRules{survey.encoding, reading.tabStops};

@@ -22,7 +22,7 @@ namespace {
 class CleaningPass : LateRows {
  public:
   CleaningPass(Console& console, Devices& devices, const PassSettings& settings,
-               std::int16_t minimumIndent, std::int16_t leftMargin)
+               Columns minimumIndent, LineColumn leftMargin)
       : console_(console),
         devices_(devices),
         writeFile_(settings.writeFile),
@@ -208,7 +208,7 @@ class CleaningPass : LateRows {
 }  // namespace
 
 bool runCleaningPass(Console& console, Devices& devices, const PassSettings& settings,
-                     std::int16_t minimumIndent, std::int16_t leftMargin) {
+                     Columns minimumIndent, LineColumn leftMargin) {
   {
     const LineScope step(lines::passOpen);
     // The survey decided the line ends and the encoding; the second read keeps them.

@@ -1,7 +1,5 @@
 #include "text/indent_gauge.h"
 
-#include <algorithm>
-
 #include "text/characters.h"
 
 namespace {
@@ -12,22 +10,21 @@ IndentStep IndentGauge::measure(std::string_view line) {
   if (line.size() < shortestMeasured) return IndentStep::notMeasured;
   if (!rules_.bytewise()) return measureUnits(line);
   const std::size_t visible = characters::firstVisible(line);
-  return take(visible != std::string_view::npos ? static_cast<std::int16_t>(visible) : lineIndent_);
+  return take(visible != std::string_view::npos ? narrowColumns(visible) : lineIndent_);
 }
 
 IndentStep IndentGauge::measureUnits(std::string_view line) {
   const auto byte = [line](std::size_t at) { return static_cast<unsigned char>(line[at]); };
   // A visible ASCII character first, and two more ASCII bytes: three units, visible at once.
   if (byte(0) > characters::space && byte(0) < 0x80 && byte(1) < 0x80 && byte(2) < 0x80) {
-    return take(0);
+    return take(Columns{0});
   }
   if (hasFewerUnits(line, shortestMeasured, rules_)) return IndentStep::notMeasured;
   const LeadingUnits leading = leadingUnits(line, rules_);
-  return take(leading.visible ? static_cast<std::int16_t>(std::min(leading.columns, 32767))
-                              : lineIndent_);
+  return take(leading.visible ? leading.columns : lineIndent_);
 }
 
-IndentStep IndentGauge::take(std::int16_t lineIndent) {
+IndentStep IndentGauge::take(Columns lineIndent) {
   lineIndent_ = lineIndent;
   if (lineIndent_ >= minimumIndent_) return IndentStep::measured;
   minimumIndent_ = lineIndent_;

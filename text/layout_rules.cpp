@@ -42,10 +42,9 @@ std::size_t breakAfterSpace(std::string& out, std::size_t space, std::size_t mar
   });
 }
 
-/// Breaks `out` after its first `joint` bytes (75 characters of one byte each), a hyphen
-/// closing the first part and opening the second.
-std::size_t breakHard(std::string& out, std::size_t margin,
-                      std::size_t joint = layout::hardBreakLength) {
+/// Breaks `out` after its first `joint` bytes, a hyphen closing the first part and opening the
+/// second.
+std::size_t breakHard(std::string& out, std::size_t margin, std::size_t joint) {
   return atLine(lines::hardBreak, [&] {
     requireTextLength(out.size() + hyphenJoint.size() + margin + 1);
     out.insert(joint, 1, '-');
@@ -67,8 +66,8 @@ std::size_t breakBetween(std::string& out, std::size_t joint, std::size_t margin
 }
 }  // namespace
 
-std::size_t indentDrop(std::int16_t minimumIndent, std::int16_t prunedCount) {
-  return static_cast<std::size_t>(std::max(0, minimumIndent - prunedCount));
+Columns indentDrop(Columns minimumIndent, Columns pruned) {
+  return std::max(Columns{0}, minimumIndent - pruned);
 }
 
 std::size_t indentCut(std::string_view line, std::size_t drop) {
@@ -90,47 +89,50 @@ std::string_view echoText(std::string_view line, std::size_t drop, std::string& 
   return scratch;
 }
 
-int endColumn(std::string_view echo, std::int16_t leftMargin) {
-  return static_cast<int>(echo.size()) + leftMargin;
+LineColumn endColumn(std::string_view echo, LineColumn leftMargin) {
+  return leftMargin + narrowColumns(echo.size());
 }
 
-std::size_t softBreakOfBytes(std::string_view text, int firstColumn) {
-  // The window's offsets in `text`: from its first column to one past its last.
-  const auto offset = [firstColumn](int column) {
-    return static_cast<std::size_t>(std::max(0, column - firstColumn));
+/// The spaces in front of a continuation: one for each column before the left margin (those
+/// in front of the first part), and one more.
+std::size_t marginSpaces(LineColumn leftMargin) { return narrowCount(leftMargin - LineColumn{1}) + 1; }
+
+std::size_t softBreakOfBytes(std::string_view text, LineColumn firstColumn) {
+  // The window's offsets in `text`, a byte a column: from its first column to one past its last.
+  const auto offset = [firstColumn](LineColumn column) {
+    return narrowCount(std::max(Columns{0}, column - firstColumn));
   };
   const std::size_t from = offset(layout::softBreakFirst);
-  const std::size_t end = std::min(text.size(), offset(layout::softBreakLast + 1));
+  const std::size_t end = std::min(text.size(), offset(layout::softBreakLast + Columns{1}));
   if (end <= from) return std::string::npos;
   const std::size_t space = std::string_view(text.data() + from, end - from).find(' ');
   return space == std::string::npos ? space : from + space;
 }
 
-std::size_t composeOutput(std::string_view echo, std::int16_t leftMargin, std::string& out) {
+std::size_t composeOutput(std::string_view echo, LineColumn leftMargin, std::string& out) {
   return atLine(lines::echo, [&] {
     // The margin is made of leftMargin - 1 spaces: a count below 0 is an illegal call.
-    if (leftMargin < 1) raiseError(errors::illegalFunctionCall);
-    const auto margin = static_cast<std::size_t>(leftMargin);
+    if (leftMargin < LineColumn{1}) raiseError(errors::illegalFunctionCall);
+    const std::size_t margin = marginSpaces(leftMargin);
     requireTextLength(margin - 1 + echo.size());
     out.clear();
     if (margin > 1) out.append(margin - 1, ' ');  // no call for the usual margin of 1
     out.append(echo);
     if (endColumn(echo, leftMargin) < layout::wrapColumn) return layout::noJoint;
-    const std::size_t space = softBreakOfBytes(out, 1);
+    const std::size_t space = softBreakOfBytes(out, LineColumn{1});
     if (space != std::string::npos) return breakAfterSpace(out, space, margin);
-    return breakHard(out, margin);
+    return breakHard(out, margin, narrowCount(layout::hardBreakLength));
   });
 }
 
 namespace {
-constexpr int lastColumnOfFirstPart = static_cast<int>(layout::hardBreakLength);
+using layout::lastColumnOfFirstPart;
 
 /// The break points of a line of one byte per column (no tab measured): as the bytes fall.
-void placeBytewise(std::string_view echo, std::int16_t leftMargin, LineMeasure& measure) {
-  const auto margin = static_cast<std::size_t>(leftMargin);
+void placeBytewise(std::string_view echo, LineColumn leftMargin, LineMeasure& measure) {
   measure.softBreak = softBreakOfBytes(echo, leftMargin);
-  const std::size_t firstPart = layout::hardBreakLength + 1;
-  measure.hardBreak = std::min(echo.size(), firstPart > margin ? firstPart - margin : 0);
+  const Columns firstPart = lastColumnOfFirstPart + Columns{1} - leftMargin;
+  measure.hardBreak = std::min(echo.size(), narrowCount(std::max(Columns{0}, firstPart)));
 }
 
 /// The screen cells of `unit`, the cluster at `at` of `text`: its width, but one cell where it
@@ -148,7 +150,7 @@ int cellsOf(std::string_view text, std::size_t at, const Grapheme& unit) {
 /// and columns.
 struct PlainStep {
   std::size_t length;
-  int width;
+  Columns width;
 };
 
 /// The plain character at `at` (before `end`): printable ASCII, or a plain one of the table;
@@ -157,10 +159,12 @@ struct PlainStep {
 [[gnu::always_inline]] inline PlainStep plainStepAt(const unsigned char* at,
                                                     const unsigned char* end) {
   const unsigned char lead = *at;
-  if (lead < 0x80) return {lead >= 32 ? std::size_t{1} : 0, 1};  // a control has rules of its own
+  if (lead < 0x80) {
+    return {lead >= 32 ? std::size_t{1} : 0, Columns{1}};  // a control has rules of its own
+  }
   std::uint8_t info = 0;
   const std::size_t length = GraphemeCursor::plainSequence(at, end, info);
-  return {length, info & unicode_plane::widthBits};
+  return {length, Columns{info & unicode_plane::widthBits}};
 }
 
 /// walkClusters for a line whose characters are all plain ones below U+10000 (most lines of
@@ -168,19 +172,19 @@ struct PlainStep {
 /// needs no cluster rule. Puts what walkClusters puts and answers true; answers false, with
 /// nothing put, at the first character that is not plain (a mark, an emoji, a control, a byte
 /// that is no character), for walkClusters to measure the line.
-bool walkPlainCharacters(std::string_view echo, int& column, bool countRows,
+bool walkPlainCharacters(std::string_view echo, LineColumn& column, bool countRows,
                          LineMeasure& measure, std::size_t& hardUnit) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(echo.data());
   const unsigned char* end = bytes + echo.size();
   const std::size_t size = echo.size();
-  int reached = column;
+  LineColumn reached = column;
   std::size_t at = 0;
   std::size_t softBreak = std::string::npos;
   std::size_t hardBreak = measure.hardBreak;
   std::size_t lastUnit = hardUnit;
   RowFill rows;
   std::size_t length = 1;
-  int width = 1;
+  Columns width{1};
   // The plain character at `at` into length and width; false for anything else. Inline in
   // each of the three loops below, or the counters it sets would live in memory.
   const auto plainAt = [&]() __attribute__((always_inline)) {
@@ -196,7 +200,7 @@ bool walkPlainCharacters(std::string_view echo, int& column, bool countRows,
   };
   const auto pass = [&] {
     reached += width;
-    if (countRows) rows.place(width);
+    if (countRows) rows.place(width.value);  // a plain character takes its columns in cells
     at += length;
   };
   // Narrow characters (a column and a cluster each) are passed a vector at a time: up to the
@@ -211,19 +215,20 @@ bool walkPlainCharacters(std::string_view echo, int& column, bool countRows,
     const std::size_t count =
         byte_scan::wideRun(bytes + at, size - at, unicode_plane::wideLeads, most);
     at += 3 * count;
-    reached += 2 * static_cast<int>(count);
+    reached += narrowColumns(2 * count);
     if (countRows) rows.placeDoubles(count);
     return count;
   };
   if (reached < layout::softBreakFirst) {
+    // A narrow character takes one column: the columns to go are the characters.
     const byte_scan::NarrowRun run =
-        narrowRun(static_cast<std::size_t>(layout::softBreakFirst - reached));
+        narrowRun(narrowCount(layout::softBreakFirst - reached));
     // All of them fit the hard break's first part, which ends past them: the loop below
     // steps on to its last unit (unless the line ends first, and needs no break).
     if (run.characters > 0) {
       hardBreak = run.bytes;
       at = run.bytes;
-      reached += static_cast<int>(run.characters);
+      reached += narrowColumns(run.characters);
       if (countRows) rows.placeSingles(run.characters);
     }
   }
@@ -231,15 +236,15 @@ bool walkPlainCharacters(std::string_view echo, int& column, bool countRows,
   // part (to the first character past it), then the soft break, then the rows alone.
   while (at < size) {
     // The wide characters that all fit the first part.
-    const int room = lastColumnOfFirstPart - reached + 1;
-    if (room >= 2 && wideRun(static_cast<std::size_t>(room / 2)) > 0) {
+    const Columns room = lastColumnOfFirstPart - reached + Columns{1};
+    if (room >= Columns{2} && wideRun(narrowCount(room) / 2) > 0) {
       lastUnit = at - 3;
       hardBreak = at;
       continue;
     }
     if (!plainAt()) return false;
     lookForSoftBreak();
-    const bool fits = reached + width - 1 <= lastColumnOfFirstPart;
+    const bool fits = reached + width - Columns{1} <= lastColumnOfFirstPart;
     if (fits) {
       lastUnit = at;
       hardBreak = at + length;
@@ -249,8 +254,8 @@ bool walkPlainCharacters(std::string_view echo, int& column, bool countRows,
   }
   // Up to the end of the soft break's window, unless its space was found.
   while (at < size && softBreak == std::string::npos && reached <= layout::softBreakLast) {
-    const int left = layout::softBreakLast - reached + 1;
-    if (wideRun(static_cast<std::size_t>(left + 1) / 2) > 0) continue;  // no space among them
+    const Columns left = layout::softBreakLast - reached + Columns{1};
+    if (wideRun((narrowCount(left) + 1) / 2) > 0) continue;  // no space among them
     if (!plainAt()) return false;
     lookForSoftBreak();
     pass();
@@ -262,7 +267,7 @@ bool walkPlainCharacters(std::string_view echo, int& column, bool countRows,
     if (runs) {
       const byte_scan::NarrowRun run = narrowRun(size);
       at += run.bytes;
-      reached += static_cast<int>(run.characters);
+      reached += narrowColumns(run.characters);
       rows.placeSingles(run.characters);
       runs = run.characters > 0;
       if (at == size) break;
@@ -292,7 +297,7 @@ bool walkPlainCharacters(std::string_view echo, int& column, bool countRows,
 /// then the soft break, then (with `countRows`) the columns and rows alone. Puts the breaks,
 /// whether it stopped short and the rows into `measure`, where the hard break's last unit
 /// begins into `hardUnit`; answers the column past the last unit walked.
-int walkClusters(std::string_view echo, int column, bool countRows, LineMeasure& measure,
+LineColumn walkClusters(std::string_view echo, LineColumn column, bool countRows, LineMeasure& measure,
                  std::size_t& hardUnit) {
   GraphemeCursor cursor(echo);
   const std::size_t size = echo.size();
@@ -310,20 +315,20 @@ int walkClusters(std::string_view echo, int column, bool countRows, LineMeasure&
   while (at < size && !firstPartFull) {
     const Grapheme unit = cursor.next();
     lookForSoftBreak(unit);
-    if (column + unit.width.value - 1 <= lastColumnOfFirstPart) {
+    if (column + unit.width - Columns{1} <= lastColumnOfFirstPart) {
       hardUnit = at;
       measure.hardBreak = at + unit.bytes;
     } else {
       firstPartFull = true;
     }
-    column += unit.width.value;
+    column += unit.width;
     if (countRows) placeCells(unit);
     at += unit.bytes;
   }
   while (at < size && softBreak == std::string::npos && column <= layout::softBreakLast) {
     const Grapheme unit = cursor.next();
     lookForSoftBreak(unit);
-    column += unit.width.value;
+    column += unit.width;
     if (countRows) placeCells(unit);
     at += unit.bytes;
   }
@@ -335,7 +340,7 @@ int walkClusters(std::string_view echo, int column, bool countRows, LineMeasure&
   }
   while (at < size) {
     const Grapheme unit = cursor.next();
-    column += unit.width.value;
+    column += unit.width;
     placeCells(unit);
     at += unit.bytes;
   }
@@ -352,7 +357,7 @@ bool isBreakUnit(std::string_view text, std::size_t at, const Grapheme& unit,
 /// measureLine's walk through the units of a line under tab stops (or of code page 437), from
 /// `column`, until both breaks are settled and the wrap column is passed; puts what it found
 /// into `measure` and `hardUnit` as walkClusters does, and answers the column it reached.
-int walkUnits(std::string_view echo, int column, const TextRules& rules, LineMeasure& measure,
+LineColumn walkUnits(std::string_view echo, LineColumn column, const TextRules& rules, LineMeasure& measure,
               std::size_t& hardUnit) {
   std::size_t at = 0;
   bool firstPartFull = false;
@@ -362,13 +367,13 @@ int walkUnits(std::string_view echo, int column, const TextRules& rules, LineMea
         isBreakUnit(echo, at, unit, rules)) {
       measure.softBreak = at;
     }
-    if (!firstPartFull && column + unit.width.value - 1 <= lastColumnOfFirstPart) {
+    if (!firstPartFull && column + unit.width - Columns{1} <= lastColumnOfFirstPart) {
       hardUnit = at;
       measure.hardBreak = at + unit.bytes;
     } else {
       firstPartFull = true;
     }
-    column += unit.width.value;
+    column += unit.width;
     at += unit.bytes;
     // Past the wrap column and the soft break's window, the rest changes nothing.
     if (column >= layout::wrapColumn && column > layout::softBreakLast) {
@@ -389,64 +394,68 @@ struct BreakPlace {
 /// Passes the runs of plain characters, narrow or wide, at `at` of `echo` (before `end`) that
 /// end before column 68 (the places from column 70 on are then all walked), then steps back
 /// over the last one passed, which a mark after it would belong to.
-void passRunsBeforeWindow(std::string_view echo, std::size_t end, std::size_t& at, int& column) {
+void passRunsBeforeWindow(std::string_view echo, std::size_t end, std::size_t& at,
+                          LineColumn& column) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(echo.data());
-  constexpr int stop = layout::softBreakFirst - 2;
+  constexpr LineColumn stop = layout::softBreakFirst - Columns{2};
   std::size_t lastLength = 0;
-  int lastWidth = 0;
+  Columns lastWidth{0};
   while (column < stop) {
-    const auto room = static_cast<std::size_t>(stop - column);
+    const std::size_t room = narrowCount(stop - column);
     const std::size_t wide =
         room >= 2 ? byte_scan::wideRun(bytes + at, end - at, unicode_plane::wideLeads, room / 2)
                   : 0;
     if (wide > 0) {
       at += 3 * wide;
-      column += 2 * static_cast<int>(wide);
+      column += narrowColumns(2 * wide);
       lastLength = 3;
-      lastWidth = 2;
+      lastWidth = Columns{2};
       continue;
     }
     const byte_scan::NarrowRun narrow =
         byte_scan::narrowRun(bytes + at, end - at, unicode_plane::narrowLeads, room);
     if (narrow.characters == 0) break;
     at += narrow.bytes;
-    column += static_cast<int>(narrow.characters);
+    column += narrowColumns(narrow.characters);
     lastLength = bytes[at - 1] < 0x80 ? 1 : 2;  // ASCII, or a letter of two bytes
-    lastWidth = 1;
+    lastWidth = Columns{1};
   }
   at -= lastLength;
-  column -= lastWidth;
+  column = column - lastWidth;
 }
+
+/// Whether `unit` takes two columns.
+bool isWide(const Grapheme& unit) { return unit.width == Columns{2}; }
 
 /// The places where the first part of `echo` behind `leftMargin` may end, at most
 /// `hardBreak` into it, the last ones first-in-last-out: those that end at column 70
 /// to 75, margin included.
 class BreakPlaces {
  public:
-  BreakPlaces(std::string_view echo, std::int16_t leftMargin, const TextRules& rules,
+  BreakPlaces(std::string_view echo, LineColumn leftMargin, const TextRules& rules,
               std::size_t hardBreak) {
-    int column = leftMargin;  // where the next unit begins
+    LineColumn column = leftMargin;  // where the next unit begins
     std::size_t at = 0;
     if (!rules.tabsStop()) passRunsBeforeWindow(echo, hardBreak, at, column);
     GraphemeCursor cursor(tailOf(echo, at));
     const auto nextUnit = [&] {
       return rules.tabsStop() ? unitAt(echo, at, column, rules) : cursor.next();
     };
-    int before = 0;  // the width of the unit before `at`
+    Columns before{0};  // the width of the unit before `at`
     while (at < hardBreak) {
       const Grapheme unit = nextUnit();
-      if (count_ > 0 && places_[last()].at == at) places_[last()].wideSide |= unit.width.value == 2;
-      column += unit.width.value;
+      if (count_ > 0 && places_[last()].at == at) places_[last()].wideSide |= isWide(unit);
+      column += unit.width;
       at += unit.bytes;
-      before = unit.width.value;
-      const int lastColumn = column - 1;
+      before = unit.width;
+      const LineColumn lastColumn = column - Columns{1};
       if (lastColumn >= layout::softBreakFirst && lastColumn <= lastColumnOfFirstPart) {
-        places_[count_ % capacity] = {at, before == 2};
+        places_[count_ % capacity] = {at, before == Columns{2}};
         ++count_;
       }
     }
     if (count_ > 0 && places_[last()].at == at && at < echo.size()) {
-      places_[last()].wideSide |= nextUnit().width.value == 2;
+      places_[last()].wideSide |= isWide(nextUnit());
     }
   }
 
@@ -504,7 +513,7 @@ TableTells tellByTable(std::string_view text, std::size_t at) {
 /// break, with a unit of two columns on one side of it, into `measure.wideBreak`. Where there
 /// is none, a hard break with a wide unit on one side is moved back to the last place from
 /// column 70 on that the rules allow, if any.
-void placeBetweenWide(std::string_view echo, std::int16_t leftMargin, const TextRules& rules,
+void placeBetweenWide(std::string_view echo, LineColumn leftMargin, const TextRules& rules,
                       LineMeasure& measure) {
   BreakPlaces places(echo, leftMargin, rules, measure.hardBreak);
   if (places.empty() || !places.anyWide()) return;  // letters alone keep the hard break
@@ -540,7 +549,7 @@ void placeBetweenWide(std::string_view echo, std::int16_t leftMargin, const Text
 }
 }  // namespace
 
-LineMeasure measureLine(std::string_view echo, std::int16_t leftMargin, const TextRules& rules,
+LineMeasure measureLine(std::string_view echo, LineColumn leftMargin, const TextRules& rules,
                         CellRows cellRows) {
   LineMeasure measure{.endColumn = endColumn(echo, leftMargin)};
   const bool tabs = rules.tabsStop() && echo.find('\t') != std::string_view::npos;
@@ -553,15 +562,15 @@ LineMeasure measureLine(std::string_view echo, std::int16_t leftMargin, const Te
   // Nor wider than its bound, which most lines of letters stay below without a walk. The
   // bound counts a column at least for every two bytes: a line twice as long in bytes as the
   // wrap column reaches it anyway, and is walked without it.
-  const int halfBytes = static_cast<int>(echo.size() / 2);
-  if (!tabs && halfBytes + leftMargin < layout::wrapColumn) {
-    measure.endColumn = widthBound(echo).value + leftMargin;
+  const Columns halfBytes = narrowColumns(echo.size() / 2);
+  if (!tabs && leftMargin + halfBytes < layout::wrapColumn) {
+    measure.endColumn = leftMargin + widthBound(echo);
     if (measure.endColumn < layout::wrapColumn) return measure;
   }
   std::size_t hardUnit = 0;  // where the last unit of the hard break's first part begins
   if (!tabs && rules.encoding == TextEncoding::utf8) {
     const bool countRows = cellRows == CellRows::count;
-    int column = leftMargin;
+    LineColumn column = leftMargin;
     measure.endColumn = walkPlainCharacters(echo, column, countRows, measure, hardUnit)
                             ? column
                             : walkClusters(echo, leftMargin, countRows, measure, hardUnit);
@@ -579,11 +588,11 @@ LineMeasure measureLine(std::string_view echo, std::int16_t leftMargin, const Te
   return measure;
 }
 
-std::size_t composeOutput(std::string_view echo, std::int16_t leftMargin,
-                          const LineMeasure& measure, std::string& out) {
+std::size_t composeOutput(std::string_view echo, LineColumn leftMargin, const LineMeasure& measure,
+                          std::string& out) {
   return atLine(lines::echo, [&] {
-    if (leftMargin < 1) raiseError(errors::illegalFunctionCall);
-    const auto margin = static_cast<std::size_t>(leftMargin);
+    if (leftMargin < LineColumn{1}) raiseError(errors::illegalFunctionCall);
+    const std::size_t margin = marginSpaces(leftMargin);
     requireTextLength(margin - 1 + echo.size());
     out.clear();
     if (margin > 1) out.append(margin - 1, ' ');
@@ -601,30 +610,32 @@ std::size_t composeOutput(std::string_view echo, std::int16_t leftMargin,
 
 std::string_view cutColumns(std::string_view line, Columns drop, const TextRules& rules,
                             std::string& scratch) {
-  const auto dropBytes = static_cast<std::size_t>(drop.value);
+  const std::size_t dropBytes = narrowCount(drop);
   // Without tab stops, ASCII up to the cut is cut as bytes are.
   if (!rules.tabsStop() &&
       (rules.encoding == TextEncoding::cp437 || cutsAsBytes(line, dropBytes))) {
     return tailOf(line, indentCut(line, dropBytes));
   }
   std::size_t at = 0;
-  int column = 1;  // where the next unit begins in the source line
-  while (at < line.size() && column - 1 < drop.value) {
+  const LineColumn firstKept = LineColumn{1} + drop;
+  LineColumn column{1};  // where the next unit begins in the source line
+  while (at < line.size() && column < firstKept) {
     const Grapheme unit = unitAt(line, at, column, rules);
     if (isVisible(unit.kind)) break;  // the cut ends at the text, however short the line
-    column += unit.width.value;
+    column += unit.width;
     at += unit.bytes;
   }
-  int spaces = std::max(0, column - 1 - drop.value);  // what is left of a unit the cut split
+  // What is left of a unit the cut split.
+  Columns spaces = std::max(Columns{0}, column - firstKept);
   // Under tab stops the indentation that is left is written as spaces, to the same columns.
   const std::size_t indentation = at;
   bool tabbed = false;
-  int indentColumns = 0;
+  Columns indentColumns{0};
   while (rules.tabsStop() && at < line.size() && (line[at] == ' ' || line[at] == '\t')) {
     const Grapheme unit = unitAt(line, at, column, rules);
     tabbed = tabbed || line[at] == '\t';
-    indentColumns += unit.width.value;
-    column += unit.width.value;
+    indentColumns += unit.width;
+    column += unit.width;
     at += unit.bytes;
   }
   if (tabbed) {
@@ -632,8 +643,8 @@ std::string_view cutColumns(std::string_view line, Columns drop, const TextRules
   } else {
     at = indentation;
   }
-  if (spaces == 0) return tailOf(line, at);
-  scratch.assign(static_cast<std::size_t>(spaces), ' ');
+  if (spaces == Columns{0}) return tailOf(line, at);
+  scratch.assign(narrowCount(spaces), ' ');
   scratch.append(tailOf(line, at));
   return scratch;
 }
@@ -659,10 +670,10 @@ void unixForm(std::string& out, const std::vector<std::size_t>& joints) {
   for (auto joint = joints.rbegin(); joint != joints.rend(); ++joint) unixForm(out, *joint);
 }
 
-void breakContinuations(std::string& out, std::size_t joint, std::int16_t leftMargin,
+void breakContinuations(std::string& out, std::size_t joint, LineColumn leftMargin,
                         const TextRules& rules, std::vector<std::size_t>& joints) {
   joints.assign(1, joint);
-  const auto pad = static_cast<std::size_t>(leftMargin - 1);
+  const std::size_t pad = marginSpaces(leftMargin) - 1;
   std::string part;
   std::string broken;
   for (;;) {

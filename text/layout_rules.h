@@ -3,7 +3,6 @@
 // long line is broken, and the output text that results.
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,19 +13,21 @@
 
 namespace layout {
 /// A line whose endColumn reaches this is reported "- wrapped" and broken once.
-inline constexpr int wrapColumn = 77;
+inline constexpr LineColumn wrapColumn{77};
 /// The soft break's window: the 1-based output columns at which its break space may begin.
 /// The first part, which ends with that space, is then no longer than the hard break's first
 /// part with its hyphen, and the break stays near the right edge however late the line's
 /// first space from column 70 on lies.
-inline constexpr int softBreakFirst = 70;
-inline constexpr int softBreakLast = 76;
-/// Whether a break unit that begins at 1-based output column `column` lies in the window.
-constexpr bool inSoftBreakWindow(int column) {
+inline constexpr LineColumn softBreakFirst{70};
+inline constexpr LineColumn softBreakLast{76};
+/// Whether a break unit that begins at output column `column` lies in the window.
+constexpr bool inSoftBreakWindow(LineColumn column) {
   return column >= softBreakFirst && column <= softBreakLast;
 }
-/// Characters before the hyphen mark when no break space is found.
-inline constexpr std::size_t hardBreakLength = 75;
+/// The columns before the hyphen mark when no break space is found (margin included).
+inline constexpr Columns hardBreakLength{75};
+/// The last column the hard break's first part may take.
+inline constexpr LineColumn lastColumnOfFirstPart = LineColumn{1} + hardBreakLength - Columns{1};
 /// The joint between the two parts of a broken line as the output text holds it: the line end
 /// of paper and of DOS files (a Unix file takes the line feed alone, see unixForm).
 inline constexpr std::string_view lineBreak = crlf;
@@ -34,9 +35,9 @@ inline constexpr std::string_view lineBreak = crlf;
 inline constexpr std::size_t noJoint = std::string::npos;
 }  // namespace layout
 
-/// How many leading characters the layout drops: the common indentation less what the
-/// cleaning pass already pruned from this line, never below 0.
-std::size_t indentDrop(std::int16_t minimumIndent, std::int16_t prunedCount);
+/// How many leading columns the layout drops: the common indentation less what the cleaning
+/// pass already pruned from this line, never below 0.
+Columns indentDrop(Columns minimumIndent, Columns pruned);
 
 /// How many of the first `drop` characters of `line` the layout removes: those in front of its
 /// first visible character, so that the cut never takes text, however short the line.
@@ -46,12 +47,13 @@ std::size_t indentCut(std::string_view line, std::size_t drop);
 /// `line` itself when it holds no form feed, otherwise a copy in `scratch`.
 std::string_view echoText(std::string_view line, std::size_t drop, std::string& scratch);
 
-/// The echo's length plus the left margin: one past the last column of the output line.
-int endColumn(std::string_view echo, std::int16_t leftMargin);
+/// The echo's length plus the left margin: one past the last column of the output line, one
+/// byte being one column.
+LineColumn endColumn(std::string_view echo, LineColumn leftMargin);
 
-/// The soft break of `text`, one byte per column, whose first byte stands at 1-based output
-/// column `firstColumn`: the offset of its first space in the soft break's window, or npos.
-std::size_t softBreakOfBytes(std::string_view text, int firstColumn);
+/// The soft break of `text`, one byte per column, whose first byte stands at output column
+/// `firstColumn`: the offset of its first space in the soft break's window, or npos.
+std::size_t softBreakOfBytes(std::string_view text, LineColumn firstColumn);
 
 /// Puts `leftMargin` - 1 spaces in front of `echo` into `out` and, when endColumn reaches the
 /// wrap column, breaks it once: after the first space at positions 70 to 76, otherwise after
@@ -59,7 +61,7 @@ std::size_t softBreakOfBytes(std::string_view text, int firstColumn);
 /// Error 5 at line 600 for a margin below 1 or an output line past 32,767 bytes, at line 603
 /// or 606 when the broken text would pass 32,767 bytes. Answers where the line break stands
 /// in `out`, or noJoint.
-std::size_t composeOutput(std::string_view echo, std::int16_t leftMargin, std::string& out);
+std::size_t composeOutput(std::string_view echo, LineColumn leftMargin, std::string& out);
 
 /// A line's measure under rules that are not one byte one column (UTF-8 clusters, tab
 /// stops): its end column, and where it may be broken, as offsets into the echo.
@@ -67,7 +69,7 @@ struct LineMeasure {
   /// The echo's columns plus the left margin; for a line that cannot reach the wrap column
   /// a bound no smaller (its bytes, or widthBound, plus the margin), and for one cut short
   /// only as far as counted.
-  int endColumn = 0;
+  LineColumn endColumn{0};
   bool cutShort = false;  ///< counted only until the breaks were settled
   /// The break unit (a space, or a tab under tab stops) that the soft break follows: the first
   /// that begins in the soft break's window (columns 70 to 76, margin included); npos when
@@ -99,14 +101,14 @@ enum class CellRows : bool { skip, count };
 /// short) and its cellRows counted: a cluster takes its width in cells, one that shows as a
 /// replacement character one cell, and a cluster that would pass the row's last cell begins
 /// the next row. Meant for an echo without control bytes.
-LineMeasure measureLine(std::string_view echo, std::int16_t leftMargin, const TextRules& rules,
+LineMeasure measureLine(std::string_view echo, LineColumn leftMargin, const TextRules& rules,
                         CellRows cellRows = CellRows::skip);
 
 /// composeOutput for a line measured by measureLine: the same output text, broken at the
 /// measure's break points: the soft break, else the break between wide characters (no mark,
 /// the continuation behind `leftMargin` + 1 spaces), else the hard break.
-std::size_t composeOutput(std::string_view echo, std::int16_t leftMargin,
-                          const LineMeasure& measure, std::string& out);
+std::size_t composeOutput(std::string_view echo, LineColumn leftMargin, const LineMeasure& measure,
+                          std::string& out);
 
 /// The line as echoed under `rules`: its first `drop` columns gone (whole units in front of
 /// the first visible one, never that one or any after it; a 2-column unit that the cut splits
@@ -129,7 +131,7 @@ enum class Breaks : bool { once, untilAllFit };
 /// broken under `rules` as a line is, so that each continuation stands as the first one does.
 /// Puts every joint into `joints` in order, the first one included. Error 5 at line 603 or 606
 /// when the text would pass 32,767 bytes.
-void breakContinuations(std::string& out, std::size_t joint, std::int16_t leftMargin,
+void breakContinuations(std::string& out, std::size_t joint, LineColumn leftMargin,
                         const TextRules& rules, std::vector<std::size_t>& joints);
 
 /// `text` with every form feed a space: `text` itself when it holds none, otherwise a copy in

@@ -36,16 +36,16 @@ LineClass classifyLine(std::string_view line) {
   return LineClass{.controlCount = static_cast<std::int16_t>(lead.belowBefore)};
 }
 
-PrunedLine prunedLine(std::string_view line, LineClass lineClass, std::int16_t commonIndent,
+PrunedLine prunedLine(std::string_view line, LineClass lineClass, Columns commonIndent,
                       std::string& scratch) {
-  if (lineClass.controlCount == 0) return {line, 0};
+  if (lineClass.controlCount == 0) return {line, Columns{0}};
   const std::size_t visible = characters::firstVisible(line);
-  std::int16_t columns = 0;
+  Columns columns{0};
   const auto eachByte = [&](auto&& take) {
-    columns = 0;
+    columns = Columns{0};
     for (std::size_t at = 0; at < visible; ++at) {
       const bool control = static_cast<unsigned char>(line[at]) < characters::space;
-      if (control && static_cast<int>(at) < commonIndent) ++columns;
+      if (control && narrowColumns(at) < commonIndent) columns += Columns{1};
       take(at, std::size_t{1}, control);
     }
   };
@@ -63,25 +63,25 @@ LineClass classifyLine(std::string_view line, const TextRules& rules) {
   return LineClass{.controlCount = static_cast<std::int16_t>(leading.controls)};
 }
 
-PrunedLine prunedUnits(std::string_view line, const TextRules& rules, std::int16_t commonIndent,
+PrunedLine prunedUnits(std::string_view line, const TextRules& rules, Columns commonIndent,
                        std::string& scratch) {
   const std::size_t visible = leadingUnits(line, rules).bytes;
-  int prunedColumns = 0;
+  Columns prunedColumns{0};
   const auto eachUnit = [&](auto&& take) {
-    prunedColumns = 0;
-    int column = 1;
+    prunedColumns = Columns{0};
+    LineColumn column{1};
     for (std::size_t at = 0; at < visible;) {
       const Grapheme unit = unitAt(line, at, column, rules);
       const bool control =
           unit.kind == GraphemeKind::control || unit.kind == GraphemeKind::c1Control;
-      if (control && column - 1 < commonIndent) prunedColumns += unit.width.value;
+      if (control && column - LineColumn{1} < commonIndent) prunedColumns += unit.width;
       take(at, unit.bytes, control);
-      column += unit.width.value;
+      column += unit.width;
       at += unit.bytes;
     }
   };
   const std::string_view kept = withoutPruned(line, visible, eachUnit, scratch);
-  return {kept, static_cast<std::int16_t>(prunedColumns)};
+  return {kept, prunedColumns};
 }
 
 bool BlankRule::deletes(const LineClass& lineClass) {

@@ -28,26 +28,26 @@ LineClass classifyLine(std::string_view line);
 /// the common indentation (the part of it that the pruning, not the layout, removed).
 struct PrunedLine {
   std::string_view kept;
-  std::int16_t columns;
+  Columns columns;
 };
 
 /// What is kept of a non-blank `line`: its control bytes in front of the first visible one
 /// gone, the spaces among them where they stand. A tail of `line` when every control comes
 /// before every space, otherwise a copy in `scratch`. The columns are those of the pruned
 /// bytes among the first `commonIndent`.
-PrunedLine prunedLine(std::string_view line, LineClass lineClass, std::int16_t commonIndent,
+PrunedLine prunedLine(std::string_view line, LineClass lineClass, Columns commonIndent,
                       std::string& scratch);
 
 /// prunedLine's way for a line with units to prune.
-PrunedLine prunedUnits(std::string_view line, const TextRules& rules, std::int16_t commonIndent,
+PrunedLine prunedUnits(std::string_view line, const TextRules& rules, Columns commonIndent,
                        std::string& scratch);
 /// prunedLine under `rules` other than one byte one column: the control units (C0 and C1) in
 /// front of the first visible unit gone, the others (spaces, tabs under tab stops, ignorable
 /// units) where they stand.
 inline PrunedLine prunedLine(std::string_view line, LineClass lineClass, const TextRules& rules,
-                             std::int16_t commonIndent, std::string& scratch) {
+                             Columns commonIndent, std::string& scratch) {
   // Most lines have nothing to prune: inline, so that nothing passes through memory.
-  if (lineClass.controlCount == 0) return {line, 0};
+  if (lineClass.controlCount == 0) return {line, Columns{0}};
   return prunedUnits(line, rules, commonIndent, scratch);
 }
 

@@ -22,7 +22,7 @@ std::uint16_t LineLayout::prepare(std::string_view line, const LayoutRequest& re
       std::size_t echoRows = 0;
       if (bytewise_) {
         const std::size_t drop =
-            indentCut(line, indentDrop(request.minimumIndent, request.prunedCount));
+            indentCut(line, narrowCount(indentDrop(request.minimumIndent, request.pruned)));
         // Most lines hold no byte below the space: no form feed to turn into a space, no code
         // acting on the screen. The copy into the batch tells.
         const std::string_view kept = line.substr(std::min(drop, line.size()));
@@ -53,7 +53,7 @@ std::uint16_t LineLayout::prepare(std::string_view line, const LayoutRequest& re
         rows = static_cast<std::uint16_t>(echoRows + (wrapped ? 1 : 0));  // and the report's
       }
       prepared.echo = echoKept;
-      if (request.leftMargin == 1 && !wrapped) {
+      if (request.leftMargin == LineColumn{1} && !wrapped) {
         // The output line is the echo itself: no margin, no break.
         prepared.printed = echoKept;
         prepared.output = echoKept;
@@ -91,7 +91,7 @@ std::string_view LineLayout::echoOfUnits(std::string_view line, const LayoutRequ
                                          PreparedBatch& batch, BatchText& kept,
                                          LineMeasure& measure, std::size_t& rows,
                                          PreparedLine& prepared) {
-  const Columns drop{static_cast<int>(indentDrop(request.minimumIndent, request.prunedCount))};
+  const Columns drop = indentDrop(request.minimumIndent, request.pruned);
   // The copy into the batch tells whether the echo holds a control byte (a form feed to turn
   // into a space among them) and whether it goes beyond ASCII.
   std::string_view echo = cutColumns(line, drop, rules_, echo_);
@@ -121,7 +121,7 @@ std::string_view LineLayout::echoOfUnits(std::string_view line, const LayoutRequ
   }
   // Never wider than its measure: a line that fits one row needs no count of its own.
   const bool oneRow = !controls && !measured.cutShort &&
-                      measured.endColumn - request.leftMargin <= Screen::columns;
+                      measured.endColumn - request.leftMargin <= Columns{Screen::columns};
   if (oneRow) {
     rows = 1;
   } else {

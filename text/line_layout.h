@@ -17,10 +17,10 @@
 class Console;
 
 struct LayoutRequest {
-  std::int16_t leftMargin;
-  std::int16_t minimumIndent;
+  LineColumn leftMargin;      ///< where the output line's text begins
+  Columns minimumIndent;  ///< the common indentation, dropped from every line
   std::int16_t lineNumber;
-  std::int16_t prunedCount = 0;  ///< leading characters the cleaning pass already removed
+  Columns pruned{0};  ///< the leading columns the cleaning pass already removed
 };
 
 /// Which output texts a prepared line keeps: those its destinations take.

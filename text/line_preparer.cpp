@@ -3,8 +3,8 @@
 #include "text/characters.h"
 #include "text/pass_settings.h"
 
-LinePreparer::LinePreparer(const PassSettings& settings, std::int16_t minimumIndent,
-                           std::int16_t leftMargin)
+LinePreparer::LinePreparer(const PassSettings& settings, Columns minimumIndent,
+                           LineColumn leftMargin)
     : targets_{settings.writeFile, settings.lineEnds, settings.printLines},
       minimumIndent_(minimumIndent),
       leftMargin_(leftMargin),
@@ -50,7 +50,7 @@ void LinePreparer::prepare(std::string_view line, std::int16_t number, PreparedB
   }
 }
 
-void LinePreparer::layOutKept(std::string_view kept, std::int16_t prunedColumns, bool pruned,
+void LinePreparer::layOutKept(std::string_view kept, Columns prunedColumns, bool pruned,
                               PreparedLine& prepared, PreparedBatch& batch) {
   const LayoutRequest request{leftMargin_, minimumIndent_, prepared.number, prunedColumns};
   // The echo's rows; a blank line's report shares the row of its one-space echo.

@@ -19,7 +19,7 @@ class LinePreparer {
  public:
   using Line = PreparedLine;
 
-  LinePreparer(const PassSettings& settings, std::int16_t minimumIndent, std::int16_t leftMargin);
+  LinePreparer(const PassSettings& settings, Columns minimumIndent, LineColumn leftMargin);
 
   /// Prepares source line `line`, numbered `number`, at the end of `batch`.
   void prepare(std::string_view line, std::int16_t number, PreparedBatch& batch);
@@ -46,7 +46,7 @@ class LinePreparer {
     bool blank = false;
     bool copied = false;
     std::size_t prunedBytes = 0;
-    std::int16_t prunedColumns = 0;
+    Columns prunedColumns{0};
 
     std::string_view textOf(std::string_view line, const std::string& copy) const {
       // In place: substr would be a call (it may throw), with the line in memory for it.
@@ -60,12 +60,12 @@ class LinePreparer {
   Sorted classify(std::string_view line, std::int16_t number, PreparedLine& prepared);
   /// The layout of kept line `kept` (`prunedColumns` pruned in front of it) into `prepared`
   /// and `batch`, and the rows it takes.
-  void layOutKept(std::string_view kept, std::int16_t prunedColumns, bool pruned,
+  void layOutKept(std::string_view kept, Columns prunedColumns, bool pruned,
                   PreparedLine& prepared, PreparedBatch& batch);
 
   LayoutTargets targets_;
-  std::int16_t minimumIndent_;
-  std::int16_t leftMargin_;
+  Columns minimumIndent_;
+  LineColumn leftMargin_;
   BlankRule blankRule_;
   TextRules rules_;
   bool bytewise_;  ///< one byte one column: the way of code page 437 without tab stops

@@ -17,16 +17,22 @@
 #include "text/source_lines.h"
 
 namespace {
-constexpr std::int16_t defaultMargin = 1;
-constexpr std::int16_t largestMargin = 20;
+constexpr LineColumn defaultMargin{1};
+constexpr LineColumn largestMargin{20};
+
+/// The margin the source's text has now: the column after its common indentation, as the
+/// console writes a number (the indentation is at most 256).
+std::int16_t currentMargin(Columns minimumIndent) {
+  return static_cast<std::int16_t>((LineColumn{1} + minimumIndent).value);
+}
 
 /// "Line 3 finds left margin to be 5  ", left open for the progress marks.
-void reportNewMinimum(Console& console, std::int16_t lineCount, std::int16_t minimumIndent) {
+void reportNewMinimum(Console& console, std::int16_t lineCount, Columns minimumIndent) {
   console.endLine();
   console.writeText("Line");
   console.writeNumber(lineCount);
   console.writeText("finds left margin to be");
-  console.writeNumber(static_cast<std::int16_t>(minimumIndent + 1));
+  console.writeNumber(currentMargin(minimumIndent));
   console.writeText(" ");
 }
 
@@ -156,16 +162,16 @@ SurveyResult surveyMargin(Console& console, Devices& devices, const FileName& so
   return result;
 }
 
-std::int16_t askMargin(Console& console, std::int16_t minimumIndent) {
+LineColumn askMargin(Console& console, Columns minimumIndent) {
   console.endLine();
   console.endLine();
   console.writeText("The current left margin is");
-  console.writeNumber(static_cast<std::int16_t>(minimumIndent + 1));
+  console.writeNumber(currentMargin(minimumIndent));
   console.endLine();
   const Text answer = askAnswer(console, questions::margin);
   if (answer.empty()) return defaultMargin;
   const LineScope step(lines::marginAnswer);
-  const std::int16_t margin = marginFromValue(numericValue(answer));
+  const LineColumn margin{marginFromValue(numericValue(answer))};
   if (margin <= largestMargin) return margin;
   console.writeText("Left margin set to 20");
   console.endLine();

@@ -15,8 +15,8 @@ class Console;
 struct Devices;
 
 struct SurveyResult {
-  std::int16_t minimumIndent = 256;  ///< 0 to 255, or 256 when no line measured below 256
-  bool aborted = false;              ///< the operator pressed Esc
+  Columns minimumIndent{256};  ///< 0 to 255, or 256 when no line measured below 256
+  bool aborted = false;        ///< the operator pressed Esc
   LineEndRule lineEnds = LineEndRule::dos;  ///< how the source's lines end, for the whole run
   TextEncoding encoding = TextEncoding::cp437;  ///< the source's encoding, for the whole run
   bool byteOrderMark = false;                   ///< the source opens with a byte-order mark
@@ -46,5 +46,6 @@ inline SurveyResult surveyMargin(Console& console, Devices& devices, const FileN
                       SurveyReading{lineEnds, EncodingChoice::cp437, Columns{0}});
 }
 
-/// Shows the current margin and asks for the new one (empty: 1; capped at 20).
-std::int16_t askMargin(Console& console, std::int16_t minimumIndent);
+/// Shows the current margin (the column after `minimumIndent`) and asks for the new one
+/// (empty: 1; capped at 20): the column at which the cleaned lines' text begins.
+LineColumn askMargin(Console& console, Columns minimumIndent);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "base/quantity.h"
 #include "text/line_batch.h"
 
 /// One source line as the pass will show and send it. Plain data, copied whole into its
@@ -25,7 +26,7 @@ struct PreparedLine {
   /// A kept line sorted now and laid out later: what is left of it after pruning, in the
   /// batch's sources, and the columns pruned.
   BatchText source;
-  std::int16_t prunedColumns = 0;
+  Columns prunedColumns{0};
 };
 
 /// Lines prepared one after another, with their texts.

@@ -11,6 +11,14 @@
 #include "base/quantity.h"
 #include "base/text_encoding.h"
 
+/// Where each byte, narrow character or space takes one column (one byte, one column in code
+/// page 437; ASCII under any rules): the columns of `count` of them, and how many of them
+/// `columns` (not below 0) holds.
+constexpr Columns narrowColumns(std::size_t count) { return Columns{static_cast<int>(count)}; }
+constexpr std::size_t narrowCount(Columns columns) {
+  return static_cast<std::size_t>(columns.value);
+}
+
 struct TextRules {
   TextEncoding encoding = TextEncoding::cp437;  ///< bytes or UTF-8 clusters
   /// Tab stops every so many columns (1 to 16); 0: a tab is a control character like others.
@@ -22,16 +30,17 @@ struct TextRules {
   }
   /// True when a tab is measured to its stop.
   constexpr bool tabsStop() const { return tabStops > Columns{0}; }
-  /// The columns a tab at 1-based `column` takes to the next stop.
-  constexpr Columns tabWidthAt(int column) const {
+  /// The columns a tab at `column` takes to the next stop.
+  constexpr Columns tabWidthAt(LineColumn column) const {
     const int stop = tabStops.value;
-    return Columns{stop - (column - 1) % stop};
+    return Columns{stop - (column - LineColumn{1}).value % stop};
   }
 };
 
-/// The unit of `text` at `at` (before its end) that stands at 1-based `column`: under tab stops
-/// a tab is a space as wide as the way to its stop; otherwise firstUnit.
-inline Grapheme unitAt(std::string_view text, std::size_t at, int column, const TextRules& rules) {
+/// The unit of `text` at `at` (before its end) that stands at `column`: under tab stops a tab
+/// is a space as wide as the way to its stop; otherwise firstUnit.
+inline Grapheme unitAt(std::string_view text, std::size_t at, LineColumn column,
+                       const TextRules& rules) {
   if (rules.tabsStop() && text[at] == '\t') {
     return Grapheme{1, rules.tabWidthAt(column), GraphemeKind::space};
   }
@@ -41,7 +50,7 @@ inline Grapheme unitAt(std::string_view text, std::size_t at, int column, const 
 /// What stands in front of a line's first visible unit under `rules`.
 struct LeadingUnits {
   std::size_t bytes = 0;  ///< the offset of the first visible unit, or the line's length
-  int columns = 0;        ///< the columns in front of it
+  Columns columns{0};     ///< the columns in front of it
   int controls = 0;       ///< the control units in front of it (C0 and C1)
   int units = 0;          ///< the units in front of it
   bool visible = false;   ///< a visible unit was found
@@ -86,7 +95,7 @@ inline LeadingUnits leadingUnits(std::string_view line, const TextRules& rules) 
     --spaces;
   }
   leading.bytes = spaces;
-  leading.columns = static_cast<int>(spaces);
+  leading.columns = narrowColumns(spaces);
   leading.units = static_cast<int>(spaces);
   // Without tab stops a UTF-8 line's units are its clusters, stepped through in one go.
   const bool clusters = !rules.tabsStop() && rules.encoding == TextEncoding::utf8;
@@ -97,7 +106,7 @@ inline LeadingUnits leadingUnits(std::string_view line, const TextRules& rules) 
     const bool spaceFirst = line[leading.bytes] == ' ' && leading.bytes + 1 < line.size();
     if (spaceFirst && beginsShowingCluster(line, leading.bytes + 1)) {
       ++leading.bytes;
-      ++leading.columns;
+      leading.columns += Columns{1};
       ++leading.units;
       leading.visible = true;
       return leading;
@@ -110,7 +119,7 @@ inline LeadingUnits leadingUnits(std::string_view line, const TextRules& rules) 
   GraphemeCursor cursor(line.substr(leading.bytes));
   while (leading.bytes < line.size()) {
     const Grapheme unit =
-        clusters ? cursor.next() : unitAt(line, leading.bytes, leading.columns + 1, rules);
+        clusters ? cursor.next() : unitAt(line, leading.bytes, LineColumn{1} + leading.columns, rules);
     if (isVisible(unit.kind)) {
       leading.visible = true;
       return leading;
@@ -118,7 +127,7 @@ inline LeadingUnits leadingUnits(std::string_view line, const TextRules& rules) 
     if (unit.kind == GraphemeKind::control || unit.kind == GraphemeKind::c1Control) {
       ++leading.controls;
     }
-    leading.columns += unit.width.value;
+    leading.columns += unit.width;
     leading.bytes += unit.bytes;
     ++leading.units;
   }

@@ -68,9 +68,11 @@ inline LineEndRule process(TestConsole& console, Devices& devices, PassSettings 
   options.lineEnds = survey.lineEnds;
   devices.closeAllFiles();
   require(!survey.aborted, "the survey aborted with no key pressed");
-  require(survey.minimumIndent >= 0 && survey.minimumIndent <= 256, "minimumIndent off");
+  require(survey.minimumIndent >= Columns{0} && survey.minimumIndent <= Columns{256},
+          "minimumIndent off");
   const bool aborted =
-      runCleaningPass(console.console, devices, options, survey.minimumIndent, leftMargin);
+      runCleaningPass(console.console, devices, options, survey.minimumIndent,
+                      LineColumn{leftMargin});
   devices.closeAllFiles();
   require(!aborted, "the pass aborted with no key pressed");
   return survey.lineEnds;

@@ -131,7 +131,8 @@ PassTrace tracePass(const std::string& source, bool throughPipe, const PassSetti
   Devices devices{{}, Printer(printerSinkFromEnvironment())};
   PassTrace trace;
   try {
-    runCleaningPass(screen.console, devices, options, minimumIndent, leftMargin);
+    runCleaningPass(screen.console, devices, options, Columns{minimumIndent},
+                    LineColumn{leftMargin});
   } catch (const RunError& error) {
     trace.error = error.number().value;
     trace.errorLine = error.line().value;
@@ -260,7 +261,7 @@ FramedPass framePass(const std::string& source, bool throughPipe, bool batchedLo
   console.moveCursor(Row(Screen::scrollRows), Column(1));  // as after the run's questions
   Devices devices{{}, Printer(printerSinkFromEnvironment())};
   try {
-    runCleaningPass(console, devices, options, 1, leftMargin);
+    runCleaningPass(console, devices, options, Columns{1}, LineColumn{leftMargin});
   } catch (const RunError&) {
   }
   devices.closeAllFiles();
@@ -316,7 +317,7 @@ std::string transcriptOfPass(const std::string& source, bool throughPipe,
     console.moveCursor(Row(Screen::scrollRows), Column(1));  // as after the run's questions
     Devices devices{{}, Printer(printerSinkFromEnvironment())};
     try {
-      runCleaningPass(console, devices, options, 1, leftMargin);
+      runCleaningPass(console, devices, options, Columns{1}, LineColumn{leftMargin});
     } catch (const RunError&) {
     }
     devices.closeAllFiles();
@@ -616,7 +617,7 @@ TEST_F(TextStages, LinesLaidOutOnThreadsOfTheirOwnComeAsLinesWorkedOutWhole) {
     for (const Plan plan : plans) {
       FileChannels files;
       files.openForReading(sourceChannel, sourceSpec);
-      LinePreparer work(options, 2, 20);
+      LinePreparer work(options, Columns{2}, LineColumn{20});
       const auto ahead = LinesAhead<LinePreparer>::start(files.reader(sourceChannel), work,
                                                          ProgramLine(480), 0, plan);
       ASSERT_NE(ahead, nullptr);
@@ -635,7 +636,7 @@ TEST_F(TextStages, LinesLaidOutOnThreadsOfTheirOwnComeAsLinesWorkedOutWhole) {
   for (const std::size_t batches : {1, 2, 3, 5}) {
     FileChannels files;
     files.openForReading(sourceChannel, sourceSpec);
-    LinePreparer work(passOptions(1, false), 0, 1);
+    LinePreparer work(passOptions(1, false), Columns{0}, LineColumn{1});
     const auto ahead = LinesAhead<LinePreparer>::start(files.reader(sourceChannel), work,
                                                        ProgramLine(480), 0, plans[batches % 3]);
     ASSERT_NE(ahead, nullptr);

@@ -30,7 +30,7 @@ TEST_P(IndentGaugeLines, KeepsTheSmallestIndentation) {
   std::vector<IndentStep> steps;
   for (const std::string& line : c.lines) steps.push_back(gauge.measure(line));
   EXPECT_EQ(steps, c.steps);
-  EXPECT_EQ(gauge.minimumIndent(), c.minimumIndent);
+  EXPECT_EQ(gauge.minimumIndent(), Columns{c.minimumIndent});
   EXPECT_EQ(gauge.settled(), c.minimumIndent == 0);
 }
 

@@ -25,11 +25,11 @@ std::string withSpaceAt(std::string text, std::size_t position) {
 }
 
 TEST(IndentDrop, IsTheCommonIndentLessWhatWasPruned) {
-  EXPECT_EQ(indentDrop(4, 0), 4u);
-  EXPECT_EQ(indentDrop(1, 1), 0u);  // one leading tab on every line: nothing more goes
-  EXPECT_EQ(indentDrop(3, 1), 2u);
-  EXPECT_EQ(indentDrop(1, 2), 0u);  // never below 0
-  EXPECT_EQ(indentDrop(256, 0), 256u);
+  EXPECT_EQ(indentDrop(Columns{4}, Columns{0}), Columns{4});
+  EXPECT_EQ(indentDrop(Columns{1}, Columns{1}), Columns{0});  // one leading tab on every line: nothing more goes
+  EXPECT_EQ(indentDrop(Columns{3}, Columns{1}), Columns{2});
+  EXPECT_EQ(indentDrop(Columns{1}, Columns{2}), Columns{0});  // never below 0
+  EXPECT_EQ(indentDrop(Columns{256}, Columns{0}), Columns{256});
 }
 
 TEST(IndentCut, StopsAtTheFirstVisibleCharacter) {
@@ -89,7 +89,7 @@ class ComposeOutput : public testing::TestWithParam<ComposeCase> {};
 TEST_P(ComposeOutput, PutsTheMarginAndBreaksOnce) {
   const ComposeCase& c = GetParam();
   std::string out = "left over from the line before";
-  const std::size_t joint = composeOutput(c.echo, c.leftMargin, out);
+  const std::size_t joint = composeOutput(c.echo, LineColumn{c.leftMargin}, out);
   EXPECT_EQ(out, c.output);
   EXPECT_EQ(joint, c.output.find("\r\n"));
   // For a Unix file the joint is a line feed alone and nothing else changes.
@@ -150,11 +150,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ComposeOutput, BrokenPartsHaveTheirStatedLengths) {
   std::string out;
-  composeOutput(spaced80, 5, out);
+  composeOutput(spaced80, LineColumn{5}, out);
   const std::size_t joint = out.find("\r\n");
   EXPECT_EQ(joint, 72u);
   EXPECT_EQ(out.size() - joint - 2, 5u + 1 + 12);
-  composeOutput(spaced200, 1, out);
+  composeOutput(spaced200, LineColumn{1}, out);
   EXPECT_EQ(out.size() - out.find("\r\n") - 2, 130u);
 }
 
@@ -172,7 +172,7 @@ TEST_P(ComposeFailure, IsIllegalFunctionCallAtItsLine) {
   const FailureCase& c = GetParam();
   std::string out;
   try {
-    composeOutput(c.echo, c.leftMargin, out);
+    composeOutput(c.echo, LineColumn{c.leftMargin}, out);
     FAIL() << "no error raised";
   } catch (const RunError& error) {
     EXPECT_EQ(error.number(), errors::illegalFunctionCall);
@@ -197,24 +197,24 @@ TEST(ComposeOutput, BreakingAllPartsStaysWithinTheLongestText) {
   const TextRules rules{};
   std::string out;
   std::vector<std::size_t> joints;
-  const std::size_t joint = composeOutput(letters(32000), 1, out);
+  const std::size_t joint = composeOutput(letters(32000), LineColumn{1}, out);
   try {
-    breakContinuations(out, joint, 1, rules, joints);
+    breakContinuations(out, joint, LineColumn{1}, rules, joints);
     FAIL() << "no error raised";
   } catch (const RunError& error) {
     EXPECT_EQ(error.number(), errors::illegalFunctionCall);
     EXPECT_EQ(error.line(), ProgramLine(606));
   }
   // 400 parts of 75 letters, 399 joints of 5 bytes: 31,995 bytes.
-  const std::size_t fits = composeOutput(letters(75 + 399 * 73), 1, out);
-  breakContinuations(out, fits, 1, rules, joints);
+  const std::size_t fits = composeOutput(letters(75 + 399 * 73), LineColumn{1}, out);
+  breakContinuations(out, fits, LineColumn{1}, rules, joints);
   EXPECT_EQ(joints.size(), 399u);
   EXPECT_EQ(out.size(), 75u + 399 * (73 + 5));
 }
 
 TEST(ComposeOutput, LongestTextStillFits) {
   std::string out;
-  composeOutput(letters(32762), 1, out);  // 32762 + "-\r\n" + " -" = 32767
+  composeOutput(letters(32762), LineColumn{1}, out);  // 32762 + "-\r\n" + " -" = 32767
   EXPECT_EQ(out.size(), 32767u);
 }
 

@@ -30,9 +30,9 @@ TEST_P(ClassifyLine, FindsBlankAndLeadingControls) {
   if (c.blank) return;
   EXPECT_EQ(found.controlCount, c.controlCount);
   std::string scratch;
-  const PrunedLine pruned = prunedLine(c.line, found, 256, scratch);
+  const PrunedLine pruned = prunedLine(c.line, found, Columns{256}, scratch);
   EXPECT_EQ(pruned.kept, c.kept);
-  EXPECT_EQ(pruned.columns, c.controlCount);
+  EXPECT_EQ(pruned.columns, Columns{c.controlCount});
 }
 
 INSTANTIATE_TEST_SUITE_P(

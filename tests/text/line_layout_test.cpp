@@ -21,7 +21,8 @@ class LineLayoutOnScreen : public testing::Test {
  protected:
   Text layOut(const std::string& line, std::int16_t leftMargin, std::int16_t minimumIndent = 0,
               std::int16_t prunedCount = 0) {
-    return layout.layOut(screen.console, line, {leftMargin, minimumIndent, 12, prunedCount});
+    return layout.layOut(screen.console, line,
+                         {LineColumn{leftMargin}, Columns{minimumIndent}, 12, Columns{prunedCount}});
   }
   int colourAt(int row, int column) const {
     return screen.console.screen().cell(Row(row), Column(column)).colour;
@@ -68,7 +69,7 @@ TEST_F(LineLayoutOnScreen, BuffersCarryNothingToTheNextLine) {
   EXPECT_EQ(layOut("a\fb", 1).view(), "a b");
   EXPECT_EQ(layOut(long76, 2).view(), " " + long76.substr(0, 72) + "\r\n  " + long76.substr(71));
   EXPECT_EQ(layOut("c", 1).view(), "c");
-  EXPECT_EQ(layOutLine(screen.console, Text("\fd"), {3, 0, 1}).view(), "   d");
+  EXPECT_EQ(layOutLine(screen.console, Text("\fd"), {LineColumn{3}, Columns{0}, 1}).view(), "   d");
 }
 
 // A UTF-8 line's echo, and the output text that is the echo itself under margin 1, have
@@ -89,7 +90,7 @@ TEST(LineLayoutOfUtf8, FormFeedsAreSpacesHoweverTheDropCuts) {
   for (const auto& c : cases) {
     TestConsole screen;
     LineLayout layout(TextRules{TextEncoding::utf8});
-    const Text output = layout.layOut(screen.console, c.line, {1, c.minimumIndent, 1});
+    const Text output = layout.layOut(screen.console, c.line, {LineColumn{1}, Columns{c.minimumIndent}, 1});
     EXPECT_EQ(output.view(), c.output) << testing::PrintToString(c.line);
   }
 }

@@ -35,9 +35,9 @@ std::string printable(const std::string& text) {
 
 /// The output text of `echo` behind `margin` under `rules`, CR LF at a break.
 std::string laidOut(const std::string& echo, int margin, const TextRules& rules) {
-  const LineMeasure measure = measureLine(echo, static_cast<std::int16_t>(margin), rules);
+  const LineMeasure measure = measureLine(echo, LineColumn{margin}, rules);
   std::string out;
-  composeOutput(echo, static_cast<std::int16_t>(margin), measure, out);
+  composeOutput(echo, LineColumn{margin}, measure, out);
   return out;
 }
 
@@ -82,9 +82,9 @@ TEST(MeasuredText, ClassifiesByUnits) {
     if (c.blank) continue;
     EXPECT_EQ(found.controlCount, c.controls) << printable(c.line);
     std::string scratch;
-    const PrunedLine pruned = prunedLine(c.line, found, c.rules, 256, scratch);
+    const PrunedLine pruned = prunedLine(c.line, found, c.rules, Columns{256}, scratch);
     EXPECT_EQ(std::string(pruned.kept), c.kept) << printable(c.line);
-    EXPECT_EQ(pruned.columns, c.prunedColumns) << printable(c.line);
+    EXPECT_EQ(pruned.columns, Columns{c.prunedColumns}) << printable(c.line);
   }
 }
 
@@ -116,7 +116,7 @@ TEST(MeasuredText, SurveyMeasuresColumnsBeforeTheFirstVisibleUnit) {
   for (const auto& c : cases) {
     IndentGauge gauge(c.rules);
     EXPECT_EQ(gauge.measure(c.line), c.step) << printable(c.line);
-    EXPECT_EQ(gauge.minimumIndent(), c.indent) << printable(c.line);
+    EXPECT_EQ(gauge.minimumIndent(), Columns{c.indent}) << printable(c.line);
   }
 }
 
@@ -337,7 +337,7 @@ TEST(MeasuredText, BreaksWhereReadersOfEachScriptBreak) {
 
 /// The output text of `echo` behind `margin`, broken until every part fits.
 std::string laidOutAll(const std::string& echo, int margin, const TextRules& rules) {
-  const auto leftMargin = static_cast<std::int16_t>(margin);
+  const LineColumn leftMargin{margin};
   std::string out;
   const std::size_t joint = composeOutput(echo, leftMargin, measureLine(echo, leftMargin, rules), out);
   std::vector<std::size_t> joints;
@@ -415,11 +415,11 @@ struct Cluster {
 
 std::vector<Cluster> clustersOf(std::string_view text, const TextRules& rules, int margin) {
   std::vector<Cluster> clusters;
-  int column = margin;
+  LineColumn column{margin};
   for (std::size_t at = 0; at < text.size();) {
     const Grapheme g = unitAt(text, at, column, rules);
     clusters.push_back({std::string(text.substr(at, g.bytes)), g.width.value});
-    column += g.width.value;
+    column += g.width;
     at += g.bytes;
   }
   return clusters;
@@ -578,9 +578,9 @@ TEST(MeasuredText, RowsCountedOnTheWayMatchTheScreen) {
               : round % 4 == 2 ? narrowPiece(random, pieces)
                                : widePiece(random, pieces);
     }
-    const auto m = static_cast<std::int16_t>(margin(random));
-    const LineMeasure counted = measureLine(echo, m, utf8, CellRows::count);
-    const LineMeasure settled = measureLine(echo, m, utf8);
+    const int m = margin(random);
+    const LineMeasure counted = measureLine(echo, LineColumn{m}, utf8, CellRows::count);
+    const LineMeasure settled = measureLine(echo, LineColumn{m}, utf8);
     ASSERT_EQ(counted.softBreak, settled.softBreak) << printable(echo) << " margin " << m;
     ASSERT_EQ(counted.hardBreak, settled.hardBreak) << printable(echo) << " margin " << m;
     ASSERT_EQ(counted.endColumn >= layout::wrapColumn, settled.endColumn >= layout::wrapColumn)

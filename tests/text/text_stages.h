@@ -97,7 +97,7 @@ class TextStages : public testing::Test {
   }
 
   /// The cleaning pass, then the close of all files that the run frame does.
-  bool pass(const PassSettings& options, std::int16_t minimumIndent, std::int16_t leftMargin) {
+  bool pass(const PassSettings& options, Columns minimumIndent, LineColumn leftMargin) {
     const bool aborted = runCleaningPass(console(), devices, options, minimumIndent, leftMargin);
     devices.closeAllFiles();
     return aborted;
@@ -105,7 +105,7 @@ class TextStages : public testing::Test {
 
   /// The cleaning pass after a real survey, with the screen cleared between the two; the pass
   /// keeps the line ends the survey found, as the run frame has it.
-  void surveyThenPass(PassSettings options, std::int16_t leftMargin,
+  void surveyThenPass(PassSettings options, LineColumn leftMargin,
                       LineEndChoice lineEnds = LineEndChoice::automatic) {
     const SurveyResult surveyed = survey(lineEnds);
     ASSERT_FALSE(surveyed.aborted);

@@ -52,7 +52,7 @@ TEST_F(TextStages, AutomaticEncodingAndIndentationAreThoseOfTheWholeSource) {
         SurveyReading{LineEndChoice::automatic, EncodingChoice::automatic, Columns{0}});
     EXPECT_FALSE(result.aborted);
     EXPECT_EQ(result.encoding, c.encoding);
-    EXPECT_EQ(result.minimumIndent, c.minimumIndent);
+    EXPECT_EQ(result.minimumIndent, Columns{c.minimumIndent});
   }
 }
 
@@ -64,7 +64,7 @@ TEST_P(Survey, ReportsEachNewSmallestIndentation) {
   for (int i = 0; i < 40; ++i) screen.keys.type("x");  // keys that only get consumed
   const SurveyResult result = survey();
   EXPECT_FALSE(result.aborted);
-  EXPECT_EQ(result.minimumIndent, c.minimumIndent);
+  EXPECT_EQ(result.minimumIndent, Columns{c.minimumIndent});
   Lines expected{"", "Determining left margin:"};
   expected.insert(expected.end(), c.reports.begin(), c.reports.end());
   EXPECT_EQ(screen.rows(), expected);
@@ -144,7 +144,7 @@ const std::string prompt = "What should the left margin be set to (default=1,max
 TEST_P(MarginQuestion, TakesFloorAbsoluteAndCap) {
   const MarginCase& c = GetParam();
   screen.keys.type(c.answer + "\r");
-  EXPECT_EQ(askMargin(console(), c.minimumIndent), c.leftMargin);
+  EXPECT_EQ(askMargin(console(), Columns{c.minimumIndent}), LineColumn{c.leftMargin});
   EXPECT_EQ(screen.rows(), c.screen);
 }
 
@@ -175,7 +175,7 @@ TEST_F(TextStages, MarginBeyondTheIntegerRangeOverflowsAtLine440) {
   for (const std::string answer : {"32768", "-32768"}) {
     screen.keys.type(answer + "\r");
     try {
-      askMargin(console(), 0);
+      askMargin(console(), Columns{0});
       ADD_FAILURE() << answer << " was accepted";
     } catch (const RunError& error) {
       EXPECT_EQ(error.number(), errors::overflow) << answer;
@@ -190,7 +190,7 @@ TEST_F(TextStages, MarginBeyondTheIntegerRangeOverflowsAtLine440) {
 TEST_F(TextStages, WorkedExample) {
   writeBytes(sourceFile,
              crlfLines({"One", "", "Two", "", "", "Three", "", "", "", "", "", "Four"}));
-  EXPECT_FALSE(pass(passOptions(3, true), 0, 1));
+  EXPECT_FALSE(pass(passOptions(3, true), Columns{0}, LineColumn{1}));
   EXPECT_EQ(readBytes(outputFile), crlfLines({"One", "Two", " ", "Three", " ", " ", "Four"}));
   EXPECT_EQ(screen.rows(),
             (Lines{"", "One", "Line 2 - deleted", "Two", "Line 4 - deleted", "Line 5 - blank",
@@ -224,7 +224,7 @@ class Pass : public TextStages, public testing::WithParamInterface<PassCase> {
   void checkRun(const std::string& source, const std::string& written) {
     const PassCase& c = GetParam();
     writeBytes(sourceFile, source);
-    surveyThenPass(passOptions(c.blankLimit, c.removeDoubleSpacing), c.leftMargin);
+    surveyThenPass(passOptions(c.blankLimit, c.removeDoubleSpacing), LineColumn{c.leftMargin});
     EXPECT_TRUE(fs::exists(outputFile));
     EXPECT_EQ(readBytes(outputFile), written);
     Lines expected{""};
@@ -362,7 +362,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TextStages, PrunedReportIsMagentaAndOnARowOfItsOwn) {
   writeBytes(sourceFile, crlfLines({"\f\fText"}));
-  pass(passOptions(2, false), 0, 1);
+  pass(passOptions(2, false), Columns{0}, LineColumn{1});
   EXPECT_EQ(screen.rows(), (Lines{"", "Line 1 - pruned", "Text"}));
   EXPECT_EQ(colourOfRow("Line 1 - pruned"), 13);
   EXPECT_EQ(colourOfRow("Text"), 3);
@@ -372,7 +372,7 @@ TEST_F(TextStages, PrunedReportIsMagentaAndOnARowOfItsOwn) {
 // the short lines keep their text.
 TEST_F(TextStages, NothingMeasuredLosesNoText) {
   writeBytes(sourceFile, crlfLines({"ab", "", "xy"}));
-  surveyThenPass(passOptions(2, false), 10);
+  surveyThenPass(passOptions(2, false), LineColumn{10});
   const std::string margin(9, ' ');
   EXPECT_EQ(readBytes(outputFile), crlfLines({margin + "ab", margin, margin + "xy"}));
   EXPECT_EQ(screen.rows(), (Lines{"", "ab", "Line 2 - blank", "xy"}));
@@ -381,7 +381,7 @@ TEST_F(TextStages, NothingMeasuredLosesNoText) {
 TEST_F(TextStages, EscStopsThePassBeforeTheLineJustRead) {
   writeBytes(sourceFile, crlfLines({"one", "two", "three", "four"}));
   screen.keys.type("zq\x1b");  // two keys that do nothing, then Esc at line 3
-  EXPECT_TRUE(pass(passOptions(2, false), 0, 1));
+  EXPECT_TRUE(pass(passOptions(2, false), Columns{0}, LineColumn{1}));
   EXPECT_EQ(readBytes(outputFile), crlfLines({"one", "two"}));
   EXPECT_EQ(screen.rows(), (Lines{"", "one", "two"}));
 }
@@ -394,7 +394,7 @@ TEST_F(TextStages, EscStopsThePassBeforeTheLineJustReadWhileLaterLinesArePrepare
   for (const int escAt : {1, 256, 257, 1500, 3000}) {
     for (int i = 1; i < escAt; ++i) screen.keys.type("z");  // one key looked at per line
     screen.keys.type("\x1b");
-    EXPECT_TRUE(pass(passOptions(2, false), 0, 1)) << escAt;
+    EXPECT_TRUE(pass(passOptions(2, false), Columns{0}, LineColumn{1})) << escAt;
     EXPECT_EQ(readBytes(outputFile), crlfLines(Lines(lines.begin(), lines.begin() + escAt - 1)))
         << escAt;
     if (escAt > 1) {
@@ -406,7 +406,7 @@ TEST_F(TextStages, EscStopsThePassBeforeTheLineJustReadWhileLaterLinesArePrepare
 TEST_F(TextStages, MarginZeroFailsAtLine600AfterTheEcho) {
   writeBytes(sourceFile, crlfLines({"", "", "", "first", "second"}));
   try {
-    pass(passOptions(0, false), 0, 0);
+    pass(passOptions(0, false), Columns{0}, LineColumn{0});
     FAIL() << "margin 0 was accepted";
   } catch (const RunError& error) {
     EXPECT_EQ(error.number(), errors::illegalFunctionCall);
@@ -428,7 +428,7 @@ TEST_F(TextStages, LinesGoToThePrinterWhenPrinting) {
     PassSettings options = passOptions(2, false);
     options.printLines = true;
     options.writeFile = false;
-    surveyThenPass(options, 1);
+    surveyThenPass(options, LineColumn{1});
     EXPECT_FALSE(fs::exists(outputFile));
     // The joint's carriage return ends the printer line with a line feed of its own, so the
     // joint's line feed makes an empty printer line.
@@ -442,10 +442,10 @@ TEST_F(TextStages, LinesGoToThePrinterWhenPrinting) {
 TEST_F(TextStages, DosRuleOnAUnixFileReadsOneLine) {
   const std::string source = lfForm(crlfLines({"one", "", "", "", "  two"}));
   writeBytes(sourceFile, source);
-  surveyThenPass(passOptions(1, false), 1, LineEndChoice::dos);
+  surveyThenPass(passOptions(1, false), LineColumn{1}, LineEndChoice::dos);
   EXPECT_EQ(readBytes(outputFile), crlfLines({source}));
   writeBytes(sourceFile, crlfLines({"one", "two"}));
-  surveyThenPass(passOptions(1, false), 1, LineEndChoice::unix);
+  surveyThenPass(passOptions(1, false), LineColumn{1}, LineEndChoice::unix);
   EXPECT_EQ(readBytes(outputFile), lfForm(crlfLines({"one\r", "two\r"})));
 }
 
@@ -453,7 +453,7 @@ TEST_F(TextStages, TestModeWritesNothing) {
   writeBytes(sourceFile, crlfLines({"one"}));
   PassSettings options = passOptions(2, false);  // test mode: neither printed nor written
   options.writeFile = false;
-  pass(options, 0, 1);
+  pass(options, Columns{0}, LineColumn{1});
   EXPECT_FALSE(fs::exists(outputFile));
   EXPECT_FALSE(fs::exists(printerName));
   EXPECT_EQ(screen.rows(), (Lines{"", "one"}));
@@ -469,7 +469,7 @@ TEST_F(TextStages, MissingSourceFailsAtTheOpeningOfEachRead) {
   };
   const Stage stages[] = {
       {"survey", [&] { survey(); }, 350},
-      {"pass", [&] { pass(passOptions(2, false), 0, 1); }, 460},
+      {"pass", [&] { pass(passOptions(2, false), Columns{0}, LineColumn{1}); }, 460},
   };
   for (const Stage& stage : stages) {
     try {
@@ -488,7 +488,7 @@ TEST_F(TextStages, DestinationThatIsTheSourceFailsAtLine470) {
   PassSettings options = passOptions(2, false);
   options.outputFile = sourceSpec;
   try {
-    pass(options, 0, 1);
+    pass(options, Columns{0}, LineColumn{1});
     FAIL() << "the source was opened for writing";
   } catch (const RunError& error) {
     EXPECT_EQ(error.number(), errors::fileAlreadyOpen);
