@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "base/text.h"
+#include "base/bounded_text.h"
 
 /// The first character of `answer`, or the empty text.
 Text firstLetter(const Text& answer);

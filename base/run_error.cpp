@@ -2,14 +2,14 @@
 
 #include <exception>
 
-using program_line_register::current;
+using step_register::current;
 
-LineScope::LineScope(ProgramLine line)
+StepScope::StepScope(ProgramStep line)
     : outer_(current), unwinding_(std::uncaught_exceptions()) {
   current = line;
 }
 
-LineScope::~LineScope() {
+StepScope::~StepScope() {
   if (std::uncaught_exceptions() > unwinding_) return;  // the failing step keeps its line
   current = outer_;
 }
@@ -20,7 +20,7 @@ void raiseSystemError(ErrorNumber number, int systemError) {
   throw RunError(number, current, systemError);
 }
 
-void raiseAgain(const std::exception_ptr& failure, ProgramLine line) {
+void raiseAgain(const std::exception_ptr& failure, ProgramStep line) {
   current = line;
   std::rethrow_exception(failure);
 }

@@ -11,9 +11,10 @@
 struct ErrorNumberTag {};
 using ErrorNumber = Quantity<ErrorNumberTag>;
 
-/// The numbered line of the program text that a failing step belongs to.
-struct ProgramLineTag {};
-using ProgramLine = Quantity<ProgramLineTag>;
+/// A step of the program that can fail, by the number of the program line an error in it
+/// reports.
+struct ProgramStepTag {};
+using ProgramStep = Quantity<ProgramStepTag>;
 
 /// The error numbers the program raises, by name.
 namespace errors {
@@ -58,10 +59,10 @@ enum class ErrorHint : std::uint8_t {
 /// reason when a system call failed, the file it is about when known, and a hint.
 class RunError : public std::exception {
  public:
-  RunError(ErrorNumber number, ProgramLine line, int systemError = 0)
+  RunError(ErrorNumber number, ProgramStep line, int systemError = 0)
       : number_(number), line_(line), systemError_(systemError) {}
   ErrorNumber number() const { return number_; }
-  ProgramLine line() const { return line_; }
+  ProgramStep line() const { return line_; }
   /// The errno of the system call that failed, 0 when the error is the program's own.
   int systemError() const { return systemError_; }
   ErrorSubject subject() const { return subject_; }
@@ -80,7 +81,7 @@ class RunError : public std::exception {
 
  private:
   ErrorNumber number_;
-  ProgramLine line_;
+  ProgramStep line_;
   int systemError_;
   ErrorSubject subject_ = ErrorSubject::none;
   ErrorHint hint_ = ErrorHint::none;
@@ -89,42 +90,42 @@ class RunError : public std::exception {
 /// Runs a step under its program line: the line is marked while the scope lives, and the
 /// line before it comes back when the step ends normally. When an error unwinds the step the
 /// line stays marked, so that what catches the error still learns where it happened.
-class LineScope {
+class StepScope {
  public:
-  explicit LineScope(ProgramLine line);
-  ~LineScope();
-  LineScope(const LineScope&) = delete;
-  LineScope& operator=(const LineScope&) = delete;
+  explicit StepScope(ProgramStep line);
+  ~StepScope();
+  StepScope(const StepScope&) = delete;
+  StepScope& operator=(const StepScope&) = delete;
 
  private:
-  ProgramLine outer_;
+  ProgramStep outer_;
   int unwinding_;  ///< exceptions in flight when the step began
 };
 
-namespace program_line_register {
+namespace step_register {
 /// Which numbered step is running now, one per thread: the program runs one fixed sequence
 /// of steps, and a thread that works lines out ahead of it keeps the lines of its own steps
 /// apart (what it meets is raised again by the step that takes that line, see raiseAgain).
-inline thread_local ProgramLine current{0};
-}  // namespace program_line_register
+inline thread_local ProgramStep current{0};
+}  // namespace step_register
 
 /// The program line of the innermost running step (0 outside every step).
-inline ProgramLine currentLine() { return program_line_register::current; }
+inline ProgramStep currentStep() { return step_register::current; }
 
-/// Runs `step()` under `line` as a LineScope does (the outer line back when it returns, its
+/// Runs `step()` under `line` as a StepScope does (the outer line back when it returns, its
 /// own line left marked when an error leaves it), for the steps run once per line: the line
 /// is given back after the call instead of in a destructor, so that telling a return from an
 /// unwinding costs nothing.
 template <typename Step>
-decltype(auto) atLine(ProgramLine line, Step&& step) {
-  const ProgramLine outer = program_line_register::current;
-  program_line_register::current = line;
+decltype(auto) atStep(ProgramStep line, Step&& step) {
+  const ProgramStep outer = step_register::current;
+  step_register::current = line;
   if constexpr (std::is_void_v<decltype(step())>) {
     step();
-    program_line_register::current = outer;
+    step_register::current = outer;
   } else {
     decltype(auto) result = step();
-    program_line_register::current = outer;
+    step_register::current = outer;
     return result;
   }
 }
@@ -137,4 +138,4 @@ decltype(auto) atLine(ProgramLine line, Step&& step) {
 
 /// Raises again, on this thread, the error `failure` met earlier or on another thread under
 /// program line `line`, which is marked here as if the step had failed on this thread.
-[[noreturn]] void raiseAgain(const std::exception_ptr& failure, ProgramLine line);
+[[noreturn]] void raiseAgain(const std::exception_ptr& failure, ProgramStep line);

@@ -9,7 +9,7 @@
 
 #include "console/key.h"
 #include "console/screen_types.h"
-#include "base/text.h"
+#include "base/bounded_text.h"
 
 class Console;
 class Screen;

@@ -1,7 +1,7 @@
 #pragma once
 // The command interpreter of a host without COMSPEC: DIR, written by the program itself.
 
-#include "base/text.h"
+#include "base/bounded_text.h"
 
 class Console;
 

@@ -1,7 +1,7 @@
 #pragma once
 // The command interpreter, used for directory listings.
 
-#include "base/text.h"
+#include "base/bounded_text.h"
 
 class Console;
 

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "base/run_error.h"
-#include "base/text.h"
+#include "base/bounded_text.h"
 #include "devices/file_channels.h"
 #include "devices/host_names.h"
 #include "devices/printer.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "base/line_end.h"
-#include "base/text.h"
+#include "base/bounded_text.h"
 #include "base/text_encoding.h"
 #include "devices/block_writer.h"
 #include "devices/file_identity.h"

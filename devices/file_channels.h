@@ -9,7 +9,7 @@
 #include "base/line_end.h"
 #include "base/quantity.h"
 #include "base/text_encoding.h"
-#include "base/text.h"
+#include "base/bounded_text.h"
 #include "devices/input_wait.h"
 #include "devices/host_names.h"
 

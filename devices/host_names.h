@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "base/host_encoding.h"
-#include "base/text.h"
+#include "base/bounded_text.h"
 
 /// A name mapped onto the host.
 struct HostName {

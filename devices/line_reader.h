@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/byte_marks.h"
-#include "base/text.h"
+#include "base/bounded_text.h"
 #include "devices/block_size.h"
 #include "devices/block_source.h"
 #include "devices/line_splitter.h"

@@ -7,7 +7,7 @@
 #include <span>
 
 #include "base/line_end.h"
-#include "base/text.h"
+#include "base/bounded_text.h"
 
 /// The bytes of a text file as they arrive, one block after another.
 using ByteBlock = std::span<const std::uint8_t>;

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "base/quantity.h"
-#include "base/text.h"
+#include "base/bounded_text.h"
 #include "base/text_encoding.h"
 #include "devices/file_identity.h"
 

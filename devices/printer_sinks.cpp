@@ -125,7 +125,7 @@ void SpoolerSink::finishJob() {
   // Stopped for a signal that ends the run: the program ends by it, the printout lost.
   if (signalNumber_ != 0) throw TerminationRequest(std::exchange(signalNumber_, 0));
   if (const int stop = std::exchange(stoppedBy_, 0); stop != 0) {
-    throw RunError(errors::deviceUnavailable, currentLine()).withHint(stoppedSpoolerHint(stop));
+    throw RunError(errors::deviceUnavailable, currentStep()).withHint(stoppedSpoolerHint(stop));
   }
   raiseError(errors::deviceUnavailable);
 }

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <optional>
 
-#include "base/quiet_thread.h"
+#include "base/helper_thread.h"
 #include "devices/read_record.h"
 
 FileStamp FileStamp::of(int fd) {
@@ -16,7 +16,7 @@ FileStamp FileStamp::of(int fd) {
 
 std::unique_ptr<ReadAhead> ReadAhead::start(int fd, off_t offset) {
   std::unique_ptr<ReadAhead> ahead(new ReadAhead(fd, offset));
-  std::optional<std::thread> thread = startQuietThread([raw = ahead.get()] { raw->readBlocks(); });
+  std::optional<std::thread> thread = startHelperThread([raw = ahead.get()] { raw->readBlocks(); });
   if (!thread) return nullptr;
   ahead->thread_ = std::move(*thread);
   return ahead;

@@ -8,12 +8,12 @@
 #include <cstring>
 #include <optional>
 
-#include "base/quiet_thread.h"
+#include "base/helper_thread.h"
 #include "devices/block_size.h"
 
 std::unique_ptr<WholeFileEncoding> WholeFileEncoding::start(int fd) {
   std::unique_ptr<WholeFileEncoding> whole(new WholeFileEncoding(fd));
-  std::optional<std::thread> thread = startQuietThread([raw = whole.get()] { raw->readAll(); });
+  std::optional<std::thread> thread = startHelperThread([raw = whole.get()] { raw->readAll(); });
   if (thread) whole->thread_ = std::move(*thread);
   return whole;
 }

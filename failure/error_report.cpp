@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "base/error_messages.h"
-#include "base/program_lines.h"
+#include "base/program_steps.h"
 #include "base/line_end.h"
 #include "base/message_quoting.h"
 #include "console/console.h"
@@ -36,25 +36,25 @@ void writeOut(Console& console, std::string_view bytes) {
 }
 
 struct LineSubject {
-  ProgramLine line;
+  ProgramStep line;
   ErrorSubject subject;
 };
 
 // The file each step works on; the closing steps, which close every file, leave it to the
 // file that failed to say.
 constexpr LineSubject lineSubjects[] = {
-    {lines::printerHeading, ErrorSubject::printer},
-    {lines::surveyOpen, ErrorSubject::source},
-    {lines::surveyRead, ErrorSubject::source},
-    {lines::surveyClose, ErrorSubject::source},
-    {lines::passOpen, ErrorSubject::source},
-    {lines::passRead, ErrorSubject::source},
-    {lines::echo, ErrorSubject::source},  // the layout of a source line
-    {lines::spaceBreak, ErrorSubject::source},
-    {lines::hardBreak, ErrorSubject::source},
-    {lines::destinationOpen, ErrorSubject::destination},
-    {lines::fileWrite, ErrorSubject::destination},
-    {lines::printing, ErrorSubject::printer},
+    {steps::printerHeading, ErrorSubject::printer},
+    {steps::surveyOpen, ErrorSubject::source},
+    {steps::surveyRead, ErrorSubject::source},
+    {steps::surveyClose, ErrorSubject::source},
+    {steps::passOpen, ErrorSubject::source},
+    {steps::passRead, ErrorSubject::source},
+    {steps::echo, ErrorSubject::source},  // the layout of a source line
+    {steps::spaceBreak, ErrorSubject::source},
+    {steps::hardBreak, ErrorSubject::source},
+    {steps::destinationOpen, ErrorSubject::destination},
+    {steps::fileWrite, ErrorSubject::destination},
+    {steps::printing, ErrorSubject::printer},
 };
 
 std::string hex4(std::uint16_t value) {
@@ -64,7 +64,7 @@ std::string hex4(std::uint16_t value) {
 }
 }  // namespace
 
-std::string formatErrorReport(ErrorNumber number, ProgramLine line) {
+std::string formatErrorReport(ErrorNumber number, ProgramStep line) {
   const auto offset = static_cast<std::uint16_t>(line.value);
   std::string report(crlf);
   report += errorMessage(number);

@@ -10,7 +10,7 @@ class Console;
 
 /// The report's text: CR LF, message, " in line N of module KORVA3H  at address XXXX:XXXX", CR LF.
 /// The code location of program line N is the fixed base 0F3A and the offset N, in hexadecimal.
-std::string formatErrorReport(ErrorNumber number, ProgramLine line);
+std::string formatErrorReport(ErrorNumber number, ProgramStep line);
 
 /// The line a report adds for `hint`, with its CR LF; empty for none.
 std::string formatErrorHint(ErrorHint hint);

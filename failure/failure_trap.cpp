@@ -1,6 +1,6 @@
 #include "failure/failure_trap.h"
 
-#include "base/program_lines.h"
+#include "base/program_steps.h"
 #include "console/console.h"
 #include "devices/devices.h"
 
@@ -19,11 +19,11 @@ RunError FailureTrap::handle(const RunError& error, Console& console, Devices& d
   // An error of the trap routine itself, or one outside the armed span, is reported as it is.
   if (!armed_ || handling_) return error;
   handling_ = true;
-  const LineScope step(lines::trapRoutine);
+  const StepScope step(steps::trapRoutine);
   try {
     devices.closeAllFiles();
   } catch (const RunError& closing) {
-    RunError reported(closing.number(), lines::trapRoutine, closing.systemError());
+    RunError reported(closing.number(), steps::trapRoutine, closing.systemError());
     reported.about(closing.subject());
     return reported;
   }

@@ -6,7 +6,7 @@
 
 #include "base/answer_conversion.h"
 #include "base/host_encoding.h"
-#include "base/program_lines.h"
+#include "base/program_steps.h"
 #include "base/questions.h"
 #include "console/answer_line.h"
 #include "console/console.h"
@@ -31,7 +31,7 @@ bool cutByValueRule(std::string_view value) {
 /// Lists the entries that match `answer` when it holds a mask; true when it listed.
 bool listedMask(Console& console, const Text& answer) {
   if (!holdsMask(answer.view())) return false;
-  const LineScope step(lines::listing);
+  const StepScope step(steps::listing);
   runCommand(console, Text("DIR ") + answer + Text(" /w/p"));
   console.moveCursor(Row(24), Column(1));
   console.endLine();

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/text.h"
+#include "base/bounded_text.h"
 #include "run/stage_result.h"
 
 class Console;

@@ -1,7 +1,7 @@
 #include "run/option_dialog.h"
 
 #include "base/answer_conversion.h"
-#include "base/program_lines.h"
+#include "base/program_steps.h"
 #include "base/questions.h"
 #include "console/answer_line.h"
 #include "console/console.h"
@@ -20,7 +20,7 @@ bool askBlankLimit(Console& console, RunOptions& options) {
   if (answer.empty()) {
     options.blankLimit = 2;
   } else {
-    const LineScope step(lines::blankLimitAnswer);
+    const StepScope step(steps::blankLimitAnswer);
     options.blankLimit = nearestInteger(numericValue(answer));
   }
   if (options.blankLimit < 0) return false;
@@ -45,7 +45,7 @@ void askDoubleSpacing(Console& console, RunOptions& options) {
     return;
   }
   // The allowance counts the single blank line of double spacing, which is always dropped.
-  const LineScope step(lines::blankLimitAnswer);
+  const StepScope step(steps::blankLimitAnswer);
   if (options.blankLimit == INT16_MAX) raiseError(errors::overflow);
   ++options.blankLimit;
 }

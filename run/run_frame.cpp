@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "base/program_lines.h"
+#include "base/program_steps.h"
 #include "base/questions.h"
 #include "console/answer_line.h"
 #include "console/break_request.h"
@@ -87,7 +87,7 @@ void showProcessingScreen(Console& console) {
 }
 
 void printHeading(Devices& devices, const Text& sourceSpec) {
-  const LineScope step(lines::printerHeading);
+  const StepScope step(steps::printerHeading);
   devices.printer.printText("Filespec:  ");
   devices.printer.printLine(sourceSpec.view());
   devices.printer.printLine(" ");
@@ -124,7 +124,7 @@ bool runProcessing(Console& console, Devices& devices, FailureTrap& trap,
                                       SurveyReading{options.lineEnds, options.encoding,
                                                     options.tabStops});
     {
-      const LineScope step(lines::closing);
+      const StepScope step(steps::closing);
       devices.closeAllFiles();
       devices.finishPrintJob();  // a printout is whole only once its spooler ended well
     }
@@ -134,7 +134,7 @@ bool runProcessing(Console& console, Devices& devices, FailureTrap& trap,
     throw trap.handle(error, console, devices);
   } catch (const std::bad_alloc&) {
     // Memory for texts ran out: the error of an exhausted string space.
-    throw trap.handle(RunError(errors::outOfStringSpace, currentLine()), console, devices);
+    throw trap.handle(RunError(errors::outOfStringSpace, currentStep()), console, devices);
   }
 }
 

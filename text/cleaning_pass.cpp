@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "base/program_lines.h"
+#include "base/program_steps.h"
 #include "console/console.h"
 #include "devices/devices.h"
 #include "text/line_layout.h"
@@ -38,7 +38,7 @@ class CleaningPass : LateRows {
   bool run() {
     bool aborted = false;
     try {
-      aborted = readSourceLinesAhead(console_, devices_.files, lines::passRead, line_, preparer_,
+      aborted = readSourceLinesAhead(console_, devices_.files, steps::passRead, line_, preparer_,
                                      [this](const PreparedBatch& batch, const PreparedLine& line) {
                                        take(batch, line);
                                        return LineVerdict::more;
@@ -154,7 +154,7 @@ class CleaningPass : LateRows {
     for (const Waiting& waiting : waiting_) {
       PreparedLine line = *waiting.line;
       line.echo = carried.keep(waiting.batch->text(waiting.line->echo));
-      line.output = line.printed = BatchText{};
+      line.output = line.printed = BatchTextHandle{};
       carried.lines.push_back(line);
     }
     for (std::size_t i = 0; i < waiting_.size(); ++i) {
@@ -186,11 +186,11 @@ class CleaningPass : LateRows {
   /// and to the printer, which always takes carriage return and line feed; as the options ask.
   void send(const PreparedBatch& batch, const PreparedLine& line) {
     if (writeFile_) {
-      atLine(lines::fileWrite,
+      atStep(steps::fileWrite,
              [&] { devices_.files.writeLine(destinationChannel, batch.text(line.output)); });
     }
     if (printLines_) {
-      atLine(lines::printing, [&] { devices_.printer.printLine(batch.text(line.printed)); });
+      atStep(steps::printing, [&] { devices_.printer.printLine(batch.text(line.printed)); });
     }
   }
 
@@ -210,7 +210,7 @@ class CleaningPass : LateRows {
 bool runCleaningPass(Console& console, Devices& devices, const PassSettings& settings,
                      Columns minimumIndent, LineColumn leftMargin) {
   {
-    const LineScope step(lines::passOpen);
+    const StepScope step(steps::passOpen);
     // The survey decided the line ends and the encoding; the second read keeps them.
     devices.files.openForReading(sourceChannel, settings.sourceFile,
                                  fixedChoice(settings.lineEnds),
@@ -227,7 +227,7 @@ bool runCleaningPass(Console& console, Devices& devices, const PassSettings& set
   console.endLine();
   devices.printer.setRules(settings.rules.encoding, settings.rules.tabStops);
   if (settings.writeFile) {
-    const LineScope step(lines::destinationOpen);
+    const StepScope step(steps::destinationOpen);
     devices.files.openForWriting(destinationChannel, settings.outputFile, settings.lineEnds);
     // The source's byte-order mark belongs to no line: it opens the destination as it did
     // the source.

@@ -8,9 +8,9 @@
 #include "base/byte_find.h"
 #include "base/character_runs.h"
 #include "base/line_breaks.h"
-#include "base/program_lines.h"
+#include "base/program_steps.h"
 #include "text/characters.h"
-#include "base/text.h"
+#include "base/bounded_text.h"
 #include "base/unicode_plane.h"
 #include "console/cell_cluster.h"
 #include "console/screen.h"
@@ -31,7 +31,7 @@ void requireTextLength(std::size_t length) {
 /// Breaks `out` after the space (or tab) at 0-based `space`; the continuation starts with that
 /// same character again, behind its margin.
 std::size_t breakAfterSpace(std::string& out, std::size_t space, std::size_t margin) {
-  return atLine(lines::spaceBreak, [&] {
+  return atStep(steps::spaceBreak, [&] {
     requireTextLength(out.size() + layout::lineBreak.size() + margin + 1);
     const std::size_t joint = space + 1;
     const char unit = out[space];
@@ -45,7 +45,7 @@ std::size_t breakAfterSpace(std::string& out, std::size_t space, std::size_t mar
 /// Breaks `out` after its first `joint` bytes, a hyphen closing the first part and opening the
 /// second.
 std::size_t breakHard(std::string& out, std::size_t margin, std::size_t joint) {
-  return atLine(lines::hardBreak, [&] {
+  return atStep(steps::hardBreak, [&] {
     requireTextLength(out.size() + hyphenJoint.size() + margin + 1);
     out.insert(joint, 1, '-');
     out.insert(joint, margin, ' ');
@@ -57,7 +57,7 @@ std::size_t breakHard(std::string& out, std::size_t margin, std::size_t joint) {
 /// Breaks `out` after its first `joint` bytes, where the line may be broken between wide
 /// characters: no mark on either side, the continuation behind `margin` + 1 spaces.
 std::size_t breakBetween(std::string& out, std::size_t joint, std::size_t margin) {
-  return atLine(lines::hardBreak, [&] {
+  return atStep(steps::hardBreak, [&] {
     requireTextLength(out.size() + layout::lineBreak.size() + margin + 1);
     out.insert(joint, margin + 1, ' ');
     out.insert(joint, layout::lineBreak);
@@ -110,7 +110,7 @@ std::size_t softBreakOfBytes(std::string_view text, LineColumn firstColumn) {
 }
 
 std::size_t composeOutput(std::string_view echo, LineColumn leftMargin, std::string& out) {
-  return atLine(lines::echo, [&] {
+  return atStep(steps::echo, [&] {
     // The margin is made of leftMargin - 1 spaces: a count below 0 is an illegal call.
     if (leftMargin < LineColumn{1}) raiseError(errors::illegalFunctionCall);
     const std::size_t margin = marginSpaces(leftMargin);
@@ -590,7 +590,7 @@ LineMeasure measureLine(std::string_view echo, LineColumn leftMargin, const Text
 
 std::size_t composeOutput(std::string_view echo, LineColumn leftMargin, const LineMeasure& measure,
                           std::string& out) {
-  return atLine(lines::echo, [&] {
+  return atStep(steps::echo, [&] {
     if (leftMargin < LineColumn{1}) raiseError(errors::illegalFunctionCall);
     const std::size_t margin = marginSpaces(leftMargin);
     requireTextLength(margin - 1 + echo.size());
@@ -683,7 +683,7 @@ void breakContinuations(std::string& out, std::size_t joint, LineColumn leftMarg
     if (measure.endColumn < layout::wrapColumn) return;
     const std::size_t at = composeOutput(part, leftMargin, measure, broken);
     const bool soft = measure.softBreak != std::string::npos;
-    atLine(soft ? lines::spaceBreak : lines::hardBreak,
+    atStep(soft ? steps::spaceBreak : steps::hardBreak,
            [&] { requireTextLength(start + broken.size()); });
     out.resize(start);
     out += broken;

@@ -26,7 +26,7 @@
 
 /// A text kept in a batch: in the batch's bytes, or where it was read, in one of the blocks of
 /// the source the batch holds; where it starts and how long it is.
-struct BatchText {
+struct BatchTextHandle {
   /// The offset of its first byte in the batch's bytes, or, with a top byte k above 0, in the
   /// k-th block lent to the batch.
   std::uint32_t at = 0;
@@ -113,7 +113,7 @@ struct LineBatch {
   /// before it), held as long as the batch.
   std::vector<KeptBlock> blocks;
   std::exception_ptr failure;  ///< the error met, if any
-  ProgramLine failureLine{0};  ///< the program line it was met under
+  ProgramStep failureLine{0};  ///< the program line it was met under
   bool ended = false;          ///< no line follows
   bool dataEnded = false;      ///< it ended at the end of the data
 
@@ -138,51 +138,51 @@ struct LineBatch {
   /// Keeps `text` in the batch's bytes; a text the batch holds already, or one that lies in
   /// `lendable`, is kept where it lies (so is it by every way of keeping: the room made for a
   /// copy could move it).
-  BatchText keep(std::string_view text) {
-    if (const BatchText held = lending(text); held.at != nowhere) return held;
-    const BatchText kept = room(text.size());
+  BatchTextHandle keep(std::string_view text) {
+    if (const BatchTextHandle held = lending(text); held.at != nowhere) return held;
+    const BatchTextHandle kept = room(text.size());
     if (!text.empty()) std::memcpy(bytes.at(kept.at), text.data(), text.size());
     return kept;
   }
   /// keep, telling in `hasControl` whether a byte of `text` is below the space.
-  BatchText keepNotingControls(std::string_view text, bool& hasControl) {
+  BatchTextHandle keepNotingControls(std::string_view text, bool& hasControl) {
     byte_scan::CopyNotes notes{};
-    const BatchText kept = keepWithNotes<false>(text, notes);
+    const BatchTextHandle kept = keepWithNotes<false>(text, notes);
     hasControl = notes.below;
     return kept;
   }
   /// keep, telling in `notes` whether a byte of `text` is below the space (`below`) and
   /// whether one is above 127 (`high`).
-  BatchText keepNoting(std::string_view text, byte_scan::CopyNotes& notes) {
+  BatchTextHandle keepNoting(std::string_view text, byte_scan::CopyNotes& notes) {
     return keepWithNotes<true>(text, notes);
   }
   /// Where `text` lies in the batch's bytes or in a block lent to it, if it lies there whole (a
   /// source text, or part of one): it can be kept where it is. Else `at` is `nowhere`.
-  BatchText holding(std::string_view text) const {
+  BatchTextHandle holding(std::string_view text) const {
     const std::string_view all = bytes.view();
     if (within(text, all)) {
-      return BatchText{static_cast<std::uint32_t>(text.data() - all.data()),
+      return BatchTextHandle{static_cast<std::uint32_t>(text.data() - all.data()),
                        static_cast<std::uint32_t>(text.size())};
     }
     for (std::size_t block = lent.size(); block > 0; --block) {
       if (within(text, lent[block - 1])) return lentText(block, text);
     }
-    return BatchText{nowhere, 0};
+    return BatchTextHandle{nowhere, 0};
   }
   /// Puts `text`, as long as the text kept there, in place of it, and tells where it is kept
   /// now: nothing is done when it is that text, and a text lent to the batch is left as it was
   /// read, the new one kept in the batch's bytes.
-  BatchText rewrite(BatchText kept, std::string_view text) {
+  BatchTextHandle rewrite(BatchTextHandle kept, std::string_view text) {
     if (text.empty() || text.data() == this->text(kept).data()) return kept;
     if ((kept.at >> lentShift) != 0) {
-      const BatchText copy = room(kept.size);
+      const BatchTextHandle copy = room(kept.size);
       std::memcpy(bytes.at(copy.at), text.data(), kept.size);
       return copy;
     }
     std::memcpy(bytes.at(kept.at), text.data(), kept.size);
     return kept;
   }
-  std::string_view text(BatchText kept) const {
+  std::string_view text(BatchTextHandle kept) const {
     const std::uint32_t block = kept.at >> lentShift;
     if (block == 0) return bytes.view().substr(kept.at, kept.size);
     return std::string_view(lent[block - 1].data() + (kept.at & offsetMask), kept.size);
@@ -190,7 +190,7 @@ struct LineBatch {
   /// Keeps the error being handled, with the program line it was met under, and ends here.
   void keepFailure() {
     failure = std::current_exception();
-    failureLine = currentLine();  // the step that failed left its line marked
+    failureLine = currentStep();  // the step that failed left its line marked
     ended = true;
   }
 
@@ -202,10 +202,10 @@ struct LineBatch {
   static constexpr std::size_t recordsAhead = 32;
   /// Where `text` can be kept where it lies: in the batch's bytes, in a block lent to it, or
   /// in `lendable`, lent from now on (unless the batch has as many lent blocks as it may).
-  BatchText lending(std::string_view text) {
-    if (const BatchText held = holding(text); held.at != nowhere) return held;
+  BatchTextHandle lending(std::string_view text) {
+    if (const BatchTextHandle held = holding(text); held.at != nowhere) return held;
     if (text.empty() || !within(text, lendable) || lent.size() == lentBlocks) {
-      return BatchText{nowhere, 0};
+      return BatchTextHandle{nowhere, 0};
     }
     lent.push_back(lendable);
     return lentText(lent.size(), text);
@@ -213,17 +213,17 @@ struct LineBatch {
   /// keep, noting what the bytes of `text` hold (above 127 only with `noteHigh`): as they
   /// are copied, or, for a text kept where it lies, as they are read.
   template <bool noteHigh>
-  BatchText keepWithNotes(std::string_view text, byte_scan::CopyNotes& notes) {
+  BatchTextHandle keepWithNotes(std::string_view text, byte_scan::CopyNotes& notes) {
     const auto* from = reinterpret_cast<const unsigned char*>(text.data());
-    if (const BatchText held = lending(text); held.at != nowhere) {
+    if (const BatchTextHandle held = lending(text); held.at != nowhere) {
       notes = byte_scan::noting<32, noteHigh>(from, text.size());
       return held;
     }
-    const BatchText kept = room(text.size());
+    const BatchTextHandle kept = room(text.size());
     notes = byte_scan::copyNoting<32, noteHigh>(bytes.at(kept.at), from, text.size());
     return kept;
   }
-  /// The top byte of BatchText::at tells the lent block; the bytes of a batch stay far below
+  /// The top byte of BatchTextHandle::at tells the lent block; the bytes of a batch stay far below
   /// 16 MiB (up to three texts of at most 32 KiB for each of a few hundred lines).
   static constexpr unsigned lentShift = 24;
   static constexpr std::uint32_t offsetMask = (std::uint32_t{1} << lentShift) - 1;
@@ -238,14 +238,14 @@ struct LineBatch {
            static_cast<std::size_t>(bytes.data() + bytes.size() - text.data()) >= text.size();
   }
   /// `text`, lying in the `block`-th lent block, kept there.
-  BatchText lentText(std::size_t block, std::string_view text) const {
-    return BatchText{static_cast<std::uint32_t>(block << lentShift) |
+  BatchTextHandle lentText(std::size_t block, std::string_view text) const {
+    return BatchTextHandle{static_cast<std::uint32_t>(block << lentShift) |
                          static_cast<std::uint32_t>(text.data() - lent[block - 1].data()),
                      static_cast<std::uint32_t>(text.size())};
   }
   /// Room for a text of `size` bytes at the end of the bytes.
-  BatchText room(std::size_t size) {
-    const BatchText kept{static_cast<std::uint32_t>(bytes.size()),
+  BatchTextHandle room(std::size_t size) {
+    const BatchTextHandle kept{static_cast<std::uint32_t>(bytes.size()),
                          static_cast<std::uint32_t>(size)};
     bytes.extend(size);
     return kept;

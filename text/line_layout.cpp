@@ -4,7 +4,7 @@
 
 #include "console/console.h"
 #include "console/screen.h"
-#include "base/program_lines.h"
+#include "base/program_steps.h"
 #include "base/grapheme.h"
 #include "text/layout_rules.h"
 #include "text/line_report.h"
@@ -12,12 +12,12 @@
 std::uint16_t LineLayout::prepare(std::string_view line, const LayoutRequest& request,
                                   const LayoutTargets& targets, PreparedLine& prepared,
                                   PreparedBatch& batch) {
-  const ProgramLine outer = currentLine();
+  const ProgramStep outer = currentStep();
   std::uint16_t rows = 0;
   try {
-    atLine(lines::echo, [&] {
+    atStep(steps::echo, [&] {
       LineMeasure measure;
-      BatchText echoKept;
+      BatchTextHandle echoKept;
       std::string_view echo;
       std::size_t echoRows = 0;
       if (bytewise_) {
@@ -38,7 +38,7 @@ std::uint16_t LineLayout::prepare(std::string_view line, const LayoutRequest& re
         echoRows = controls ? Screen::rowsOf(echo) : Screen::rowsOfGlyphs(echo.size());
       } else {
         // Apart from the variables above, which then stay in registers on the way of bytes.
-        BatchText unitsKept;
+        BatchTextHandle unitsKept;
         LineMeasure unitsMeasure;
         std::size_t unitsRows = 0;
         echo = echoOfUnits(line, request, batch, unitsKept, unitsMeasure, unitsRows, prepared);
@@ -64,7 +64,7 @@ std::uint16_t LineLayout::prepare(std::string_view line, const LayoutRequest& re
                                     : composeOutput(echo, request.leftMargin, measure, output_);
       const bool again = breaks_ == Breaks::untilAllFit && joint != layout::noJoint;
       if (again) breakContinuations(output_, joint, request.leftMargin, rules_, joints_);
-      BatchText printed;
+      BatchTextHandle printed;
       if (targets.printer) prepared.printed = printed = batch.keep(output_);
       if (!targets.destination) return;
       if (targets.destinationEnds == LineEndRule::dos || joint == layout::noJoint) {
@@ -82,13 +82,13 @@ std::uint16_t LineLayout::prepare(std::string_view line, const LayoutRequest& re
     prepared.failed = true;
     rows = 0;
     batch.keepFailure();
-    program_line_register::current = outer;  // this thread goes on where it was
+    step_register::current = outer;  // this thread goes on where it was
   }
   return rows;
 }
 
 std::string_view LineLayout::echoOfUnits(std::string_view line, const LayoutRequest& request,
-                                         PreparedBatch& batch, BatchText& kept,
+                                         PreparedBatch& batch, BatchTextHandle& kept,
                                          LineMeasure& measure, std::size_t& rows,
                                          PreparedLine& prepared) {
   const Columns drop = indentDrop(request.minimumIndent, request.pruned);
@@ -131,7 +131,7 @@ std::string_view LineLayout::echoOfUnits(std::string_view line, const LayoutRequ
 }
 
 void LineLayout::show(Console& console, const PreparedLine& prepared, const PreparedBatch& batch) {
-  atLine(lines::echo, [&] {
+  atStep(steps::echo, [&] {
     if (prepared.wrapped) {
       showLineReport(console, prepared.number, tags::wrapped, colours::lightMagenta);
     }

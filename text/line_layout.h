@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/line_end.h"
-#include "base/text.h"
+#include "base/bounded_text.h"
 #include "text/layout_rules.h"
 #include "text/prepared_line.h"
 #include "text/text_rules.h"
@@ -58,7 +58,7 @@ class LineLayout {
   /// stays as short as it was.
   [[gnu::noinline]] std::string_view echoOfUnits(std::string_view line,
                                                  const LayoutRequest& request,
-                                                 PreparedBatch& batch, BatchText& kept,
+                                                 PreparedBatch& batch, BatchTextHandle& kept,
                                                  LineMeasure& measure, std::size_t& rows,
                                                  PreparedLine& prepared);
 

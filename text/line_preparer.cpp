@@ -14,29 +14,29 @@ LinePreparer::LinePreparer(const PassSettings& settings, Columns minimumIndent,
       layout_(settings.rules, settings.breakAll ? Breaks::untilAllFit : Breaks::once) {}
 
 // Inline in both its callers: what it hands back then passes through no memory.
-[[gnu::always_inline]] inline LinePreparer::Sorted LinePreparer::classify(
+[[gnu::always_inline]] inline LinePreparer::Classified LinePreparer::classify(
     std::string_view line, std::int16_t number, PreparedLine& prepared) {
   prepared.number = number;
   const LineClass found = bytewise_ ? classifyLine(line) : classifyLine(line, rules_);
-  Sorted sorted;
-  sorted.pruned = found.controlCount > 0;
-  prepared.pruned = sorted.pruned;
+  Classified classified;
+  classified.pruned = found.controlCount > 0;
+  prepared.pruned = classified.pruned;
   if (blankRule_.deletes(found)) {
     prepared.deleted = true;
-    prepared.rows = sorted.pruned ? 2 : 1;  // its report, and the pruned report's row
-    return sorted;
+    prepared.rows = classified.pruned ? 2 : 1;  // its report, and the pruned report's row
+    return classified;
   }
   prepared.blank = found.blank;
-  sorted.kept = true;
-  sorted.blank = found.blank;
-  if (found.blank || !sorted.pruned) return sorted;
+  classified.kept = true;
+  classified.blank = found.blank;
+  if (found.blank || !classified.pruned) return classified;
   const PrunedLine kept =
       bytewise_ ? prunedLine(line, found, minimumIndent_, pruned_)
                 : prunedLine(line, found, rules_, minimumIndent_, pruned_);
-  sorted.copied = kept.kept.data() == pruned_.data();
-  sorted.prunedBytes = static_cast<std::size_t>(line.size() - kept.kept.size());
-  sorted.prunedColumns = kept.columns;
-  return sorted;
+  classified.copied = kept.kept.data() == pruned_.data();
+  classified.prunedBytes = static_cast<std::size_t>(line.size() - kept.kept.size());
+  classified.prunedColumns = kept.columns;
+  return classified;
 }
 
 void LinePreparer::prepare(std::string_view line, std::int16_t number, PreparedBatch& batch) {
@@ -44,9 +44,9 @@ void LinePreparer::prepare(std::string_view line, std::int16_t number, PreparedB
   // that shows the lines, and a field read back right after it was stored waits for that room
   // to come back to this core.
   PreparedLine& prepared = batch.addLine();
-  const Sorted sorted = classify(line, number, prepared);
-  if (sorted.kept) {
-    layOutKept(sorted.textOf(line, pruned_), sorted.prunedColumns, sorted.pruned, prepared, batch);
+  const Classified classified = classify(line, number, prepared);
+  if (classified.kept) {
+    layOutKept(classified.textOf(line, pruned_), classified.prunedColumns, classified.pruned, prepared, batch);
   }
 }
 
@@ -59,12 +59,12 @@ void LinePreparer::layOutKept(std::string_view kept, Columns prunedColumns, bool
   prepared.rows = static_cast<std::uint16_t>(rows > 0 && pruned ? rows + 1 : rows);
 }
 
-void LinePreparer::sort(std::string_view line, std::int16_t number, PreparedBatch& batch) {
+void LinePreparer::classifyAhead(std::string_view line, std::int16_t number, PreparedBatch& batch) {
   PreparedLine& prepared = batch.addLine();
-  const Sorted sorted = classify(line, number, prepared);
-  if (!sorted.kept) return;
-  prepared.source = batch.keep(sorted.textOf(line, pruned_));
-  prepared.prunedColumns = sorted.prunedColumns;
+  const Classified classified = classify(line, number, prepared);
+  if (!classified.kept) return;
+  prepared.source = batch.keep(classified.textOf(line, pruned_));
+  prepared.prunedColumns = classified.prunedColumns;
 }
 
 void LinePreparer::layOut(PreparedBatch& batch) {
@@ -74,7 +74,7 @@ void LinePreparer::layOut(PreparedBatch& batch) {
     layOutKept(batch.text(prepared.source), prepared.prunedColumns, prepared.pruned,
                prepared, batch);
     if (prepared.failed) {
-      // As prepare would have: nothing is read, sorted or raised behind the failed line.
+      // As prepare would have: nothing is read, classified or raised behind the failed line.
       batch.lines.resize(i + 1);
       batch.dataEnded = false;
       return;

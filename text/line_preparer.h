@@ -25,14 +25,14 @@ class LinePreparer {
   void prepare(std::string_view line, std::int16_t number, PreparedBatch& batch);
   /// prepare without the layout: classifies the line and applies the blank-line rule at the
   /// end of `batch`, keeping what a kept line keeps of its text as a source text of the batch.
-  void sort(std::string_view line, std::int16_t number, PreparedBatch& batch);
-  /// Lays out the kept lines of a batch of sorted lines, in order, as prepare would have; an
+  void classifyAhead(std::string_view line, std::int16_t number, PreparedBatch& batch);
+  /// Lays out the kept lines of a batch of classified lines, in order, as prepare would have; an
   /// echo that is its source text as it stands stays where that lies. A failed layout ends
-  /// the batch at its line: the lines sorted behind it are dropped.
+  /// the batch at its line: the lines classified behind it are dropped.
   void layOut(PreparedBatch& batch);
-  /// Whether laying a line out costs more than sorting it: where a line is measured in
+  /// Whether laying a line out costs more than classifying it: where a line is measured in
   /// columns (UTF-8 clusters, tab stops), not in its bytes.
-  bool layoutOutweighsSorting() const { return !bytewise_; }
+  bool layoutOutweighsClassifying() const { return !bytewise_; }
 
  private:
   /// What the classification leaves of a line: whether the rule keeps it, whether controls
@@ -40,7 +40,7 @@ class LinePreparer {
   /// from `prunedBytes` on, or (spaces kept between pruned controls) the preparer's copy.
   /// Scalars only, so that the text is made where it is used and no copy of it passes
   /// through memory.
-  struct Sorted {
+  struct Classified {
     bool kept = false;
     bool pruned = false;
     bool blank = false;
@@ -57,7 +57,7 @@ class LinePreparer {
   };
   /// The classification and the blank-line rule of `line` into `prepared` (the rows too, for
   /// a deleted line).
-  Sorted classify(std::string_view line, std::int16_t number, PreparedLine& prepared);
+  Classified classify(std::string_view line, std::int16_t number, PreparedLine& prepared);
   /// The layout of kept line `kept` (`prunedColumns` pruned in front of it) into `prepared`
   /// and `batch`, and the rows it takes.
   void layOutKept(std::string_view kept, Columns prunedColumns, bool pruned,

@@ -9,7 +9,7 @@
 // `Work` names its record type `Line` and works out each line with
 // `void prepare(std::string_view line, std::int16_t number, LineBatch<Line>& batch)`, which
 // adds the line's record and ends the batch (`ended`) where no line may follow. Work whose
-// lines depend on the lines before them only in part may split it: `sort(line, number,
+// lines depend on the lines before them only in part may split it: `classifyAhead(line, number,
 // batch)` does that part as the lines are read, and `layOut(batch)` the rest of a whole batch,
 // later and on another thread, on a copy of the work. Batches are then laid out by several
 // threads at once, each batch by one, in turn, and taken in line order.
@@ -31,21 +31,21 @@
 #include <utility>
 #include <vector>
 
-#include "base/quiet_thread.h"
+#include "base/helper_thread.h"
 #include "base/run_error.h"
 #include "base/slot_queue.h"
-#include "base/text.h"
+#include "base/bounded_text.h"
 #include "devices/line_reader.h"
 #include "text/characters.h"
 #include "text/line_batch.h"
 
-/// Whether `Work` splits its working out into sort and layOut (see above).
+/// Whether `Work` splits its working out into classifyAhead and layOut (see above).
 template <typename Work>
 concept SplitWork = requires(Work work, std::string_view line, std::int16_t number,
                              LineBatch<typename Work::Line>& batch) {
-  work.sort(line, number, batch);
+  work.classifyAhead(line, number, batch);
   work.layOut(batch);
-  { work.layoutOutweighsSorting() } -> std::convertible_to<bool>;
+  { work.layoutOutweighsClassifying() } -> std::convertible_to<bool>;
 };
 
 template <typename Work>
@@ -81,8 +81,8 @@ class LinesAhead {
   static constexpr off_t spreadFrom = 1 << 20;
 
   /// The layout plan for `work` on a source of `sourceBytes` bytes, on the processors the
-  /// calling thread may run on, where the work splits and its layout outweighs its sorting
-  /// (where the sorting weighs as much, more hands only pass the lines on): up to three
+  /// calling thread may run on, where the work splits and its layout outweighs its classifying
+  /// (where the classifying weighs as much, more hands only pass the lines on): up to three
   /// processors, the reading thread does all (every other batch laid out by the caller gained
   /// nothing on two); two threads of their own on four or five, and three from six on (three
   /// keep up with one reading thread).
@@ -90,7 +90,7 @@ class LinesAhead {
     if constexpr (!SplitWork<Work>) {
       return {};
     } else {
-      if (!work.layoutOutweighsSorting() || sourceBytes < spreadFrom) return {};
+      if (!work.layoutOutweighsClassifying() || sourceBytes < spreadFrom) return {};
       const int processors = processorsOfThisThread();
       if (processors >= 6) return {3};
       if (processors >= 4) return {2};
@@ -104,7 +104,7 @@ class LinesAhead {
   /// that splits); nullptr when no thread can be started. Without the threads the plan asks
   /// for, the reading thread does all. The threads keep the work while they run and give it
   /// back when the LinesAhead is gone; nobody else may use the reader or the work until then.
-  static std::unique_ptr<LinesAhead> start(LineReader& reader, Work& work, ProgramLine readStep,
+  static std::unique_ptr<LinesAhead> start(LineReader& reader, Work& work, ProgramStep readStep,
                                            std::int16_t lastNumber, LayoutPlan plan = {}) {
     for (;; plan = {}) {
       std::unique_ptr<LinesAhead> ahead(new LinesAhead(reader, work, readStep, lastNumber, plan));
@@ -149,7 +149,7 @@ class LinesAhead {
     std::thread thread;
   };
 
-  LinesAhead(LineReader& reader, Work& work, ProgramLine readStep, std::int16_t lastNumber,
+  LinesAhead(LineReader& reader, Work& work, ProgramStep readStep, std::int16_t lastNumber,
              LayoutPlan plan)
       : work_(std::move(work)),
         reader_(reader),
@@ -171,12 +171,12 @@ class LinesAhead {
       for (const auto& lane : lanes_) {
         if (!split_) break;
         std::optional<std::thread> thread =
-            startQuietThread([raw = lane.get()] { layOutAll(*raw); });
+            startHelperThread([raw = lane.get()] { layOutAll(*raw); });
         if (!thread) return false;
         lane->thread = std::move(*thread);
       }
     }
-    std::optional<std::thread> thread = startQuietThread([this] { fillAll(); });
+    std::optional<std::thread> thread = startHelperThread([this] { fillAll(); });
     if (!thread) return false;
     thread_ = std::move(*thread);
     return true;
@@ -198,7 +198,7 @@ class LinesAhead {
     }
   }
 
-  /// Lays out the sorted lines of `batch` with `work`.
+  /// Lays out the classified lines of `batch` with `work`.
   static void layOut(Work& work, Batch& batch) {
     if constexpr (SplitWork<Work>) {
       try {
@@ -230,7 +230,7 @@ class LinesAhead {
       // thread.
       while (batch.lines.size() < most && batch.bytes.size() < batchBytes && !batch.ended) {
         std::string_view line;
-        const bool atEnd = atLine(readStep_, [&] {
+        const bool atEnd = atStep(readStep_, [&] {
           if (reader_.atEndOfData()) return true;
           line = reader_.readLineView(room_);
           return false;
@@ -245,7 +245,7 @@ class LinesAhead {
         if (keeps_) batch.lendable = reader_.keptBlockOf(line);
         if constexpr (SplitWork<Work>) {
           if (split_) {
-            work_.sort(line, number_, batch);
+            work_.classifyAhead(line, number_, batch);
             continue;
           }
         }
@@ -264,9 +264,9 @@ class LinesAhead {
   alignas(cacheLine) Work work_;  ///< the work, while the thread has it
   LineReader& reader_;
   Work& owner_;  ///< where the work goes back to
-  ProgramLine readStep_;
+  ProgramStep readStep_;
   std::int16_t number_;  ///< the number of the last line read
-  bool split_;           ///< the lines are sorted here and laid out later
+  bool split_;           ///< the lines are classified here and laid out later
   bool keeps_;           ///< texts are kept where they were read, their blocks held
   Text room_;            ///< the room of a line that cannot be viewed where it lies
   std::thread thread_;

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "base/answer_conversion.h"
-#include "base/program_lines.h"
+#include "base/program_steps.h"
 #include "base/questions.h"
 #include "console/answer_line.h"
 #include "console/console.h"
@@ -74,7 +74,7 @@ SurveyResult measureLines(Console& console, FileChannels& files, const TextRules
   ProgressMarks marks(console);
   Text line;  // the room of a line that cannot be viewed where it lies
   const bool aborted =
-      readSourceLines(console, sourceReader(files, lines::surveyRead), lines::surveyRead, line, 0,
+      readSourceLines(console, sourceReader(files, steps::surveyRead), steps::surveyRead, line, 0,
                       [&](std::string_view read, std::int16_t number) {
                         const IndentStep step = gauge.measure(read);
                         if (step == IndentStep::newMinimum) {
@@ -96,7 +96,7 @@ SurveyResult measureSilently(Console& console, FileChannels& files, const TextRu
   IndentGauge gauge(rules);
   Text line;
   const bool aborted =
-      readSourceLines(console, sourceReader(files, lines::surveyRead), lines::surveyRead, line, 0,
+      readSourceLines(console, sourceReader(files, steps::surveyRead), steps::surveyRead, line, 0,
                       [&](std::string_view read, std::int16_t) {
                         gauge.measure(read);
                         return gauge.settled() ? LineVerdict::enough : LineVerdict::more;
@@ -110,7 +110,7 @@ SurveyResult surveyMargin(Console& console, Devices& devices, const FileName& so
   SourceForm form;
   FileVersion sourceRead;
   {
-    const LineScope step(lines::surveyOpen);
+    const StepScope step(steps::surveyOpen);
     try {
       form =
           devices.files.openForReading(sourceChannel, source, reading.lineEnds, reading.encoding);
@@ -141,7 +141,7 @@ SurveyResult surveyMargin(Console& console, Devices& devices, const FileName& so
     if (result.encoding != form.encoding) {
       // The lines were measured as the first bytes had them: again, as the whole file has them.
       {
-        const LineScope step(lines::surveyOpen);
+        const StepScope step(steps::surveyOpen);
         devices.closeAllFiles();
         devices.files.openForReading(sourceChannel, source, reading.lineEnds,
                                      fixedChoice(result.encoding));
@@ -157,7 +157,7 @@ SurveyResult surveyMargin(Console& console, Devices& devices, const FileName& so
   // The survey may have stopped early; the pass, opened on the same state, must still read
   // the file to the size it had then.
   if (sourceRead.size >= 0) result.sourceBytes.size = static_cast<std::uint64_t>(sourceRead.size);
-  const LineScope step(lines::surveyClose);
+  const StepScope step(steps::surveyClose);
   devices.closeAllFiles();
   return result;
 }
@@ -170,7 +170,7 @@ LineColumn askMargin(Console& console, Columns minimumIndent) {
   console.endLine();
   const Text answer = askAnswer(console, questions::margin);
   if (answer.empty()) return defaultMargin;
-  const LineScope step(lines::marginAnswer);
+  const StepScope step(steps::marginAnswer);
   const LineColumn margin{marginFromValue(numericValue(answer))};
   if (margin <= largestMargin) return margin;
   console.writeText("Left margin set to 20");

@@ -5,7 +5,7 @@
 
 #include "base/line_end.h"
 #include "base/quantity.h"
-#include "base/text.h"
+#include "base/bounded_text.h"
 #include "base/text_encoding.h"
 #include "devices/file_identity.h"
 #include "devices/host_names.h"

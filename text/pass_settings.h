@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "base/line_end.h"
-#include "base/text.h"
+#include "base/bounded_text.h"
 #include "devices/file_identity.h"
 #include "devices/host_names.h"
 #include "devices/read_record.h"

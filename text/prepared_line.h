@@ -20,12 +20,12 @@ struct PreparedLine {
   /// The screen rows the line's reports and echo take from column 1 of row 24; 0 when its
   /// echo acts on the screen (a bell, a tab, a cursor move...) or the layout failed.
   std::uint16_t rows = 0;
-  BatchText echo;           ///< what the screen shows
-  BatchText output;         ///< what the destination gets (its line end added by the file)
-  BatchText printed;        ///< what the printer gets (the two parts joined by CR LF)
-  /// A kept line sorted now and laid out later: what is left of it after pruning, in the
+  BatchTextHandle echo;           ///< what the screen shows
+  BatchTextHandle output;         ///< what the destination gets (its line end added by the file)
+  BatchTextHandle printed;        ///< what the printer gets (the two parts joined by CR LF)
+  /// A kept line classified now and laid out later: what is left of it after pruning, in the
   /// batch's sources, and the columns pruned.
-  BatchText source;
+  BatchTextHandle source;
   Columns prunedColumns{0};
 };
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "base/program_lines.h"
-#include "base/text.h"
+#include "base/program_steps.h"
+#include "base/bounded_text.h"
 #include "console/console.h"
 #include "devices/file_channels.h"
 #include "devices/input_wait.h"
@@ -24,8 +24,8 @@ enum class LineStep { goOn, ended, aborted };
 
 /// The reader of sourceChannel, looked up once under program line `readStep` (where a
 /// channel that is not open raises its error).
-inline LineReader& sourceReader(FileChannels& files, ProgramLine readStep) {
-  return atLine(readStep, [&]() -> LineReader& { return files.reader(sourceChannel); });
+inline LineReader& sourceReader(FileChannels& files, ProgramStep readStep) {
+  return atStep(readStep, [&]() -> LineReader& { return files.reader(sourceChannel); });
 }
 
 /// The look for Esc before a line is handled, then its handling (`take()`, a LineVerdict).
@@ -41,7 +41,7 @@ LineStep takeUnlessEsc(Console& console, Take&& take) {
 /// into `room`. The reading stops at the end of the data, when `handle` has had enough, or at
 /// Esc, which leaves the line read with it alone. True when Esc stopped it.
 template <typename Handle>
-bool readSourceLines(Console& console, LineReader& reader, ProgramLine readStep, Text& room,
+bool readSourceLines(Console& console, LineReader& reader, ProgramStep readStep, Text& room,
                      std::int16_t lastNumber, Handle&& handle) {
   std::int16_t number = lastNumber;
   const auto nextLine = [&] {
@@ -56,7 +56,7 @@ bool readSourceLines(Console& console, LineReader& reader, ProgramLine readStep,
     return takeUnlessEsc(console, [&] { return handle(line, number); });
   };
   LineStep step = LineStep::goOn;
-  while (step == LineStep::goOn) step = atLine(readStep, nextLine);
+  while (step == LineStep::goOn) step = atStep(readStep, nextLine);
   return step == LineStep::aborted;
 }
 
@@ -66,7 +66,7 @@ bool readSourceLines(Console& console, LineReader& reader, ProgramLine readStep,
 /// where the work ends a batch or at Esc; what the reading or the work met is raised when its
 /// line comes. True when Esc stopped it.
 template <typename Work, typename Handle>
-bool readSourceLinesAhead(Console& console, FileChannels& files, ProgramLine readStep, Text& room,
+bool readSourceLinesAhead(Console& console, FileChannels& files, ProgramStep readStep, Text& room,
                           Work& work, Handle&& handle) {
   using Batch = LineBatch<typename Work::Line>;
   std::int16_t number = 0;
@@ -79,7 +79,7 @@ bool readSourceLinesAhead(Console& console, FileChannels& files, ProgramLine rea
         const Batch& batch = ahead->next();
         for (const auto& line : batch.lines) {
           number = line.number;
-          const LineStep step = atLine(readStep, [&] {
+          const LineStep step = atStep(readStep, [&] {
             return takeUnlessEsc(console, [&] { return handle(batch, line); });
           });
           if (step != LineStep::goOn) return step == LineStep::aborted;

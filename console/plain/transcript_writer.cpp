@@ -5,7 +5,7 @@
 #include <mutex>
 #include <utility>
 
-#include "base/quiet_thread.h"
+#include "base/helper_thread.h"
 #include "base/write_all.h"
 #include "console/signals/signal_table.h"
 
@@ -41,7 +41,7 @@ constexpr std::chrono::milliseconds signalLook{20};
 TranscriptWriter::TranscriptWriter(std::vector<int> fds) : shared_(std::make_shared<Shared>()) {
   shared_->fds = std::move(fds);
   if (shared_->fds.empty()) return;
-  thread_ = startQuietThread([shared = shared_] { work(*shared); });
+  thread_ = startHelperThread([shared = shared_] { work(*shared); });
 }
 
 TranscriptWriter::~TranscriptWriter() {

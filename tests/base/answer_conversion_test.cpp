@@ -267,14 +267,14 @@ TEST(AnswerConversion, CapitalsRaiseOnlyTheLettersAToZ) {
   for (const auto& [text, expected] : cases) EXPECT_EQ(capitals(Text(text)).str(), expected);
 }
 
-TEST(AnswerConversion, ErrorsCarryTheCurrentProgramLine) {
-  const LineScope step(ProgramLine{440});
+TEST(AnswerConversion, ErrorsCarryTheCurrentProgramStep) {
+  const StepScope step(ProgramStep{440});
   try {
     numericValue("1e999");
     FAIL() << "no error raised";
   } catch (const RunError& error) {
     EXPECT_EQ(error.number(), errors::overflow);
-    EXPECT_EQ(error.line(), ProgramLine{440});
+    EXPECT_EQ(error.line(), ProgramStep{440});
   }
 }
 

@@ -20,7 +20,7 @@ concept Subtractable = requires(A a, B b) {
 // Kinds never turn into one another, nor come from a bare number without being named.
 static_assert(!std::is_convertible_v<LineColumn, Columns> &&
               !std::is_constructible_v<Columns, LineColumn>);
-static_assert(!std::is_convertible_v<ErrorNumber, ProgramLine>);
+static_assert(!std::is_convertible_v<ErrorNumber, ProgramStep>);
 static_assert(!std::is_convertible_v<int, Columns> && !std::is_convertible_v<int, LineColumn>);
 static_assert(!std::is_convertible_v<std::size_t, Columns>);
 // Counts add up; numbers that name something do not.

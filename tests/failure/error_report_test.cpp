@@ -81,7 +81,7 @@ TEST(ErrorReport, NamesTheErrorTheLineAndTheCodeLocation) {
       {75, 0, "\r\nPath/File access error in line 0 of module KORVA3H  at address 0F3A:0000\r\n"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(formatErrorReport(ErrorNumber{c.number}, ProgramLine{c.line}), c.report);
+    EXPECT_EQ(formatErrorReport(ErrorNumber{c.number}, ProgramStep{c.line}), c.report);
   }
 }
 
@@ -89,7 +89,7 @@ TEST(ErrorReport, GoesToStandardOutputAfterTheLastFrameAndNeverWaitsWhenRedirect
   Pipe out;
   const int nothing = ::open("/dev/null", O_RDONLY);
   const pid_t child = startChild(
-      nothing, out.writeEnd(), [] { endWithReport(RunError(errors::overflow, ProgramLine{60})); });
+      nothing, out.writeEnd(), [] { endWithReport(RunError(errors::overflow, ProgramStep{60})); });
   out.closeWriteEnd();
   EXPECT_EQ(readUntil(out.readEnd(), "", 5s),
             "[frame][release]\r\nOverflow in line 60 of module KORVA3H  at address 0F3A:003C\r\n");
@@ -128,7 +128,7 @@ TEST(KeyPrompt, DiscardsTypedAheadKeysAndWaitsForOneKeyWithoutDrawing) {
   PseudoTerminal terminal;
   terminal.type("a");  // typed before the report
   const pid_t child = startChild(terminal.slave, terminal.slave, [] {
-    endWithReport(RunError(errors::fileNotFound, ProgramLine{350}));
+    endWithReport(RunError(errors::fileNotFound, ProgramStep{350}));
   });
   terminal.closeSlave();
 
@@ -156,8 +156,8 @@ TEST(KeyPrompt, DiscardsTypedAheadKeysAndWaitsForOneKeyWithoutDrawing) {
 namespace {
 
 TEST(ErrorLine, NamesTheFileTheMessageTheNumberTheLineAndTheSystemsReason) {
-  RunError withReason(errors::fileNotFound, ProgramLine(350), ENOENT);
-  RunError ownError(errors::overflow, ProgramLine(60));
+  RunError withReason(errors::fileNotFound, ProgramStep(350), ENOENT);
+  RunError ownError(errors::overflow, ProgramStep(60));
   const struct {
     const char* name;
     const RunError& error;
@@ -176,7 +176,7 @@ TEST(ErrorLine, NamesTheFileTheMessageTheNumberTheLineAndTheSystemsReason) {
 
 TEST(ErrorLine, TheFileIsTheOneTheStepNamedElseTheOneItsLineWorksOn) {
   const auto at = [](int line, ErrorSubject named = ErrorSubject::none) {
-    RunError error(errors::diskFull, ProgramLine(line));
+    RunError error(errors::diskFull, ProgramStep(line));
     error.about(named);
     return subjectOf(error);
   };

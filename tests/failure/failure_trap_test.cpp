@@ -60,10 +60,10 @@ TEST_F(FailureTrapTest, ClosesAllFilesShowsTheBannerAndGivesBackTheCaughtError) 
   trap.armTrap();
 
   const RunError caught =
-      trap.handle(RunError(errors::deviceIoError, ProgramLine{610}), screen.console, devices);
+      trap.handle(RunError(errors::deviceIoError, ProgramStep{610}), screen.console, devices);
 
   EXPECT_EQ(caught.number(), errors::deviceIoError);
-  EXPECT_EQ(caught.line(), ProgramLine{610}) << "the line of the failing step, not of the trap";
+  EXPECT_EQ(caught.line(), ProgramStep{610}) << "the line of the failing step, not of the trap";
   EXPECT_FALSE(trap.armed());
   // The banner starts where the cursor stood, in yellow, and ordinary text follows it.
   const std::vector<std::string> expected = {"Files OPEN", "Line 1 ***** ERROR detected ****",
@@ -95,19 +95,19 @@ TEST_F(FailureTrapTest, AFailingCloseIsReportedAtTheTrapLineWithoutTheBanner) {
   trap.armTrap();
 
   const RunError reported =
-      trap.handle(RunError(errors::illegalFunctionCall, ProgramLine{600}), screen.console, devices);
+      trap.handle(RunError(errors::illegalFunctionCall, ProgramStep{600}), screen.console, devices);
 
   EXPECT_EQ(reported.number(), errors::diskFull);
-  EXPECT_EQ(reported.line(), ProgramLine{670});
+  EXPECT_EQ(reported.line(), ProgramStep{670});
   const std::vector<std::string> expected = {"Files OPEN", "Line 1"};
   EXPECT_EQ(screen.rows(), expected);
   EXPECT_EQ(screen.console.screen().column(), Column(8));
 
   // The trap is spent: a later error is given back as it is, and nothing more is shown.
   const RunError later =
-      trap.handle(RunError(errors::deviceIoError, ProgramLine{640}), screen.console, devices);
+      trap.handle(RunError(errors::deviceIoError, ProgramStep{640}), screen.console, devices);
   EXPECT_EQ(later.number(), errors::deviceIoError);
-  EXPECT_EQ(later.line(), ProgramLine{640});
+  EXPECT_EQ(later.line(), ProgramStep{640});
   EXPECT_EQ(screen.rows(), expected);
 }
 
@@ -115,9 +115,9 @@ TEST_F(FailureTrapTest, AnErrorOutsideTheArmedSpanIsNotTrapped) {
   devices.files.openForWriting(destinationChannel, "MEMO.KVP");
   showProcessing();
   const RunError reported =
-      trap.handle(RunError(errors::overflow, ProgramLine{60}), screen.console, devices);
+      trap.handle(RunError(errors::overflow, ProgramStep{60}), screen.console, devices);
   EXPECT_EQ(reported.number(), errors::overflow);
-  EXPECT_EQ(reported.line(), ProgramLine{60});
+  EXPECT_EQ(reported.line(), ProgramStep{60});
   const std::vector<std::string> expected = {"Files OPEN", "Line 1"};
   EXPECT_EQ(screen.rows(), expected);
   devices.files.closeAll();

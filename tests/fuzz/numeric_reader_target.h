@@ -14,7 +14,7 @@
 #include "base/run_error.h"
 #include "fuzz_support.h"
 #include "base/answer_conversion.h"
-#include "base/text.h"
+#include "base/bounded_text.h"
 
 namespace numeric_reader {
 

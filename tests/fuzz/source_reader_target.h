@@ -13,7 +13,7 @@
 #include "devices/file_channels.h"
 #include "base/run_error.h"
 #include "fuzz_support.h"
-#include "base/text.h"
+#include "base/bounded_text.h"
 
 namespace source_reader {
 

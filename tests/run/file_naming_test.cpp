@@ -162,7 +162,7 @@ TEST(FileNaming, AListingCommandThatCannotRunIsError5AtLine717) {
     FAIL() << "no error";
   } catch (const RunError& error) {
     EXPECT_EQ(error.number(), errors::illegalFunctionCall);
-    EXPECT_EQ(error.line(), ProgramLine(717));
+    EXPECT_EQ(error.line(), ProgramStep(717));
   }
 }
 

@@ -93,7 +93,7 @@ TEST(OptionDialog, AnOverflowingOrMistypedFirstAnswerIsAnErrorAtLine60) {
       ADD_FAILURE() << typed << ": no error";
     } catch (const RunError& error) {
       EXPECT_EQ(error.number(), number) << typed;
-      EXPECT_EQ(error.line(), ProgramLine(60)) << typed;
+      EXPECT_EQ(error.line(), ProgramStep(60)) << typed;
     }
   }
 }

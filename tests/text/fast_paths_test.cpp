@@ -540,8 +540,8 @@ TEST_F(TextStages, TheSurveyLookedAtNowAndThenShowsWhatItShowsLookedAtEveryLine)
 
 /// Work that keeps each line whole, as its own record.
 struct KeepLines {
-  using Line = BatchText;
-  void prepare(std::string_view line, std::int16_t, LineBatch<BatchText>& batch) {
+  using Line = BatchTextHandle;
+  void prepare(std::string_view line, std::int16_t, LineBatch<BatchTextHandle>& batch) {
     batch.lines.push_back(batch.keep(line));
   }
 };
@@ -555,13 +555,13 @@ TEST_F(TextStages, LinesReadAheadComeInOrderInBatchesThatHoldLittleOfLongLines) 
   files.openForReading(sourceChannel, sourceSpec);
   KeepLines work;
   const auto ahead = LinesAhead<KeepLines>::start(files.reader(sourceChannel), work,
-                                                  ProgramLine(480), 0);
+                                                  ProgramStep(480), 0);
   ASSERT_NE(ahead, nullptr);
   std::size_t taken = 0;
   while (true) {
-    const LineBatch<BatchText>& batch = ahead->next();
+    const LineBatch<BatchTextHandle>& batch = ahead->next();
     EXPECT_LE(batch.bytes.size(), LinesAhead<KeepLines>::batchBytes + 30000);
-    for (const BatchText text : batch.lines) {
+    for (const BatchTextHandle text : batch.lines) {
       ASSERT_LT(taken, lines.size());
       EXPECT_EQ(batch.text(text), lines[taken]) << "line " << taken + 1;
       ++taken;
@@ -601,7 +601,7 @@ std::string takeAll(LinesAhead<LinePreparer>& ahead, std::size_t& lent) {
   }
 }
 
-// Lines sorted on the reading thread and laid out, a batch at a time, on two or three threads
+// Lines classified on the reading thread and laid out, a batch at a time, on two or three threads
 // of their own come as the lines worked out whole on the reading thread: every record and
 // text, and the failure of a line too long to break with nothing of the lines behind it. Many
 // of their echoes stay where their lines were read, in blocks kept while batches need them.
@@ -619,7 +619,7 @@ TEST_F(TextStages, LinesLaidOutOnThreadsOfTheirOwnComeAsLinesWorkedOutWhole) {
       files.openForReading(sourceChannel, sourceSpec);
       LinePreparer work(options, Columns{2}, LineColumn{20});
       const auto ahead = LinesAhead<LinePreparer>::start(files.reader(sourceChannel), work,
-                                                         ProgramLine(480), 0, plan);
+                                                         ProgramStep(480), 0, plan);
       ASSERT_NE(ahead, nullptr);
       std::size_t lent = 0;
       taken.push_back(takeAll(*ahead, lent));
@@ -638,7 +638,7 @@ TEST_F(TextStages, LinesLaidOutOnThreadsOfTheirOwnComeAsLinesWorkedOutWhole) {
     files.openForReading(sourceChannel, sourceSpec);
     LinePreparer work(passOptions(1, false), Columns{0}, LineColumn{1});
     const auto ahead = LinesAhead<LinePreparer>::start(files.reader(sourceChannel), work,
-                                                       ProgramLine(480), 0, plans[batches % 3]);
+                                                       ProgramStep(480), 0, plans[batches % 3]);
     ASSERT_NE(ahead, nullptr);
     for (std::size_t i = 0; i < batches; ++i) EXPECT_FALSE(ahead->next().ended);
   }

@@ -176,7 +176,7 @@ TEST_P(ComposeFailure, IsIllegalFunctionCallAtItsLine) {
     FAIL() << "no error raised";
   } catch (const RunError& error) {
     EXPECT_EQ(error.number(), errors::illegalFunctionCall);
-    EXPECT_EQ(error.line(), ProgramLine(c.programLine));
+    EXPECT_EQ(error.line(), ProgramStep(c.programLine));
   }
 }
 
@@ -203,7 +203,7 @@ TEST(ComposeOutput, BreakingAllPartsStaysWithinTheLongestText) {
     FAIL() << "no error raised";
   } catch (const RunError& error) {
     EXPECT_EQ(error.number(), errors::illegalFunctionCall);
-    EXPECT_EQ(error.line(), ProgramLine(606));
+    EXPECT_EQ(error.line(), ProgramStep(606));
   }
   // 400 parts of 75 letters, 399 joints of 5 bytes: 31,995 bytes.
   const std::size_t fits = composeOutput(letters(75 + 399 * 73), LineColumn{1}, out);

@@ -60,7 +60,7 @@ TEST_F(LineLayoutOnScreen, MarginZeroFailsAfterTheReportAndTheEcho) {
     FAIL() << "margin 0 was accepted";
   } catch (const RunError& error) {
     EXPECT_EQ(error.number(), errors::illegalFunctionCall);
-    EXPECT_EQ(error.line(), ProgramLine(600));
+    EXPECT_EQ(error.line(), ProgramStep(600));
   }
   EXPECT_EQ(screen.rows(), (Lines{"Line 12 - wrapped", long76 + "!"}));
 }

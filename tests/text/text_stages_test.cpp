@@ -179,7 +179,7 @@ TEST_F(TextStages, MarginBeyondTheIntegerRangeOverflowsAtLine440) {
       ADD_FAILURE() << answer << " was accepted";
     } catch (const RunError& error) {
       EXPECT_EQ(error.number(), errors::overflow) << answer;
-      EXPECT_EQ(error.line(), ProgramLine(440)) << answer;
+      EXPECT_EQ(error.line(), ProgramStep(440)) << answer;
     }
   }
 }
@@ -410,7 +410,7 @@ TEST_F(TextStages, MarginZeroFailsAtLine600AfterTheEcho) {
     FAIL() << "margin 0 was accepted";
   } catch (const RunError& error) {
     EXPECT_EQ(error.number(), errors::illegalFunctionCall);
-    EXPECT_EQ(error.line(), ProgramLine(600));
+    EXPECT_EQ(error.line(), ProgramStep(600));
   }
   devices.closeAllFiles();
   EXPECT_EQ(screen.rows(),
@@ -477,7 +477,7 @@ TEST_F(TextStages, MissingSourceFailsAtTheOpeningOfEachRead) {
       ADD_FAILURE() << stage.name << " opened a missing source";
     } catch (const RunError& error) {
       EXPECT_EQ(error.number(), errors::fileNotFound) << stage.name;
-      EXPECT_EQ(error.line(), ProgramLine(stage.programLine)) << stage.name;
+      EXPECT_EQ(error.line(), ProgramStep(stage.programLine)) << stage.name;
     }
     devices.closeAllFiles();
   }
@@ -492,7 +492,7 @@ TEST_F(TextStages, DestinationThatIsTheSourceFailsAtLine470) {
     FAIL() << "the source was opened for writing";
   } catch (const RunError& error) {
     EXPECT_EQ(error.number(), errors::fileAlreadyOpen);
-    EXPECT_EQ(error.line(), ProgramLine(470));
+    EXPECT_EQ(error.line(), ProgramStep(470));
   }
   devices.closeAllFiles();
   EXPECT_EQ(readBytes(sourceFile), crlfLines({"one"}));

@@ -12,7 +12,7 @@
 #include <optional>
 #include <thread>
 
-#include "base/quiet_thread.h"
+#include "base/helper_thread.h"
 #include "console/console.h"
 #include "console/terminal/terminal_host.h"
 
@@ -37,7 +37,7 @@ int main() {
   console.startConsole();
   console.writeText("ready");
   console.flush();
-  std::optional<std::thread> helper = startQuietThread(fault);
+  std::optional<std::thread> helper = startHelperThread(fault);
   if (helper) helper->join();
   terminal->restore();
   return 0;

@@ -1,4 +1,4 @@
-#include "base/text.h"
+#include "base/bounded_text.h"
 
 #include "base/run_error.h"
 

@@ -18,7 +18,7 @@ inline constexpr int threadFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 /// Starts `work` on a thread with every signal but its own faults blocked; nullopt when the
 /// host can start no thread (the caller then does the work itself).
 template <typename Work>
-std::optional<std::thread> startQuietThread(Work&& work) {
+std::optional<std::thread> startHelperThread(Work&& work) {
   // The thread inherits the mask in force when it is made.
   sigset_t all;
   sigset_t before;
