@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "base/run_error.h"
-#include "console/signals/signal_table.h"
+#include "signals/signal_table.h"
 #include "devices/file_identity.h"
 #include "devices/host_faults.h"
 

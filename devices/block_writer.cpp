@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "console/signals/signal_table.h"
-#include "console/signals/termination_request.h"
+#include "signals/signal_table.h"
+#include "signals/termination_request.h"
 #include "devices/host_faults.h"
 #include "base/run_error.h"
 

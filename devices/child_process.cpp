@@ -11,7 +11,7 @@
 #include <csignal>
 #include <thread>
 
-#include "console/signals/signal_table.h"
+#include "signals/signal_table.h"
 #include "devices/input_wait.h"
 #include "devices/unique_fd.h"
 

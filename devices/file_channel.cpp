@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "console/signals/signal_table.h"
+#include "signals/signal_table.h"
 #include "devices/host_faults.h"
 #include "base/run_error.h"
 

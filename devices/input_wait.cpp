@@ -7,7 +7,7 @@
 #include <csignal>
 #include <ctime>
 
-#include "console/signals/signal_table.h"
+#include "signals/signal_table.h"
 
 bool sleepUntilReady(int fd, int (*ending)(), const timespec* timeout) {
   // The signals that end a wait are blocked but while ppoll sleeps, so that one that comes

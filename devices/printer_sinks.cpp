@@ -14,8 +14,8 @@
 #include <utility>
 
 #include "base/run_error.h"
-#include "console/signals/signal_table.h"
-#include "console/signals/termination_request.h"
+#include "signals/signal_table.h"
+#include "signals/termination_request.h"
 #include "devices/child_process.h"
 #include "devices/host_faults.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "devices/block_size.h"
-#include "console/signals/signal_table.h"
+#include "signals/signal_table.h"
 #include "devices/host_faults.h"
 #include "devices/input_wait.h"
 

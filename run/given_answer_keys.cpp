@@ -6,7 +6,7 @@
 #include "base/message_quoting.h"
 #include "base/questions.h"
 #include "console/plain/line_script_keys.h"
-#include "console/signals/signal_table.h"
+#include "signals/signal_table.h"
 
 namespace {
 struct DefaultAnswer {

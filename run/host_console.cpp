@@ -11,7 +11,7 @@
 #include "console/plain/logged_display.h"
 #include "console/silent_display.h"
 #include "console/plain/transcript_display.h"
-#include "console/signals/signal_table.h"
+#include "signals/signal_table.h"
 #include "console/terminal/terminal_host.h"
 #include "run/command_line.h"
 

@@ -16,7 +16,7 @@
 
 #include "base/error_messages.h"
 #include "base/write_all.h"
-#include "console/signals/signal_table.h"
+#include "signals/signal_table.h"
 #include "devices/destination_rule.h"
 #include "devices/file_identity.h"
 #include "devices/host_faults.h"

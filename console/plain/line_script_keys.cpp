@@ -7,7 +7,7 @@
 #include <string>
 
 #include "base/host_encoding.h"
-#include "console/signals/signal_table.h"
+#include "signals/signal_table.h"
 
 namespace {
 /// Reads one byte; false at the end of the input or on a read error. One byte at a time, so

@@ -13,7 +13,7 @@
 
 #include "base/cp437.h"
 #include "base/write_all.h"
-#include "console/signals/termination_request.h"
+#include "signals/termination_request.h"
 
 namespace {
 static_assert(Screen::columns % 8 == 0, "a row is whole words of eight codes");

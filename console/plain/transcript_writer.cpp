@@ -7,7 +7,7 @@
 
 #include "base/helper_thread.h"
 #include "base/write_all.h"
-#include "console/signals/signal_table.h"
+#include "signals/signal_table.h"
 
 struct TranscriptWriter::Shared {
   std::mutex mutex;

@@ -15,7 +15,7 @@
 #include <string>
 #include <utility>
 
-#include "console/signals/signal_table.h"
+#include "signals/signal_table.h"
 
 namespace {
 /// The locale's character set (the program set the locale from the environment).

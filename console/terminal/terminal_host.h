@@ -13,7 +13,7 @@
 #include "console/terminal/key_decoder.h"
 #include "console/terminal/renderer.h"
 #include "console/terminal/terminal_owner.h"
-#include "console/signals/termination_request.h"
+#include "signals/termination_request.h"
 
 class TerminalHost : public Display, public KeySource {
  public:

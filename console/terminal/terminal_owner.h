@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console/signals/signal_table.h"
+#include "signals/signal_table.h"
 #include "console/terminal/terminal_sequences.h"
 
 /// Who has the terminal.

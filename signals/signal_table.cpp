@@ -1,4 +1,4 @@
-#include "console/signals/signal_table.h"
+#include "signals/signal_table.h"
 
 #include <unistd.h>
 
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <exception>
 
-#include "console/signals/termination_request.h"
+#include "signals/termination_request.h"
 
 namespace {
 using Action = SignalAction;
