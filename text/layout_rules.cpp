@@ -13,7 +13,7 @@
 #include "base/bounded_text.h"
 #include "base/unicode_plane.h"
 #include "console/cell_cluster.h"
-#include "console/screen.h"
+#include "console/row_fill.h"
 
 namespace {
 /// The bytes of `text` from `at` on, `at` at most its size: a view made in place, where

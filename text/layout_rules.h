@@ -1,6 +1,7 @@
 #pragma once
 // The line layout's text rules, free of the screen: which characters are dropped, where a
-// long line is broken, and the output text that results.
+// long line is broken, and the output text that results (and, for the echo, how many rows
+// of 80 cells it takes, by the rule of console/row_fill.h and console/cell_cluster.h).
 
 #include <cstddef>
 #include <string>
