@@ -258,7 +258,7 @@ TEST_F(Session, WithoutTheOptionTheAlternateScreenIsNotUsed) {
 // ---- Directories read once ----
 
 /// How many getdents64 calls `command` (run by /bin/sh in `directory`) makes under strace;
-/// -1 when strace cannot trace here.
+/// -1 when strace cannot run here (one that cannot trace counts none).
 int directoryReads(const fs::path& directory, const std::string& command) {
   const fs::path trace = directory / "trace";
   const std::string line = "cd '" + directory.string() + "' && strace -f -qq -e trace=getdents64 -o '" +
@@ -277,7 +277,8 @@ int directoryReads(const fs::path& directory, const std::string& command) {
 // destinations in a folder named as it is spelled) are opened without reading it; a folder
 // named in another case (OUT for Out) is looked for in one read of it for all the sources.
 TEST(Directories, AreReadOnlyWhereACaseBlindSearchNeedsThemAndThenOnce) {
-  if (directoryReads(fs::temp_directory_path(), "true") < 0) GTEST_SKIP() << "no strace here";
+  // ls reads its directory: where that shows no read, strace cannot trace here.
+  if (directoryReads(fs::temp_directory_path(), "ls") <= 0) GTEST_SKIP() << "no strace here";
   TempDir dir;
   for (int i = 0; i < 20000; ++i) {
     std::ofstream(dir.path() / ("f" + std::to_string(i) + ".txt")) << "x\r\n";
