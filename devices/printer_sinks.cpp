@@ -1,6 +1,7 @@
 #include "devices/printer_sinks.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -97,13 +98,9 @@ void SpoolerSink::open() {
       startChild({shell, "-c", command_}, false, ChildStreams{readEnd.get(), true, true});
   if (started.pid < 0) raiseError(errors::deviceUnavailable);
   child_ = started.pid;
+  // A full pipe answers at once, so that a command stopped before it reads is seen.
+  ::fcntl(writeEnd.get(), F_SETFL, ::fcntl(writeEnd.get(), F_GETFL) | O_NONBLOCK);
   input_ = std::move(writeEnd);
-}
-
-void SpoolerSink::send(std::uint8_t byte) {
-  if (const int err = writeByteWithoutSigpipe(input_.get(), byte); err != 0) {
-    raiseSystemError(errors::deviceUnavailable, err);
-  }
 }
 
 namespace {
@@ -118,7 +115,37 @@ ErrorHint stoppedSpoolerHint(int signalNumber) {
       return ErrorHint::spoolerStopped;
   }
 }
+
+/// The signal that has stopped `child`, or 0; the child stays waitable either way.
+int stopOf(pid_t child) {
+  siginfo_t info{};
+  if (::waitid(P_PID, static_cast<id_t>(child), &info, WSTOPPED | WNOHANG | WNOWAIT) != 0) return 0;
+  return info.si_pid == child && info.si_code == CLD_STOPPED ? info.si_status : 0;
+}
 }  // namespace
+
+void SpoolerSink::send(std::uint8_t byte) {
+  while (true) {
+    const int err = writeByteWithoutSigpipe(input_.get(), byte);
+    if (err == 0) return;
+    if (err != EAGAIN) raiseSystemError(errors::deviceUnavailable, err);
+    waitToWrite();
+  }
+}
+
+void SpoolerSink::waitToWrite() {
+  // A command that takes nothing is looked at now and then: one stopped (it read the
+  // terminal from the background, say) would never take the rest.
+  pollfd room{input_.get(), POLLOUT, 0};
+  const auto interval = static_cast<int>(stoppedChildInterval.count());
+  ::poll(&room, 1, interval);
+  checkTermination();  // a signal that ends the run, during the sleep or before it
+  if (const int stop = stopOf(child_); stop != 0) {
+    input_.reset();
+    stopChild(std::exchange(child_, -1));
+    throw RunError(errors::deviceUnavailable, currentStep()).withHint(stoppedSpoolerHint(stop));
+  }
+}
 
 void SpoolerSink::finishJob() {
   if (endJob()) return;

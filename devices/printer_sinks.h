@@ -52,6 +52,8 @@ class SpoolerSink : public PrinterSink {
   /// Closes the command's input and waits for it; false when it did not exit with status 0,
   /// or when a signal that ends the run stopped it (signalNumber_ says which).
   bool endJob();
+  /// Waits a moment for room in the command's input; error 68 when the command is stopped.
+  void waitToWrite();
 
   std::string command_;
   UniqueFd input_;

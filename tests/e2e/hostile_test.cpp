@@ -209,14 +209,17 @@ TEST(Hostile, ASignalWhileTheSpoolerIsWaitedForStopsItAndEndsTheRunByThatSignal)
 
 // ---- Filter mode's copy of a standard input that gives nothing ----
 
-/// Whether a thread of process `pid` sleeps in a write to a full pipe.
+/// Whether a thread of process `pid` sleeps in a write to a full pipe, or waits for room in one.
 bool waitsToWriteAPipe(pid_t pid) {
   const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
   std::error_code error;
   for (const fs::directory_entry& task : fs::directory_iterator(tasks, error)) {
     std::ifstream wchan(task.path() / "wchan");
     std::string where;
-    if (std::getline(wchan, where) && where.ends_with("pipe_write")) return true;
+    // In a write to the full pipe, or in the wait for room in it (poll).
+    if (std::getline(wchan, where) && (where.ends_with("pipe_write") || where.ends_with("_poll"))) {
+      return true;
+    }
   }
   return false;
 }
@@ -273,24 +276,40 @@ TEST(Hostile, FilterModesCopyOfAStandardInputThatWaitsEndsAtOnceOnASignal) {
 // ---- A spooler that stops ----
 
 TEST(Hostile, ASpoolerStoppedToReadTheTerminalIsEndedAndReportedAsThePrintersFault) {
-  TempDir dir;
-  dir.write("f8.txt", indentedLines(50));
   // As a spooler that asks for a password would: from its own process group, in the
-  // background, the read stops it (SIGTTIN).
-  PtyOptions options = programByShell(dir, "exec VZ --yes -m1 -py f8.txt 2> err");
-  options.environment["LPT1"] = "|echo $$ > spooler; cat > printout; read x </dev/tty";
-  PtySession s(options);
-  EXPECT_EQ(s.waitForExit(), 68);
-  EXPECT_TRUE(s.screenContains("Device unavailable in line")) << s.screenText();
-  EXPECT_TRUE(s.screenContains("The printer's spooler stopped to read the terminal"));
-  EXPECT_EQ(s.terminalMode(), s.initialMode());
-  EXPECT_NE(dir.read("err").find("(error 68 in line 640): the printer's spooler stopped to read "
-                                 "the terminal\n"),
-            std::string::npos)
-      << dir.read("err");
-  EXPECT_NE(dir.read("printout").find("line 50 of a text"), std::string::npos);
-  const pid_t spooler = static_cast<pid_t>(std::stol(dir.read("spooler")));
-  EXPECT_EQ(runningInGroup(spooler), 0) << "the spooler goes on";
+  // background, the read stops it (SIGTTIN): after it took the printout, at the end of the
+  // job, or before it took any, while the pass waits for room in its full pipe.
+  const struct {
+    const char* when;
+    const char* command;
+    int lines;
+    const char* step;
+  } cases[] = {
+      {"after the printout", "echo $$ > spooler; cat > printout; read x </dev/tty", 50, "640"},
+      {"before the printout", "echo $$ > spooler; read x </dev/tty; cat > printout", 20000,
+       "620"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.when);
+    TempDir dir;
+    dir.write("f8.txt", indentedLines(c.lines));
+    PtyOptions options = programByShell(dir, "exec VZ --yes -m1 -py f8.txt 2> err");
+    options.environment["LPT1"] = std::string("|") + c.command;
+    PtySession s(options);
+    EXPECT_EQ(s.waitForExit(), 68);
+    EXPECT_TRUE(s.screenContains("Device unavailable in line")) << s.screenText();
+    EXPECT_TRUE(s.screenContains("The printer's spooler stopped to read the terminal"));
+    EXPECT_EQ(s.terminalMode(), s.initialMode());
+    EXPECT_NE(dir.read("err").find(std::string("(error 68 in line ") + c.step +
+                                   "): the printer's spooler stopped to read the terminal\n"),
+              std::string::npos)
+        << dir.read("err");
+    if (c.lines == 50) {
+      EXPECT_NE(dir.read("printout").find("line 50 of a text"), std::string::npos);
+    }
+    const pid_t spooler = static_cast<pid_t>(std::stol(dir.read("spooler")));
+    EXPECT_EQ(runningInGroup(spooler), 0) << "the spooler goes on";
+  }
 }
 
 // ---- Closed standard descriptors ----
