@@ -3,8 +3,8 @@
 // the records point into, and the error met on the way, kept to be raised when the line it
 // belongs to is taken. A batch is handed from one thread to another whole; where its lines are
 // read on one thread and worked out on another, it carries the source texts between them:
-// where they were read, in blocks of the file it holds until it is given back, or, where they
-// could not stay there, in its bytes. A text worked out that is (part of) a source text as it
+// where they were read, in blocks of the file kept while the batch is in use (lines_ahead.h
+// keeps them), or, where they could not stay there, in its bytes. A text worked out that is (part of) a source text as it
 // came stays where that lies: it is kept once.
 
 #include <algorithm>
@@ -22,7 +22,6 @@
 #include "base/noting_copy.h"
 #include "base/cache_prefetch.h"
 #include "base/run_error.h"
-#include "devices/kept_block.h"
 
 /// A text kept in a batch: in the batch's bytes, or where it was read, in one of the blocks of
 /// the source the batch holds; where it starts and how long it is.
@@ -109,9 +108,6 @@ struct LineBatch {
   std::string_view lendable;
   /// The blocks texts of the batch lie in where they were read, in the order first used.
   std::vector<std::string_view> lent;
-  /// The blocks of the source that hold source texts of this batch (and perhaps of batches
-  /// before it), held as long as the batch.
-  std::vector<KeptBlock> blocks;
   std::exception_ptr failure;  ///< the error met, if any
   ProgramStep failureLine{0};  ///< the program line it was met under
   bool ended = false;          ///< no line follows
@@ -130,7 +126,6 @@ struct LineBatch {
     bytes.clear();
     lendable = {};
     lent.clear();
-    blocks.clear();
     failure = nullptr;
     ended = false;
     dataEnded = false;

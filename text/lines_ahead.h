@@ -12,11 +12,12 @@
 // lines depend on the lines before them only in part may split it: `classifyAhead(line, number,
 // batch)` does that part as the lines are read, and `layOut(batch)` the rest of a whole batch,
 // later and on another thread, on a copy of the work. Batches are then laid out by several
-// threads at once, each batch by one, in turn, and taken in line order.
-// Lines that lie whole in a block read ahead stay where they were read, and so do the texts
-// worked out of them that are (part of) them as they came: each batch holds the blocks it was
-// the last to read from, and lets them go when the caller gives it back (no batch after it
-// reads them; those before it were given back already).
+// threads at once, each batch by one, in turn.
+// The batches go from thread to thread in an ordered pipeline (base/ordered_pipeline.h), which
+// keeps their order. Lines that lie whole in a block read ahead stay where they were read, and
+// so do the texts worked out of them that are (part of) them as they came: the blocks a batch
+// was the last to read from are its cargo there, let go when the caller gives it back (no
+// later batch reads them; the earlier ones were given back already).
 
 #include <sys/types.h>
 
@@ -27,14 +28,14 @@
 #include <memory>
 #include <optional>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
-#include "base/helper_thread.h"
 #include "base/run_error.h"
+#include "base/ordered_pipeline.h"
 #include "base/slot_queue.h"
 #include "base/bounded_text.h"
+#include "devices/kept_block.h"
 #include "devices/line_reader.h"
 #include "text/characters.h"
 #include "text/line_batch.h"
@@ -106,99 +107,63 @@ class LinesAhead {
   /// back when the LinesAhead is gone; nobody else may use the reader or the work until then.
   static std::unique_ptr<LinesAhead> start(LineReader& reader, Work& work, ProgramStep readStep,
                                            std::int16_t lastNumber, LayoutPlan plan = {}) {
-    for (;; plan = {}) {
-      std::unique_ptr<LinesAhead> ahead(new LinesAhead(reader, work, readStep, lastNumber, plan));
-      if (ahead->startThreads()) return ahead;
-      if (plan.threads == 0) return nullptr;
-    }
+    std::unique_ptr<LinesAhead> ahead(new LinesAhead(reader, work, readStep, lastNumber));
+    if (ahead->startPipeline(plan.threads)) return ahead;
+    if (plan.threads > 0 && ahead->startPipeline(0)) return ahead;
+    return nullptr;
   }
   /// Stops the threads, waits for them and gives the work back.
   ~LinesAhead() {
-    for (const auto& lane : lanes_) lane->batches.stop();
-    if (thread_.joinable()) thread_.join();
-    for (const auto& lane : lanes_) {
-      if (lane->thread.joinable()) lane->thread.join();
-    }
+    pipeline_.reset();
     owner_ = std::move(work_);
   }
   LinesAhead(const LinesAhead&) = delete;
   LinesAhead& operator=(const LinesAhead&) = delete;
 
-  /// The next batch in line order, waiting for it; valid until the next call, which gives its
-  /// room back to the thread. The batch with `ended` set is the last.
-  const Batch& next() {
-    if (taken_ > 0) {
-      held_->blocks.clear();  // the blocks no later batch reads go back to the spares now
-      lanes_[(taken_ - 1) % lanes_.size()]->batches.giveBack();
-    }
-    Lane& lane = *lanes_[taken_ % lanes_.size()];
-    Batch& batch = lane.batches.take();
-    held_ = &batch;
-    ++taken_;
-    return batch;
-  }
+  /// The next batch in line order, waiting for it; valid until the next call, which gives it
+  /// back, with the blocks it held. The batch with `ended` set is the last.
+  const Batch& next() { return pipeline_->next(); }
 
  private:
-  /// The batches that one thread lays out (or, with no such thread, all of them), and that
-  /// thread with its copy of the work.
-  struct Lane {
-    explicit Lane(QueueWorker worker) : batches(1, worker) {}
-    SlotQueue<Batch, depth> batches;
-    // The layout thread's own, apart from what the other threads change.
-    alignas(cacheLine) std::optional<Work> layout;
-    std::thread thread;
+  /// The blocks of the source that hold source texts of a batch (and perhaps of the batches
+  /// before it, which are given back first): the batch's cargo in the pipeline.
+  using Blocks = std::vector<KeptBlock>;
+  using Pipeline = OrderedPipeline<Batch, depth, Blocks>;
+  /// A layout thread's copy of the work, apart from what the other threads change.
+  struct alignas(cacheLine) LayoutWork {
+    std::optional<Work> work;
   };
 
-  LinesAhead(LineReader& reader, Work& work, ProgramStep readStep, std::int16_t lastNumber,
-             LayoutPlan plan)
+  LinesAhead(LineReader& reader, Work& work, ProgramStep readStep, std::int16_t lastNumber)
       : work_(std::move(work)),
         reader_(reader),
         owner_(work),
         readStep_(readStep),
         number_(lastNumber),
-        split_(plan.threads > 0),
-        keeps_(reader.readsAhead()) {
-    const QueueWorker worker = plan.threads > 0 ? QueueWorker::between : QueueWorker::none;
-    for (std::size_t i = 0; i < std::max<std::size_t>(plan.threads, 1); ++i) {
-      lanes_.push_back(std::make_unique<Lane>(worker));
-      if (split_) lanes_.back()->layout.emplace(work_);
-    }
+        keeps_(reader.readsAhead()) {}
+
+  /// Starts the reading thread and `threads` layout threads; false when one cannot be started.
+  bool startPipeline(std::size_t threads) {
+    split_ = threads > 0;
+    layouts_ = std::vector<LayoutWork>(threads);
+    for (LayoutWork& layout : layouts_) layout.work.emplace(work_);
+    pipeline_ = Pipeline::start(
+        [this](Batch& batch, Blocks& blocks) { return fill(batch, blocks); },
+        [this](std::size_t lane, Batch& batch) { layOut(*layouts_[lane].work, batch); },
+        {.workers = threads, .refillAt = 1});
+    return pipeline_ != nullptr;
   }
 
-  /// Starts the layout threads, then the reading thread; false when one cannot be started.
-  bool startThreads() {
-    if constexpr (SplitWork<Work>) {
-      for (const auto& lane : lanes_) {
-        if (!split_) break;
-        std::optional<std::thread> thread =
-            startHelperThread([raw = lane.get()] { layOutAll(*raw); });
-        if (!thread) return false;
-        lane->thread = std::move(*thread);
-      }
-    }
-    std::optional<std::thread> thread = startHelperThread([this] { fillAll(); });
-    if (!thread) return false;
-    thread_ = std::move(*thread);
-    return true;
+  /// The reading thread's part: reads and works out (or classifies) the next lines into
+  /// `batch`, the blocks it went past into `blocks`; false once the batch ended.
+  bool fill(Batch& batch, Blocks& blocks) {
+    fillLines(batch);
+    // The blocks gone past hold no line of a later batch: they last as long as this one.
+    if (keeps_) blocks = reader_.takeLeftBlocks();
+    return !batch.ended;
   }
 
-  /// The reading thread: fills batch after batch, each in the next lane in turn, until one
-  /// ends or stop is asked.
-  void fillAll() {
-    for (std::size_t filled = 0;; ++filled) {
-      SlotQueue<Batch, depth>& batches = lanes_[filled % lanes_.size()]->batches;
-      Batch* batch = batches.toFill();
-      if (batch == nullptr) return;
-      fill(*batch);
-      // The blocks gone past hold no line of a later batch: they are held as long as this one.
-      if (keeps_) batch->blocks = reader_.takeLeftBlocks();
-      const bool ended = batch->ended;
-      batches.handOver();
-      if (ended) return;
-    }
-  }
-
-  /// Lays out the classified lines of `batch` with `work`.
+  /// A layout thread's part: lays out the classified lines of `batch` with `work`.
   static void layOut(Work& work, Batch& batch) {
     if constexpr (SplitWork<Work>) {
       try {
@@ -209,19 +174,9 @@ class LinesAhead {
     }
   }
 
-  /// A layout thread: lays out the batches of its lane until one ends or stop is asked.
-  static void layOutAll(Lane& lane) {
-    while (Batch* batch = lane.batches.toWork()) {
-      layOut(*lane.layout, *batch);
-      const bool ended = batch->ended;
-      lane.batches.passOn();
-      if (ended) return;
-    }
-  }
-
-  /// Reads and works out (or sorts) up to batchLines lines (laidOutBatchLines, for layout
+  /// Reads and works out (or classifies) up to batchLines lines (laidOutBatchLines, for layout
   /// threads) into `batch`.
-  void fill(Batch& batch) {
+  void fillLines(Batch& batch) {
     batch.clear();
     try {
       batch.bytes.reserve(batchRoom);
@@ -256,9 +211,6 @@ class LinesAhead {
     }
   }
 
-  std::vector<std::unique_ptr<Lane>> lanes_;
-  std::size_t taken_ = 0;  ///< batches taken by the caller
-  Batch* held_ = nullptr;  ///< the batch the caller took last
   // The reading thread's own, on cache lines apart from what the caller reads as it takes lines:
   // the work changes at every line.
   alignas(cacheLine) Work work_;  ///< the work, while the thread has it
@@ -266,8 +218,9 @@ class LinesAhead {
   Work& owner_;  ///< where the work goes back to
   ProgramStep readStep_;
   std::int16_t number_;  ///< the number of the last line read
-  bool split_;           ///< the lines are classified here and laid out later
+  bool split_ = false;   ///< the lines are classified here and laid out later
   bool keeps_;           ///< texts are kept where they were read, their blocks held
   Text room_;            ///< the room of a line that cannot be viewed where it lies
-  std::thread thread_;
+  std::vector<LayoutWork> layouts_;  ///< one per layout thread
+  std::unique_ptr<Pipeline> pipeline_;
 };
