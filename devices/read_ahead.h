@@ -13,9 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <thread>
 
-#include "base/slot_queue.h"
+#include "base/ordered_pipeline.h"
 #include "devices/block_size.h"
 #include "devices/kept_block.h"
 #include "devices/line_splitter.h"
@@ -70,9 +69,7 @@ class ReadAhead {
 
  private:
   ReadAhead(int fd, off_t offset) : fd_(fd), offset_(offset) {}
-  /// The thread: reads block after block into free slots until the end, a failure or stop.
-  void readBlocks();
-
+  /// A block of the ring, as the thread reads it.
   struct Slot {
     std::unique_ptr<BlockBuffer> bytes = std::make_unique_for_overwrite<BlockBuffer>();
     std::size_t size = 0;
@@ -81,11 +78,13 @@ class ReadAhead {
     FileStamp before;
     std::uint64_t digest = 0;
   };
+  /// The thread's part: reads the next block into `slot`; false at the end or a failure, after
+  /// which nothing is read.
+  bool readBlock(Slot& slot);
 
   int fd_;
   off_t offset_;  ///< where the thread reads next
-  SlotQueue<Slot, depth> blocks_{depth / 2};
   bool over_ = false;  ///< the caller has taken the end or a failure
   Filled last_;        ///< that end or failure
-  std::thread thread_;
+  std::unique_ptr<OrderedPipeline<Slot, depth>> blocks_;
 };
