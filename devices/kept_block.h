@@ -2,8 +2,7 @@
 // Blocks of a file kept where they were read: a line that lies whole in a block read ahead
 // can be handed on as a view into it, instead of copied, once the block's bytes are taken out
 // of the ring the reading ahead fills again. A few spare buffers take their place there; the
-// bytes kept go back to the spares when the last user of them lets them go, on whatever
-// thread that is.
+// bytes kept go back to the spares when their holder lets them go, on whatever thread that is.
 
 #include <array>
 #include <cstddef>
@@ -53,15 +52,18 @@ class BlockPool {
   std::size_t made_ = 0;
 };
 
-/// The bytes of a block kept out of the ring, shared by everything that holds views into
-/// them: the last holder to let go gives them back to the pool they came from, which must
-/// outlive them.
-using KeptBlock = std::shared_ptr<BlockBuffer>;
+/// Gives kept bytes back to the pool they came from, which must outlive them.
+struct BackToPool {
+  BlockPool* pool = nullptr;
+  void operator()(BlockBuffer* bytes) const { pool->giveBack(std::unique_ptr<BlockBuffer>(bytes)); }
+};
 
-/// `bytes` kept, going back to `pool` when their last holder lets go.
+/// The bytes of a block kept out of the ring, with one holder at a time: the block source
+/// while it reads them, then the batch of lines that read them last (which, being given back
+/// after every batch before it, is the last to need them).
+using KeptBlock = std::unique_ptr<BlockBuffer, BackToPool>;
+
+/// `bytes` kept, going back to `pool` when their holder lets go.
 inline KeptBlock keptInPool(BlockPool& pool, std::unique_ptr<BlockBuffer> bytes) {
-  // Should the shared count not be made, the deleter still gives the bytes back.
-  return KeptBlock(bytes.release(), [&pool](BlockBuffer* kept) {
-    pool.giveBack(std::unique_ptr<BlockBuffer>(kept));
-  });
+  return KeptBlock(bytes.release(), BackToPool{&pool});
 }
