@@ -21,7 +21,6 @@
 
 #include <sys/types.h>
 
-#include <algorithm>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -58,9 +57,9 @@ class LinesAhead {
   /// lines ahead of the caller.
   static constexpr std::size_t depth = 4;
   static constexpr std::size_t batchLines = 256;
-  /// The lines of a batch laid out on a thread of its own: with two or three times the
-  /// batches on their way, each holds half the lines, so that the memory they take stays
-  /// about that of one lane.
+  /// The lines of a batch laid out on a thread of its own: with twice the batches on their
+  /// way (two lanes), each holds half the lines, so that the memory they take stays about
+  /// that of one lane.
   static constexpr std::size_t laidOutBatchLines = batchLines / 2;
   /// A batch also ends once its texts pass this size, so that long lines keep the memory of
   /// the batches small (the longest line adds three texts of at most 32 KiB each).
@@ -81,21 +80,25 @@ class LinesAhead {
   /// would cost more to start than they save.
   static constexpr off_t spreadFrom = 1 << 20;
 
+  /// Processors from which a layout outweighing the classifying is done by layoutThreads
+  /// threads of their own; on fewer, the reading thread does all. Each plan was timed against
+  /// the reading thread alone (bench/RESULTS.md): two layout threads take some 0.7 of its time
+  /// from four processors on, and on two they lose; a third thread gained nothing on four
+  /// processors or on fifteen.
+  static constexpr int layoutFrom = 4;
+  static constexpr std::size_t layoutThreads = 2;
+
   /// The layout plan for `work` on a source of `sourceBytes` bytes, on the processors the
-  /// calling thread may run on, where the work splits and its layout outweighs its classifying
-  /// (where the classifying weighs as much, more hands only pass the lines on): up to three
-  /// processors, the reading thread does all (every other batch laid out by the caller gained
-  /// nothing on two); two threads of their own on four or five, and three from six on (three
-  /// keep up with one reading thread).
+  /// calling thread may run on: layout threads where the work splits, its layout outweighs
+  /// its classifying (where the classifying weighs as much, more hands only pass the lines
+  /// on) and there are layoutFrom processors or more; else the reading thread does all.
   static LayoutPlan layoutPlanHere(const Work& work, off_t sourceBytes) {
     if constexpr (!SplitWork<Work>) {
       return {};
     } else {
       if (!work.layoutOutweighsClassifying() || sourceBytes < spreadFrom) return {};
-      const int processors = processorsOfThisThread();
-      if (processors >= 6) return {3};
-      if (processors >= 4) return {2};
-      return {};
+      if (processorsOfThisThread() < layoutFrom) return {};
+      return {layoutThreads};
     }
   }
 
