@@ -5,7 +5,6 @@
 
 #include "base/ordered_pipeline.h"
 
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -15,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/marked_slot.h"
 #include "../support/one_processor.h"
 
 namespace {
@@ -23,16 +23,8 @@ using namespace std::chrono_literals;
 
 constexpr std::size_t depth = 4;
 
-/// A slot filled whole with one item's number (and then with the worker's mark).
-struct Item {
-  std::array<std::size_t, 16> marks{};
-  bool holds(std::size_t item) const {
-    for (const std::size_t mark : marks) {
-      if (mark != item) return false;
-    }
-    return true;
-  }
-};
+/// A slot filled whole with one item's number (with a worker, then with its mark).
+using Item = MarkedSlot;
 
 /// Cargo that tells where and when it was let go, and how many are held at all.
 struct Tracked {

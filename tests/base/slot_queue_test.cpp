@@ -8,7 +8,6 @@
 
 #include <sched.h>
 
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -18,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/marked_slot.h"
 #include "../support/one_processor.h"
 
 namespace {
@@ -27,15 +27,7 @@ using namespace std::chrono_literals;
 constexpr std::size_t depth = 4;
 
 /// A slot the producer fills whole with one item's number.
-struct Item {
-  std::array<std::size_t, 16> marks{};
-  bool holds(std::size_t item) const {
-    for (const std::size_t mark : marks) {
-      if (mark != item) return false;
-    }
-    return true;
-  }
-};
+using Item = MarkedSlot;
 
 using Queue = SlotQueue<Item, depth>;
 
