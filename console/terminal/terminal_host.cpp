@@ -234,6 +234,8 @@ void TerminalHost::discardKeys() {
 }
 
 std::optional<CellPosition> TerminalHost::cursorPosition() {
+  // Given back, the terminal is the shell's: its answer would go to whatever reads it.
+  if (!owner_.traits().programs) return std::nullopt;
   reportedPosition_.reset();
   decoder_.expectPositionReport();
   writeAll("\x1b[6n");  // DSR: report the cursor position (answer ESC [ row ; column R)
@@ -268,7 +270,9 @@ void TerminalHost::releaseForReport(const Screen& screen) {
 }
 
 void TerminalHost::reclaim(const Screen& screen) {
-  if (!owner_.traits().showsReport) return;
+  // After a report, or after one stopped in the background: then the next source's frames
+  // wait for the foreground, as a stop's do.
+  if (!owner_.takes(TerminalEvent::reclaim)) return;
   owner_.handle(TerminalEvent::reclaim);
   // The report's text is foreign to the shadow: the next frame draws everything afresh.
   renderer_.forget(screen, TerminalShows::unknown);

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/e2e/fifo_feed.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/run_steps.h"
 
@@ -181,6 +182,34 @@ TEST(Suspend, AnEndInTheBackgroundLeavesTheTerminalAsTheShellHasIt) {
   ::kill(jobPid(dir), SIGTERM);
   EXPECT_EQ(s.waitForExit(), 128 + SIGTERM) << "ended by the signal, not stopped again";
   EXPECT_EQ(s.bytesWritten(), before) << "written from the background";
+  EXPECT_EQ(s.terminalMode(), s.initialMode());
+}
+
+// Stopped while the survey waits for its source and continued in the background, the run
+// meets an error there; its report is the background job's own words on the shell's screen,
+// and the next source runs on in the background as a stopped run would: it draws nothing
+// and asks the terminal nothing (whose answer the shell would read), and ends there.
+TEST(Suspend, AReportInTheBackgroundLeavesTheNextSourceInTheBackground) {
+  TempDir dir;
+  dir.write("B.TXT", crlfLines({"  second", "    file"}));
+  FifoFeed feed(dir.path() / "F");
+  PtyOptions options = vuzovirazIn(dir);
+  options.arguments = {"--yes", "-m1", "F", "B.TXT"};
+  PtySession s(asJob(options));
+  ASSERT_TRUE(feed.open());
+  s.waitForText(escHint);  // the survey waits for the source's first bytes
+  stopAndExpectTheTerminalAsFound(s, dir);
+  s.type("bg\r");
+  s.waitForQuiet();
+  const std::size_t before = s.output().size();
+  ASSERT_TRUE(feed.write(std::string(40000, 'a') + "\r\n"));  // too long a line: error 5
+  feed.close();
+  EXPECT_EQ(s.waitForExit(), 5) << s.screenText();
+  const std::string background = s.output().substr(before);
+  EXPECT_NE(background.find("Illegal function call"), std::string::npos) << s.screenText();
+  EXPECT_EQ(background.find("\x1b[6n"), std::string::npos) << "the cursor asked for";
+  EXPECT_EQ(background.find(escHint), std::string::npos) << "drawn in the background";
+  EXPECT_EQ(dir.read("b.kvp"), crlfLines({"second", "  file"}));
   EXPECT_EQ(s.terminalMode(), s.initialMode());
 }
 
