@@ -237,23 +237,24 @@ TEST(CommandLine, YesListsAMaskWithoutWaitingAtTheListingsPauses) {
 }
 
 TEST(CommandLine, CtrlCBreaksOffARunWithEveryAnswerGivenAtItsNextQuestion) {
-  // The printout goes to a spooler that ignores Ctrl-C and takes nothing for a second, so
-  // that the run is still in its processing when Ctrl-C comes.
+  // The printout goes to a spooler that takes nothing until the test lets it, so that the
+  // run is still in its processing when Ctrl-C comes, whatever the machine's speed.
   TempDir dir;
   std::string source;
   for (int line = 1; line <= 10000; ++line) source += "line " + std::to_string(line) + "\r\n";
   dir.write("big.txt", source);
   dir.write("memo.txt", "a later source\r\n");
-  PtyOptions options = shellIn(dir, "exec VZ --yes --print=y big.txt memo.txt > log.txt");
-  options.environment["LPT1"] =
-      "|trap '' INT; echo started > started; sleep 1; exec cat >/dev/null";
+  PtyOptions options =
+      shellIn(dir, "echo $$ > pid; exec VZ --yes --print=y big.txt memo.txt > log.txt");
+  options.environment["LPT1"] = heldSpooler(dir);
   PtySession s(options);
-  // Nothing reaches the terminal to wait for: the spooler tells when the printing began.
-  for (int tries = 0; tries < 500 && dir.read("started").empty(); ++tries) {
-    std::this_thread::sleep_for(milliseconds{10});
-  }
-  ASSERT_EQ(dir.read("started"), "started\n");
-  s.type(keys::ctrlC);
+  // Nothing reaches the terminal to wait for: the spooler waits at its gate once the
+  // printing began. Ctrl-C at the terminal sends SIGINT to the program's process group (the
+  // spooler has one of its own); sent so, it has come before the spooler is let go.
+  const int gate = writeEndOnceRead(dir.path() / "gate");
+  ASSERT_GE(gate, 0) << "the printing did not begin";
+  ::kill(-static_cast<pid_t>(std::stol(dir.read("pid"))), SIGINT);
+  ::close(gate);
   EXPECT_EQ(s.waitForExit(), 128 + SIGINT);  // a break, as Ctrl-C ends a command
   const std::string log = dir.read("log.txt");
   EXPECT_TRUE(log.ends_with("? *Break*\n"))
