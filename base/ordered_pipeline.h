@@ -41,9 +41,10 @@ template <typename Slot, std::size_t depth, typename Cargo = NoCargo>
 class OrderedPipeline {
  public:
   /// Fills `slot` (as the caller gave it back, or as made) and puts beside it in `cargo`
-  /// (empty) what must last while the slot is read; true when another slot follows.
+  /// (empty) what must last while the slot is read; true when another slot follows. Throws
+  /// nothing: what it meets goes with the slot, for the caller.
   using Fill = std::function<bool(Slot& slot, Cargo& cargo)>;
-  /// Works on `slot`, one of lane `lane`'s.
+  /// Works on `slot`, one of lane `lane`'s; throws nothing, as Fill.
   using Work = std::function<void(std::size_t lane, Slot& slot)>;
 
   /// How the slots go: through `workers` worker threads (each one lane's), or with none
@@ -54,8 +55,9 @@ class OrderedPipeline {
     std::size_t refillAt = 1;
   };
 
-  /// Starts the producer thread with `fill` and the worker threads with `work`, every signal
-  /// blocked on them; nullptr when a thread cannot be started (none is left running).
+  /// Starts the producer thread with `fill` and the worker threads with `work`, as helper
+  /// threads (base/helper_thread.h); nullptr when a thread cannot be started (none is left
+  /// running).
   static std::unique_ptr<OrderedPipeline> start(Fill fill, Work work, Shape shape) {
     std::unique_ptr<OrderedPipeline> pipeline(
         new OrderedPipeline(std::move(fill), std::move(work), shape));
