@@ -470,12 +470,13 @@ TEST_F(LineReading, TheWholeFilesEncodingIsFoundAlongsideTheLines) {
                                                  LineEndChoice::automatic,
                                                  EncodingChoice::automatic);
     EXPECT_EQ(form.encodingSettled, c.settledAtOpening) << c.name;
-    const std::unique_ptr<WholeFileEncoding> whole =
+    std::unique_ptr<WholeFileEncoding> whole =
         WholeFileEncoding::start(files.readDescriptor(sourceChannel));
     std::string read;
     while (!files.atEndOfFile(sourceChannel)) read += files.readLine(sourceChannel).str() + "\r\n";
     EXPECT_EQ(read, c.bytes.substr(0, c.bytes.find('\x1A'))) << c.name;
     EXPECT_EQ(c.settledAtOpening ? form.encoding : whole->encoding(), c.encoding) << c.name;
+    whole.reset();  // its descriptor stays open while it reads
     files.closeAll();
   }
   // Left before its end, the reading stops and its thread is gone.
