@@ -10,15 +10,9 @@
 #include "signals/signal_table.h"
 
 bool sleepUntilReady(int fd, int (*ending)(), const timespec* timeout) {
-  // The signals that end a wait are blocked but while ppoll sleeps, so that one that comes
-  // after the look is not slept through.
-  const sigset_t blocked = waitEndingSignals();
-  sigset_t before;
-  pthread_sigmask(SIG_BLOCK, &blocked, &before);
+  // A signal that comes after the look is not slept through.
   pollfd watched{fd, POLLIN, 0};
-  int ready = 0;
-  if (ending() == 0) ready = ::ppoll(&watched, 1, timeout, &before);
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  const int ready = pollUnlessEnded(watched, timeout, ending);
   // A descriptor that cannot be polled is left to the read, which tells what it is.
   return ready > 0 || (ready < 0 && errno != EINTR);
 }

@@ -1,5 +1,7 @@
 #include "signals/signal_table.h"
 
+#include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -208,12 +210,28 @@ void checkFileWaitEnded() {
 }
 
 sigset_t waitEndingSignals() {
-  sigset_t set;
-  sigemptyset(&set);
-  forEachSignal([&set](int number, Action action) {
-    if (action == Action::end || action == Action::interrupt) sigaddset(&set, number);
-  });
-  return set;
+  // Made once: every key wait and file wait asks for it.
+  static const sigset_t ending = [] {
+    sigset_t set;
+    sigemptyset(&set);
+    forEachSignal([&set](int number, Action action) {
+      if (action == Action::end || action == Action::interrupt) sigaddset(&set, number);
+    });
+    return set;
+  }();
+  return ending;
+}
+
+int pollUnlessEnded(pollfd& watched, const timespec* timeout, int (*ending)()) {
+  const sigset_t blocked = waitEndingSignals();
+  sigset_t before;
+  pthread_sigmask(SIG_BLOCK, &blocked, &before);
+  int ready = 0;
+  if (ending() == 0) ready = ::ppoll(&watched, 1, timeout, &before);
+  const int error = errno;
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  errno = error;
+  return ready;
 }
 
 bool suspendKeyStops(int terminalFd) {

@@ -4,7 +4,9 @@
 // blocked call ends with EINTR: no call is restarted after a signal that ends the run or
 // breaks it), the terminal's hooks before a stop or a crash, and the stop itself.
 
+#include <poll.h>
 #include <signal.h>
+#include <time.h>
 
 /// What the program does on a signal. The table leaves alone those that cannot be caught
 /// (SIGKILL, SIGSTOP) and those whose default action does not end the process (SIGCHLD,
@@ -44,15 +46,19 @@ int takeInterrupts();
 /// The signal that asked for the end of the run (SIGTERM, SIGHUP, ...), or 0.
 int requestedTermination();
 /// The signal that ends a wait for a file of the run (a FIFO without a writer or a reader, a
-/// writer that says nothing, a reader that takes nothing): one that ends the run, else SIGINT
-/// when one came, since the processing cannot go on to a question where a break would be
-/// taken; 0 when none came.
+/// writer that says nothing, a reader that takes nothing) or for a key: one that ends the
+/// run, else SIGINT when one came, since the processing cannot go on to a question where a
+/// break would be taken (a key wait takes it as Ctrl-Break); 0 when none came.
 int signalEndingFileWait();
 /// Throws TerminationRequest for signalEndingFileWait(), when there is one.
 void checkFileWaitEnded();
 /// The signals that end a run or break it, for a wait that unblocks them only while it
 /// sleeps (ppoll), so that none slips in between the look and the sleep.
 sigset_t waitEndingSignals();
+/// ppoll on `watched` until `timeout` (nullptr: no limit) with those signals blocked but
+/// while it sleeps: 0 at once when `ending()` tells of one already come, else ppoll's result
+/// (-1 with EINTR when one came during the sleep).
+int pollUnlessEnded(pollfd& watched, const timespec* timeout, int (*ending)());
 /// Whether the screen must be drawn afresh (a new window size, or continued after a stop)
 /// since the last call.
 bool takeRedraw();

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
-#include <pthread.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -157,21 +156,15 @@ bool TerminalHost::waitReadable(std::optional<Clock::time_point> until) {
   // The signals that end or break the run are blocked but while ppoll sleeps, so that one
   // that comes after the caller looked at the signals is not slept through (a SIGTERM at a
   // question would wait for the next key).
-  const sigset_t blocked = waitEndingSignals();
-  sigset_t before;
-  pthread_sigmask(SIG_BLOCK, &blocked, &before);
   pollfd p{fd_, POLLIN, 0};
-  int ready = -1;
-  if (signalEndingFileWait() == 0) {
-    const int milliseconds = millisecondsUntil(until);
-    const timespec timeout{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
-    ready = ::ppoll(&p, 1, milliseconds < 0 ? nullptr : &timeout, &before);
-  }
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  if (ready < 0) return false;  // EINTR, or a signal already there: the caller looks at it
+  const int milliseconds = millisecondsUntil(until);
+  const timespec timeout{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+  const int ready =
+      pollUnlessEnded(p, milliseconds < 0 ? nullptr : &timeout, signalEndingFileWait);
+  if (ready <= 0) return false;  // EINTR, or a signal already there: the caller looks at it
   // Hang-up or error without data: the terminal is gone, as if SIGHUP had come.
-  if (ready > 0 && !(p.revents & POLLIN)) throw TerminationRequest(SIGHUP);
-  return ready > 0;
+  if (!(p.revents & POLLIN)) throw TerminationRequest(SIGHUP);
+  return true;
 }
 
 std::optional<Key> TerminalHost::pollKey() {
