@@ -76,7 +76,7 @@ const unsigned char* findStopSse2(const unsigned char* from, const unsigned char
 
 #if defined(BYTE_SCAN_AVX2)
 /// findStop 32 bytes at a time; the last piece ends at `to` as with SSE2. Call it only where
-/// hasAvx2() holds. Shorter ranges go the SSE2 or plain way.
+/// hasAvx2 holds. Shorter ranges go the SSE2 or plain way.
 template <unsigned bound, typename Stops>
 __attribute__((target("avx2"))) const unsigned char* findStopAvx2(const unsigned char* from,
                                                                   const unsigned char* to,

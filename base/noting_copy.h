@@ -22,7 +22,6 @@ struct CopyNotes {
 template <unsigned bound, bool noteHigh, bool copy = true>
 CopyNotes copyNotingPlain(unsigned char* to, const unsigned char* from, std::size_t size) {
   constexpr std::size_t wordBytes = sizeof(std::uint64_t);
-  constexpr std::uint64_t highBits = 0x8080808080808080;
   std::uint64_t low = 0;
   std::uint64_t high = 0;
   std::size_t i = 0;

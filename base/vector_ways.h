@@ -1,8 +1,8 @@
 #pragma once
 // The ways a scan over many bytes can go: 32 bytes at a time with AVX2, chosen when the program
 // runs (`hasAvx2`), 16 with SSE2, 8 in a plain word otherwise; and the word tricks the plain
-// ways share. Every scan has one function per way and one that picks the widest the processor
-// has, and its tests hold each way against byte by byte.
+// ways share. Every scan has one function for each way it has and one that picks the widest the
+// processor has, and its tests hold each way against byte by byte.
 
 #include <cstdint>
 

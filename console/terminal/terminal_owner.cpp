@@ -239,10 +239,6 @@ void TerminalOwner::write(std::string_view bytes) {
   }
 }
 
-Holder TerminalOwner::holder() const {
-  return now();
-}
-
 TerminalHooks terminalOwnerHooks() {
   return TerminalHooks{suspendTerminal, resumeTerminal, emergencyRestoreTerminal};
 }

@@ -42,7 +42,6 @@ enum class TerminalEvent : std::uint8_t {
   end,               ///< the program ends
   reclaim,           ///< frames are drawn again after a report (the next source)
 };
-inline constexpr std::size_t terminalEventCount = 9;
 
 /// The line settings a row puts.
 enum class LineSettings : std::uint8_t { kept, raw, found };
@@ -74,7 +73,6 @@ struct Handing {
   Holder next;
   LineSettings settings;
   Sequence bytes = Sequence::none;  ///< the row's own, between the exit and entry bytes
-  friend bool operator==(const Handing&, const Handing&) = default;
 };
 
 /// The row of `event` when `holder` has the terminal; the holder kept, nothing sent or set
@@ -102,7 +100,8 @@ class TerminalOwner {
   void handle(TerminalEvent event, std::string_view before = {});
   /// Writes `bytes` whole to the terminal; a stop meanwhile waits until they have gone out.
   void write(std::string_view bytes);
-  Holder holder() const;
+  /// Who has the terminal now.
+  Holder holder() const { return now(); }
   /// The traits of the holder now.
   const HolderTraits& traits() const { return traitsOf(holder()); }
   /// True while the terminal is given back for a stop (nothing may be drawn meanwhile).
