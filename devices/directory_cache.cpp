@@ -59,10 +59,3 @@ std::optional<std::string> firstCaseVariant(const std::string& path, std::string
   if (found == variants->end()) return std::nullopt;
   return found->second;
 }
-
-void noteMadeName(const std::string& path, const std::string& name) {
-  // A directory not read yet will show the file when it is read.
-  const auto found = directoriesRead().find(path);
-  if (found == directoriesRead().end() || !found->second) return;
-  keep(*found->second, name);
-}

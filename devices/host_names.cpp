@@ -95,7 +95,6 @@ std::string lookUp(const std::string& directory, std::string_view component, Cas
   if (std::optional<std::string> variant = firstCaseVariant(searched, component)) {
     return std::move(*variant);
   }
-  noteMadeName(searched, lower);  // the name a file made here gets
   return lower;
 }
 
