@@ -116,6 +116,12 @@ ErrorHint stoppedSpoolerHint(int signalNumber) {
   }
 }
 
+/// The error of a printout whose spooler was stopped by `signalNumber`.
+RunError stoppedSpoolerError(int signalNumber) {
+  return RunError(errors::deviceUnavailable, currentStep())
+      .withHint(stoppedSpoolerHint(signalNumber));
+}
+
 /// The signal that has stopped `child`, or 0; the child stays waitable either way.
 int stopOf(pid_t child) {
   siginfo_t info{};
@@ -143,7 +149,7 @@ void SpoolerSink::waitToWrite() {
   if (const int stop = stopOf(child_); stop != 0) {
     input_.reset();
     stopChild(std::exchange(child_, -1));
-    throw RunError(errors::deviceUnavailable, currentStep()).withHint(stoppedSpoolerHint(stop));
+    throw stoppedSpoolerError(stop);
   }
 }
 
@@ -152,7 +158,7 @@ void SpoolerSink::finishJob() {
   // Stopped for a signal that ends the run: the program ends by it, the printout lost.
   if (signalNumber_ != 0) throw TerminationRequest(std::exchange(signalNumber_, 0));
   if (const int stop = std::exchange(stoppedBy_, 0); stop != 0) {
-    throw RunError(errors::deviceUnavailable, currentStep()).withHint(stoppedSpoolerHint(stop));
+    throw stoppedSpoolerError(stop);
   }
   raiseError(errors::deviceUnavailable);
 }

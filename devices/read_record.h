@@ -72,9 +72,9 @@ class ReadCheck {
   bool add(ByteBlock bytes);
   /// As add, with `digest` of `bytes` made elsewhere (see ReadRecorder::add).
   bool add(ByteBlock bytes, std::uint64_t digest);
-  /// Whether an end met now agrees: false when fewer bytes came than the earlier reading gave.
   /// Whether every byte taken so far was compared with the earlier reading's.
   bool withinTheRecord() const { return bytes_ <= expected_.bytes; }
+  /// Whether an end met now agrees: false when fewer bytes came than the earlier reading gave.
   /// Also false when the earlier reading stopped early and the file's size then is known, but
   /// the bytes come to another count.
   bool endAgrees() const {

@@ -10,6 +10,7 @@
 
 #include "base/helper_thread.h"
 #include "devices/block_size.h"
+#include "devices/line_splitter.h"
 
 std::unique_ptr<WholeFileEncoding> WholeFileEncoding::start(int fd) {
   std::unique_ptr<WholeFileEncoding> whole(new WholeFileEncoding(fd));
@@ -26,7 +27,7 @@ WholeFileEncoding::~WholeFileEncoding() {
 namespace {
 /// Whether a block of `size` bytes at `at` holds the byte 26 that ends the data.
 bool endsTheData(const std::uint8_t* at, std::size_t size) {
-  return std::memchr(at, 0x1A, size) != nullptr;
+  return std::memchr(at, LineSplitter::endOfDataByte, size) != nullptr;
 }
 }  // namespace
 

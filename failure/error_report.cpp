@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -13,6 +12,7 @@
 #include <string_view>
 #include <thread>
 
+#include "base/ascii.h"
 #include "base/error_messages.h"
 #include "base/program_steps.h"
 #include "base/line_end.h"
@@ -117,7 +117,7 @@ std::string errorLine(const RunError& error, std::string_view name) {
   if (error.systemError() != 0) line += std::string(": ") + std::strerror(error.systemError());
   if (const HintText* hint = hintText(error.hint()); hint && hint->onStandardError) {
     std::string told(hint->text);
-    told.front() = static_cast<char>(std::tolower(static_cast<unsigned char>(told.front())));
+    told.front() = ascii::lower(told.front());
     line += ": " + told;
   }
   return line;

@@ -59,7 +59,7 @@ void GivenAnswerKeys::answerRefused(std::string_view prompt, std::string_view me
 }
 
 void GivenAnswerKeys::answerTaken(std::string_view prompt, std::string_view value) {
-  if (record_ != nullptr) record_->note(prompt, host_.fromCp437(value));
+  if (record_ != nullptr && !record_->complete) record_->note(prompt, host_.fromCp437(value));
 }
 
 void GivenAnswerKeys::startSource(std::vector<GivenAnswer> answers) {
