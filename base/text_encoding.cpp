@@ -73,20 +73,24 @@ std::span<const std::uint8_t> windowData(std::span<const std::uint8_t> start) {
 }
 }  // namespace
 
-TextEncoding encodingOf(std::span<const std::uint8_t> start) {
-  if (startsWithMark(start)) return TextEncoding::utf8;
-  const std::span<const std::uint8_t> data = windowData(start);
-  bool high = false;
-  if (malformedIn(data.data(), data.data() + data.size(), high)) return TextEncoding::cp437;
-  return high ? TextEncoding::utf8 : TextEncoding::cp437;
-}
-
-bool encodingSettledBy(std::span<const std::uint8_t> start) {
-  if (startsWithMark(start)) return true;
+FirstBytesEncoding firstBytesEncoding(std::span<const std::uint8_t> start) {
+  if (startsWithMark(start)) return {TextEncoding::utf8, true};
   const std::span<const std::uint8_t> data = windowData(start);
   bool high = false;
   const bool endOfData = data.size() < std::min(start.size(), encodingWindow);
-  return endOfData || malformedIn(data.data(), data.data() + data.size(), high);
+  // The look stops at the first malformed sequence: code page 437 whatever came before.
+  if (malformedIn(data.data(), data.data() + data.size(), high)) {
+    return {TextEncoding::cp437, true};
+  }
+  return {high ? TextEncoding::utf8 : TextEncoding::cp437, endOfData};
+}
+
+TextEncoding encodingOf(std::span<const std::uint8_t> start) {
+  return firstBytesEncoding(start).encoding;
+}
+
+bool encodingSettledBy(std::span<const std::uint8_t> start) {
+  return firstBytesEncoding(start).settled;
 }
 
 namespace {

@@ -42,6 +42,14 @@ TextEncoding encodingOf(std::span<const std::uint8_t> start);
 /// there (the data end within them).
 bool encodingSettledBy(std::span<const std::uint8_t> start);
 
+/// What a source's first bytes tell of its encoding: encodingOf and encodingSettledBy at once,
+/// the bytes looked at once.
+struct FirstBytesEncoding {
+  TextEncoding encoding;
+  bool settled;
+};
+FirstBytesEncoding firstBytesEncoding(std::span<const std::uint8_t> start);
+
 /// The encoding of a whole source, found from its bytes as they are read: UTF-8 when its data
 /// (what comes before any byte 26) holds a byte of 128 or more, no zero byte and only
 /// well-formed UTF-8 (as encodingOf has it, a sequence cut by the end of the data counting as

@@ -110,7 +110,11 @@ std::unique_ptr<FileChannel> FileChannel::reading(UniqueFd fd, const HostName& n
   // read only as its lines are taken.
   const ByteBlock first =
       encoding == EncodingChoice::cp437 ? ByteBlock{} : source->peekFirstBlock();
-  const TextEncoding textEncoding = encodingFor(encoding, first);
+  // Under the automatic choice the first bytes' guess stands only where they settle it.
+  const FirstBytesEncoding told = encoding == EncodingChoice::automatic
+                                      ? firstBytesEncoding(first)
+                                      : FirstBytesEncoding{encodingFor(encoding, first), true};
+  const TextEncoding textEncoding = told.encoding;
   const bool mark = textEncoding == TextEncoding::utf8 &&
                     startsWithByteOrderMark(std::string_view(
                         reinterpret_cast<const char*>(first.data()), first.size()));
@@ -119,8 +123,7 @@ std::unique_ptr<FileChannel> FileChannel::reading(UniqueFd fd, const HostName& n
   channel->encoding_ = textEncoding;
   channel->byteOrderMark_ = mark;
   channel->reader_.emplace(std::move(source), rule, choice == LineEndChoice::automatic);
-  // Under the automatic choice the first bytes' guess stands only where they settle it.
-  channel->encodingSettled_ = encoding != EncodingChoice::automatic || encodingSettledBy(first);
+  channel->encodingSettled_ = told.settled;
   if (mark) channel->reader_->skipFirstBytes(byteOrderMark.size());
   return channel;
 }
