@@ -93,10 +93,15 @@ LineColumn endColumn(std::string_view echo, LineColumn leftMargin) {
   return leftMargin + narrowColumns(echo.size());
 }
 
+namespace {
 /// The spaces in front of a continuation: one for each column before the left margin (those
 /// in front of the first part), and one more.
-std::size_t marginSpaces(LineColumn leftMargin) { return narrowCount(leftMargin - LineColumn{1}) + 1; }
+std::size_t marginSpaces(LineColumn leftMargin) {
+  return narrowCount(leftMargin - LineColumn{1}) + 1;
+}
 
+/// The soft break of `text`, one byte per column, whose first byte stands at output column
+/// `firstColumn`: the offset of its first space in the soft break's window, or npos.
 std::size_t softBreakOfBytes(std::string_view text, LineColumn firstColumn) {
   // The window's offsets in `text`, a byte a column: from its first column to one past its last.
   const auto offset = [firstColumn](LineColumn column) {
@@ -108,6 +113,7 @@ std::size_t softBreakOfBytes(std::string_view text, LineColumn firstColumn) {
   const std::size_t space = std::string_view(text.data() + from, end - from).find(' ');
   return space == std::string::npos ? space : from + space;
 }
+}  // namespace
 
 std::size_t composeOutput(std::string_view echo, LineColumn leftMargin, std::string& out) {
   return atStep(steps::echo, [&] {
@@ -441,16 +447,14 @@ class BreakPlaces {
     const auto nextUnit = [&] {
       return rules.tabsStop() ? unitAt(echo, at, column, rules) : cursor.next();
     };
-    Columns before{0};  // the width of the unit before `at`
     while (at < hardBreak) {
       const Grapheme unit = nextUnit();
       if (count_ > 0 && places_[last()].at == at) places_[last()].wideSide |= isWide(unit);
       column += unit.width;
       at += unit.bytes;
-      before = unit.width;
       const LineColumn lastColumn = column - Columns{1};
       if (lastColumn >= layout::softBreakFirst && lastColumn <= lastColumnOfFirstPart) {
-        places_[count_ % capacity] = {at, before == Columns{2}};
+        places_[count_ % capacity] = {at, isWide(unit)};
         ++count_;
       }
     }
@@ -674,11 +678,11 @@ void breakContinuations(std::string& out, std::size_t joint, LineColumn leftMarg
                         const TextRules& rules, std::vector<std::size_t>& joints) {
   joints.assign(1, joint);
   const std::size_t pad = marginSpaces(leftMargin) - 1;
-  std::string part;
   std::string broken;
   for (;;) {
     const std::size_t start = joint + layout::lineBreak.size();  // where the last part begins
-    part.assign(tailOf(out, start + pad));
+    // A view: `out` changes only once the part is composed into `broken`.
+    const std::string_view part = tailOf(out, start + pad);
     const LineMeasure measure = measureLine(part, leftMargin, rules);
     if (measure.endColumn < layout::wrapColumn) return;
     const std::size_t at = composeOutput(part, leftMargin, measure, broken);

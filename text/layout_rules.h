@@ -13,7 +13,8 @@
 #include "text/text_rules.h"
 
 namespace layout {
-/// A line whose endColumn reaches this is reported "- wrapped" and broken once.
+/// A line whose endColumn reaches this is reported "- wrapped" and broken (once, unless every
+/// part must fit: Breaks::untilAllFit).
 inline constexpr LineColumn wrapColumn{77};
 /// The soft break's window: the 1-based output columns at which its break space may begin.
 /// The first part, which ends with that space, is then no longer than the hard break's first
@@ -51,10 +52,6 @@ std::string_view echoText(std::string_view line, std::size_t drop, std::string& 
 /// The echo's length plus the left margin: one past the last column of the output line, one
 /// byte being one column.
 LineColumn endColumn(std::string_view echo, LineColumn leftMargin);
-
-/// The soft break of `text`, one byte per column, whose first byte stands at output column
-/// `firstColumn`: the offset of its first space in the soft break's window, or npos.
-std::size_t softBreakOfBytes(std::string_view text, LineColumn firstColumn);
 
 /// Puts `leftMargin` - 1 spaces in front of `echo` into `out` and, when endColumn reaches the
 /// wrap column, breaks it once: after the first space at positions 70 to 76, otherwise after

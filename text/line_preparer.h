@@ -2,7 +2,7 @@
 // The cleaning pass's work on each source line that needs neither the screen nor the files:
 // classification, the blank-line rule and the layout, line after line in order. The layout
 // depends on no line but its own: it may be done later, a batch at a time, by a copy of the
-// preparer on another thread, while this one sorts the lines that follow.
+// preparer on another thread, while this one classifies the lines that follow.
 
 #include <cstdint>
 #include <string>
