@@ -97,7 +97,8 @@ class BlockSource {
   std::size_t held_ = 0;    ///< bytes of the block read and not yet delivered
   bool peeked_ = false;     ///< the block holds the peeked first block
   bool ended_ = false;      ///< the end of the file was met
-  bool readAhead_ = false;  ///< read ahead while true: a regular file that has not changed
+  /// Read ahead while true: a regular file of more than readAheadAbove bytes, unchanged.
+  bool readAhead_ = false;
   /// Whether the file's state (size, times of modification and change) is still as when
   /// holdTo was called.
   bool unchangedSinceHeld() const;
